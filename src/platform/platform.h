@@ -1,0 +1,123 @@
+#pragma once
+
+// Everything the run takes from the system, behind one interface. Texts are byte strings in
+// the ANSI code page; failures come back as Windows error codes (2 file not found, 3 path not
+// found, 5 access denied, ...), which the run turns into its own errors.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/code_page.h"
+
+namespace lumwick {
+
+enum class EntryKind { kFile, kDirectory, kOther };
+
+// One entry of a listing. `name` is what the run sees (code page bytes, stored letter case);
+// `key` belongs to the platform: it is how the entry is reached again, by its own listed name.
+struct DirEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kOther;
+  std::string key;
+  int flags = 0;
+};
+
+struct ReadResult {
+  std::size_t bytes = 0;  // 0 with error 0 is the end of the file
+  int error = 0;
+};
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual ReadResult Read(char* buffer, std::size_t size) = 0;
+};
+
+struct OpenResult {
+  std::unique_ptr<InputFile> file;
+  int error = 0;  // set when `file` is null
+};
+
+struct RenameResult {
+  bool renamed = false;
+  std::string reason;  // why not, in words (UTF-8), when not renamed
+};
+
+// One open listing. Every operation on an entry reaches it through this directory and the
+// entry's own listed name, never by a name search.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  // The next entry in the order the file system gives; false at the end, or when the
+  // listing breaks off for any reason.
+  virtual bool Next(DirEntry* entry) = 0;
+  // Null when the subdirectory cannot be listed, or lies on the path walked to reach it.
+  virtual std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) = 0;
+  virtual OpenResult OpenFile(const DirEntry& entry) = 0;
+  // Renames the entry within this directory to `new_name` (code page bytes). Never replaces
+  // an entry, names that differ only in letter case counting as the same. On success `entry`
+  // names the renamed entry.
+  virtual RenameResult Rename(DirEntry* entry, const std::string& new_name) = 0;
+};
+
+struct FileBytes {
+  std::string bytes;
+  int error = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Text services.
+  virtual const CodePage& code_page() const = 0;
+  // A lowercased copy of the same byte length, by the user's locale.
+  virtual std::string LowerText(std::string_view text) const = 0;
+  // A byte string whose plain byte order is the list comparison: equal keys exactly when the
+  // texts differ in letter case only, otherwise the locale's collation.
+  virtual std::string CompareKey(std::string_view text) const = 0;
+  virtual std::string FromUtf8(std::string_view utf8) const = 0;
+  virtual std::string ToUtf8(std::string_view text) const = 0;
+
+  // Paths as the run builds them: "\" and "/" both separate components.
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  // Exists, is not a directory, and its last-write time is within the MS-DOS range.
+  virtual bool FileTest(const std::string& path) = 0;
+  virtual FileBytes ReadWholeFile(const std::string& path) = 0;
+  virtual std::unique_ptr<Directory> OpenDirectory(const std::string& path) = 0;
+  // Replaces the file's whole content so that a crash or a full disk leaves either the old
+  // content or the new, never a mix. Returns 0 or an error code.
+  virtual int WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
+  // The running program's full path, in the code page, never cut.
+  virtual std::string ExecutablePath() const = 0;
+};
+
+// Forwards every call to another platform: the base of test wrappers that make single
+// operations fail.
+class ForwardingPlatform : public Platform {
+ public:
+  explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+  const CodePage& code_page() const override { return inner_.code_page(); }
+  std::string LowerText(std::string_view text) const override { return inner_.LowerText(text); }
+  std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
+  std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
+  std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
+  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
+  bool FileTest(const std::string& path) override { return inner_.FileTest(path); }
+  FileBytes ReadWholeFile(const std::string& path) override { return inner_.ReadWholeFile(path); }
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override {
+    return inner_.OpenDirectory(path);
+  }
+  int WriteWholeFile(const std::string& path, std::string_view bytes) override {
+    return inner_.WriteWholeFile(path, bytes);
+  }
+  std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
+
+ protected:
+  Platform& inner_;
+};
+
+}  // namespace lumwick

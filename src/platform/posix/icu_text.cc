@@ -1,0 +1,347 @@
+#include "platform/posix/icu_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <stdexcept>
+
+namespace lumwick::posix {
+
+namespace {
+
+const char* ConverterName(int code_page_id) {
+  switch (code_page_id) {
+    case 932:
+      return "ibm-943_P15A-2003";  // Windows' Shift-JIS, 0x5C as backslash
+    case 936:
+      return "windows-936-2000";
+    case 949:
+      return "windows-949-2000";
+    case 950:
+      return "windows-950-2000";
+    default:
+      return nullptr;
+  }
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void DecodeUtf8(std::string_view text, std::u16string* out) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {
+      out->push_back(s[i++]);
+      continue;
+    }
+    int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      out->push_back(static_cast<char16_t>(0xDC00 + s[start]));
+      i = start + 1;
+      continue;
+    }
+    if (U_IS_BMP(c)) {
+      out->push_back(static_cast<char16_t>(c));
+    } else {
+      out->push_back(U16_LEAD(c));
+      out->push_back(U16_TRAIL(c));
+    }
+  }
+}
+
+// Simple case folding, code point by code point, so lengths never change meaning.
+void FoldInPlace(std::u16string* text) {
+  std::u16string folded;
+  folded.reserve(text->size());
+  int32_t length = static_cast<int32_t>(text->size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U16_NEXT(text->data(), i, length, c);
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (U_IS_BMP(c)) {
+      folded.push_back(static_cast<char16_t>(c));
+    } else {
+      folded.push_back(U16_LEAD(c));
+      folded.push_back(U16_TRAIL(c));
+    }
+  }
+  text->swap(folded);
+}
+
+void AppendUtf8(UChar32 c, std::string* out) {
+  uint8_t buffer[4];
+  int32_t at = 0;
+  U8_APPEND_UNSAFE(buffer, at, c);
+  out->append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(at));
+}
+
+void Check(UErrorCode status, const char* what) {
+  if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
+
+}  // namespace
+
+std::string LowerUtf8(std::string_view text) {
+  std::string out(text);
+  auto* s = reinterpret_cast<uint8_t*>(out.data());
+  int32_t length = static_cast<int32_t>(out.size());
+  for (int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {
+      s[i] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i])));
+      ++i;
+      continue;
+    }
+    int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      i = start + 1;
+      continue;
+    }
+    UChar32 lower = u_tolower(c);
+    if (lower != c && U8_LENGTH(lower) == i - start) {
+      int32_t at = start;
+      U8_APPEND_UNSAFE(s, at, lower);  // same length as the character it replaces
+    }
+  }
+  return out;
+}
+
+std::u16string FoldDiskName(std::string_view disk_name) {
+  std::u16string text;
+  DecodeUtf8(disk_name, &text);
+  FoldInPlace(&text);
+  return text;
+}
+
+IcuText::IcuText(int code_page_id, const std::string& collation_locale_id)
+    : code_page_(CodePageFor(code_page_id)) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (const char* name = ConverterName(code_page_id)) {
+    converter_ = ucnv_open(name, &status);
+    Check(status, "ucnv_open");
+    BuildTables();
+  } else {
+    code_page_ = CodePageFor(65001);
+  }
+  collator_ = ucol_open(collation_locale_id.c_str(), &status);
+  Check(status, "ucol_open");
+}
+
+IcuText::~IcuText() {
+  if (converter_) ucnv_close(converter_);
+  if (collator_) ucol_close(collator_);
+}
+
+void IcuText::BuildTables() {
+  auto decode = [this](const char* bytes, int32_t size) -> char16_t {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter_);
+    ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    UChar out[4];
+    int32_t n = ucnv_toUChars(converter_, out, 4, bytes, size, &status);
+    return U_SUCCESS(status) && n == 1 ? out[0] : kInvalid;
+  };
+  decode_pair_.assign(65536, kInvalid);
+  lower_pair_.assign(65536, 0);
+  for (int byte = 0; byte < 256; ++byte) {
+    char b = static_cast<char>(byte);
+    lower_single_[byte] = static_cast<unsigned char>(byte);
+    if (byte == 0) {
+      decode_single_[0] = 0;
+      continue;
+    }
+    if (code_page_.IsLeadByte(static_cast<unsigned char>(byte))) {
+      decode_single_[byte] = kInvalid;
+      for (int trail = 1; trail < 256; ++trail) {
+        char pair[2] = {b, static_cast<char>(trail)};
+        decode_pair_[byte << 8 | trail] = decode(pair, 2);
+      }
+      continue;
+    }
+    decode_single_[byte] = decode(&b, 1);
+  }
+  std::string encoded;
+  for (int byte = 0x80; byte < 256; ++byte) {
+    char16_t unit = decode_single_[byte];
+    if (unit == kInvalid) continue;
+    auto lower = static_cast<char16_t>(u_tolower(unit));
+    encoded.clear();
+    if (lower != unit && EncodeUnit(lower, &encoded) && encoded.size() == 1) {
+      lower_single_[byte] = static_cast<unsigned char>(encoded[0]);
+    }
+  }
+  for (int index = 0; index < 65536; ++index) {
+    lower_pair_[index] = static_cast<uint16_t>(index);
+    char16_t unit = decode_pair_[index];
+    if (unit == kInvalid || U16_IS_SURROGATE(unit)) continue;
+    auto lower = static_cast<char16_t>(u_tolower(unit));
+    encoded.clear();
+    if (lower != unit && EncodeUnit(lower, &encoded) && encoded.size() == 2) {
+      lower_pair_[index] = static_cast<uint16_t>(static_cast<unsigned char>(encoded[0]) << 8 |
+                                                 static_cast<unsigned char>(encoded[1]));
+    }
+  }
+}
+
+bool IcuText::EncodeUnit(char16_t unit, std::string* out) const {
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_reset(converter_);
+  ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  char buffer[8];
+  int32_t n = ucnv_fromUChars(converter_, buffer, sizeof buffer, &unit, 1, &status);
+  if (U_FAILURE(status)) return false;
+  out->append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+void IcuText::Decode(std::string_view text, std::u16string* out) const {
+  if (utf8()) {
+    DecodeUtf8(text, out);
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (code_page_.IsLeadByte(byte) && i + 1 < text.size()) {
+      char16_t unit = decode_pair_[byte << 8 | static_cast<unsigned char>(text[i + 1])];
+      if (unit != kInvalid) {
+        out->push_back(unit);
+        ++i;
+        continue;
+      }
+    }
+    char16_t unit = decode_single_[byte];
+    out->push_back(unit != kInvalid ? unit : static_cast<char16_t>(0xDC00 + byte));
+  }
+}
+
+std::string IcuText::LowerText(std::string_view text) const {
+  if (utf8()) return LowerUtf8(text);
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto byte = static_cast<unsigned char>(out[i]);
+    if (byte < 0x80) {
+      out[i] = AsciiLower(out[i]);
+    } else if (code_page_.IsLeadByte(byte) && i + 1 < out.size()) {
+      // A double-byte character is lowered as one, never its second byte alone.
+      uint16_t lower = lower_pair_[byte << 8 | static_cast<unsigned char>(out[i + 1])];
+      out[i] = static_cast<char>(lower >> 8);
+      out[i + 1] = static_cast<char>(lower & 0xFF);
+      ++i;
+    } else {
+      out[i] = static_cast<char>(lower_single_[byte]);
+    }
+  }
+  return out;
+}
+
+std::string IcuText::CompareKey(std::string_view text) const {
+  std::u16string folded;
+  folded.reserve(text.size());
+  Decode(text, &folded);
+  FoldInPlace(&folded);
+  // The locale's collation of the folded text, then the folded code units themselves, so
+  // that only texts that fold alike come out equal.
+  std::string key(folded.size() * 3 + 32, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+  int32_t length = ucol_getSortKey(collator_, folded.data(), static_cast<int32_t>(folded.size()),
+                                   bytes, static_cast<int32_t>(key.size()));
+  if (static_cast<std::size_t>(length) > key.size()) {
+    key.resize(static_cast<std::size_t>(length));
+    bytes = reinterpret_cast<uint8_t*>(key.data());
+    length = ucol_getSortKey(collator_, folded.data(), static_cast<int32_t>(folded.size()), bytes,
+                             length);
+  }
+  key.resize(static_cast<std::size_t>(length));  // ends in the key's NUL, its only one
+  // UTF-16 order differs from code point order only between surrogates and U+E000..U+FFFF;
+  // three bytes per code point keep code point order.
+  int32_t size = static_cast<int32_t>(folded.size());
+  for (int32_t i = 0; i < size;) {
+    UChar32 c;
+    U16_NEXT(folded.data(), i, size, c);
+    key.push_back(static_cast<char>(c >> 16));
+    key.push_back(static_cast<char>((c >> 8) & 0xFF));
+    key.push_back(static_cast<char>(c & 0xFF));
+  }
+  return key;
+}
+
+std::string IcuText::FromUtf8(std::string_view utf8_text) const {
+  if (utf8() || IsAscii(utf8_text)) return std::string(utf8_text);
+  std::u16string units;
+  DecodeUtf8(utf8_text, &units);
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_reset(converter_);
+  ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
+                        &status);
+  std::string out(units.size() * 2 + 1, '\0');
+  int32_t n = ucnv_fromUChars(converter_, out.data(), static_cast<int32_t>(out.size()),
+                              units.data(), static_cast<int32_t>(units.size()), &status);
+  Check(status, "ucnv_fromUChars");
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string IcuText::ToUtf8(std::string_view text) const {
+  std::u16string units;
+  Decode(text, &units);
+  std::string out;
+  out.reserve(units.size() * 3);
+  int32_t size = static_cast<int32_t>(units.size());
+  for (int32_t i = 0; i < size;) {
+    UChar32 c;
+    U16_NEXT(units.data(), i, size, c);
+    AppendUtf8(U_IS_SURROGATE(c) ? 0xFFFD : c, &out);
+  }
+  return out;
+}
+
+NameForm IcuText::DiskNameToText(std::string_view disk_name, std::string* text) const {
+  text->assign(disk_name);
+  if (IsAscii(disk_name)) return NameForm::kExact;
+  std::u16string units;
+  DecodeUtf8(disk_name, &units);
+  for (char16_t unit : units) {
+    if (unit >= 0xDC80 && unit <= 0xDCFF) return NameForm::kRaw;  // not UTF-8
+  }
+  if (utf8()) return NameForm::kExact;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_reset(converter_);
+  ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  text->assign(units.size() * 2 + 1, '\0');
+  int32_t n = ucnv_fromUChars(converter_, text->data(), static_cast<int32_t>(text->size()),
+                              units.data(), static_cast<int32_t>(units.size()), &status);
+  if (U_SUCCESS(status)) {
+    text->resize(static_cast<std::size_t>(n));
+    return NameForm::kExact;
+  }
+  *text = FromUtf8(disk_name);
+  return NameForm::kLossy;
+}
+
+std::string IcuText::TextToDiskName(std::string_view text) const {
+  if (utf8() || IsAscii(text)) return std::string(text);
+  std::u16string units;
+  Decode(text, &units);
+  for (char16_t unit : units) {
+    if (U16_IS_SURROGATE(unit)) return std::string(text);  // does not decode: keep the bytes
+  }
+  std::string out;
+  out.reserve(units.size() * 3);
+  for (char16_t unit : units) AppendUtf8(unit, &out);
+  return out;
+}
+
+}  // namespace lumwick::posix

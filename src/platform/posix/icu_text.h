@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
+
+struct UConverter;
+struct UCollator;
+
+namespace lumwick::posix {
+
+// How a name on disk (UTF-8, or bytes that are not) became a name in the code page.
+enum class NameForm {
+  kExact,  // valid UTF-8, held without loss
+  kLossy,  // valid UTF-8 with characters the code page lacks, substituted
+  kRaw,    // not UTF-8: taken as code page bytes as it stands
+};
+
+// The code page's text services on ICU. Not for use from several threads at once: it keeps
+// one converter.
+class IcuText {
+ public:
+  IcuText(int code_page_id, const std::string& collation_locale_id);
+  ~IcuText();
+  IcuText(const IcuText&) = delete;
+  IcuText& operator=(const IcuText&) = delete;
+
+  const CodePage& code_page() const { return code_page_; }
+  std::string LowerText(std::string_view text) const;
+  std::string CompareKey(std::string_view text) const;
+  std::string FromUtf8(std::string_view utf8) const;  // substitutes what the code page lacks
+  std::string ToUtf8(std::string_view text) const;    // substitutes U+FFFD for bad bytes
+
+  NameForm DiskNameToText(std::string_view disk_name, std::string* text) const;
+  // The disk name for a name the run built: UTF-8 where the bytes decode, else the bytes.
+  std::string TextToDiskName(std::string_view text) const;
+
+ private:
+  bool utf8() const { return converter_ == nullptr; }
+  // Decodes to UTF-16; a byte that does not decode becomes U+DC00 plus the byte, so that no
+  // two different texts decode alike.
+  void Decode(std::string_view text, std::u16string* out) const;
+  void BuildTables();
+  bool EncodeUnit(char16_t unit, std::string* out) const;
+
+  CodePage code_page_;
+  UConverter* converter_ = nullptr;  // null for UTF-8
+  UCollator* collator_ = nullptr;
+  // Double-byte code pages only: single bytes and byte pairs to UTF-16 (kInvalid where they
+  // do not decode), and their lowercase forms in the code page.
+  static constexpr char16_t kInvalid = 0xFFFF;
+  std::array<char16_t, 256> decode_single_{};
+  std::vector<char16_t> decode_pair_;
+  std::array<unsigned char, 256> lower_single_{};
+  std::vector<uint16_t> lower_pair_;
+};
+
+// UTF-8 lowercased where a character's lowercase form has the same length; bytes that are
+// not UTF-8 stay as they are.
+std::string LowerUtf8(std::string_view text);
+
+// The simple case folding of a disk name, for matching names without regard to case.
+std::u16string FoldDiskName(std::string_view disk_name);
+
+}  // namespace lumwick::posix

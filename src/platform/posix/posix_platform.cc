@@ -1,0 +1,153 @@
+#include "platform/posix/posix_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/posix/error_codes.h"
+#include "platform/posix/locale_env.h"
+#include "platform/posix/path_resolver.h"
+#include "platform/posix/posix_directory.h"
+
+namespace lumwick::posix {
+
+namespace {
+
+// The Windows code for a failed step on a resolved path: a missing directory on the way
+// is "path not found", as Windows reports it.
+int CodeFor(int error, const ResolvedPath& resolved) {
+  if (error == ENOENT && !resolved.parent_exists) return 3;
+  return WindowsCodeFromErrno(error);
+}
+
+bool StatResolved(const ResolvedPath& resolved, struct stat* st) {
+  return !resolved.path.empty() && stat(resolved.path.c_str(), st) == 0;
+}
+
+// Whether a last-write time, in local time, can be written as an MS-DOS date and time.
+bool InDosRange(time_t seconds) {
+  struct tm local;
+  if (localtime_r(&seconds, &local) == nullptr) return false;
+  int year = local.tm_year + 1900;
+  return year >= 1980 && year <= 2107;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform()
+    : PosixPlatform(CodePageForLocale(LocaleNameFor("LC_CTYPE")),
+                    IcuLocaleId(LocaleNameFor("LC_COLLATE"))) {}
+
+PosixPlatform::PosixPlatform(int code_page_id, const std::string& collation_locale_id)
+    : text_(code_page_id, collation_locale_id) {}
+
+bool PosixPlatform::DirectoryExists(const std::string& path) {
+  struct stat st;
+  return StatResolved(ResolvePath(text_, path), &st) && S_ISDIR(st.st_mode);
+}
+
+bool PosixPlatform::FileTest(const std::string& path) {
+  struct stat st;
+  return StatResolved(ResolvePath(text_, path), &st) && !S_ISDIR(st.st_mode) &&
+         InDosRange(st.st_mtim.tv_sec);
+}
+
+FileBytes PosixPlatform::ReadWholeFile(const std::string& path) {
+  ResolvedPath resolved = ResolvePath(text_, path);
+  if (resolved.path.empty()) return {{}, 2};
+  int fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {{}, CodeFor(errno, resolved)};
+  FileBytes result;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Only a regular file has a whole to read: a device or a FIFO may never end.
+    close(fd);
+    return {{}, 5};
+  }
+  result.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.error = WindowsCodeFromErrno(errno);
+      result.bytes.clear();
+      break;
+    }
+    if (n == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return result;
+}
+
+std::unique_ptr<Directory> PosixPlatform::OpenDirectory(const std::string& path) {
+  ResolvedPath resolved = ResolvePath(text_, path);
+  if (resolved.path.empty()) return nullptr;
+  int fd = open(resolved.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return PosixDirectory::Open(text_, fd, nullptr);
+}
+
+int PosixPlatform::WriteWholeFile(const std::string& path, std::string_view bytes) {
+  ResolvedPath resolved = ResolvePath(text_, path);
+  if (resolved.path.empty()) return 2;
+  if (!resolved.parent_exists) return 3;
+  // Write beside the file, then put the new file in its place in one step.
+  std::string target = resolved.path;
+  char real[PATH_MAX];
+  if (realpath(target.c_str(), real) != nullptr) target = real;  // write through a link
+  std::string temporary = target + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return CodeFor(errno, resolved);
+  struct stat st;
+  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  int error = 0;
+  if (fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return WindowsCodeFromErrno(error);
+  }
+  std::string directory = target.substr(0, target.rfind('/') + 1);
+  int dir_fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);  // the rename itself reaches the disk
+    close(dir_fd);
+  }
+  return 0;
+}
+
+std::string PosixPlatform::ExecutablePath() const {
+  std::string path(256, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < path.size()) {
+      path.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::string text;
+  text_.DiskNameToText(path, &text);
+  return text;
+}
+
+}  // namespace lumwick::posix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/icu_text.h"
+
+namespace lumwick::posix {
+
+// The platform on Linux: a Linux file system seen the way Windows (and Wine) would show it
+// to the run, in the code page of the user's locale.
+class PosixPlatform : public Platform {
+ public:
+  // The code page and collation from the environment's locale variables.
+  PosixPlatform();
+  PosixPlatform(int code_page_id, const std::string& collation_locale_id);
+
+  const CodePage& code_page() const override { return text_.code_page(); }
+  std::string LowerText(std::string_view text) const override { return text_.LowerText(text); }
+  std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
+  std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
+  std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
+
+  bool DirectoryExists(const std::string& path) override;
+  bool FileTest(const std::string& path) override;
+  FileBytes ReadWholeFile(const std::string& path) override;
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
+  int WriteWholeFile(const std::string& path, std::string_view bytes) override;
+  std::string ExecutablePath() const override;
+
+ private:
+  IcuText text_;
+};
+
+}  // namespace lumwick::posix

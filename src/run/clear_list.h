@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumwick {
+
+class Platform;
+
+// The lines of a clear record: the text ends at its first NUL byte; CR LF, a lone CR and a
+// lone LF each end one line; a line end at the very end adds no empty line after it.
+std::vector<std::string_view> SplitClearRecord(std::string_view record);
+
+// The cleared charts, each line of the clear record taken as a path below the game
+// directory, held as comparison keys in sorted order.
+class SortedClearList {
+ public:
+  SortedClearList() = default;
+  // Prefixes every line with `game_dir` and "\" and sorts by the list comparison.
+  SortedClearList(const Platform& platform, std::string_view record, std::string_view game_dir);
+
+  std::size_t size() const { return sorted_.size(); }
+  // A halving search for `path` (a chart's full path as the walk built it).
+  bool Contains(std::string_view path) const;
+
+ private:
+  const Platform* platform_ = nullptr;
+  std::string keys_;                      // all keys, one after another
+  std::vector<std::string_view> sorted_;  // into keys_
+};
+
+}  // namespace lumwick

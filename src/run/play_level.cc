@@ -1,0 +1,96 @@
+#include "run/play_level.h"
+
+#include "platform/platform.h"
+#include "run/errors.h"
+
+namespace lumwick {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr int kBrokenPipe = 109;  // counts as the end of the file, not as a failure
+constexpr std::size_t kBlockSize = 4096;
+
+// Only ASCII letters can lower to the keyword's bytes, because lowering keeps each
+// character's byte length; so an ASCII comparison gives what lowering the line's first ten
+// bytes would.
+bool IsKeyword(const char* head) {
+  static constexpr char kKeyword[] = "#playlevel";
+  for (std::size_t i = 0; i < 10; ++i) {
+    char c = head[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kKeyword[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PlayLevelScanner::EndLine() {
+  if (in_value_) {
+    decided_ = true;
+    return;
+  }
+  skipping_ = false;
+  head_size_ = 0;
+}
+
+bool PlayLevelScanner::Feed(std::string_view block) {
+  std::size_t i = 0;
+  while (i < block.size() && !decided_) {
+    char c = block[i];
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\n') {
+        ++i;
+        continue;
+      }
+    }
+    if (c == kCtrlZ) {
+      // The text ends here, also inside a line.
+      decided_ = true;
+      break;
+    }
+    if (c == '\r') {
+      EndLine();
+      after_cr_ = true;
+      ++i;
+      continue;
+    }
+    if (skipping_ || in_value_) {
+      // Hand over everything up to the next line end or Ctrl-Z in one piece.
+      std::size_t end = block.find_first_of("\r\x1a", i);
+      if (end == std::string_view::npos) end = block.size();
+      if (in_value_) value_.Feed(block.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    head_[head_size_++] = c;
+    ++i;
+    if (head_size_ == kKeywordSize) {
+      if (IsKeyword(head_)) {
+        in_value_ = true;
+      } else {
+        skipping_ = true;
+      }
+    }
+  }
+  return decided_;
+}
+
+int32_t PlayLevelScanner::Finish() const { return in_value_ ? value_.Result(0) : -1; }
+
+int32_t ReadPlayLevel(const Platform& platform, InputFile& file) {
+  PlayLevelScanner scanner;
+  char buffer[kBlockSize];
+  for (;;) {
+    ReadResult read = file.Read(buffer, sizeof buffer);
+    if (read.error == kBrokenPipe) break;
+    if (read.error != 0) throw EInOutError(platform, read.error);
+    if (read.bytes == 0) break;
+    if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
+  }
+  return scanner.Finish();
+}
+
+}  // namespace lumwick

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "run/int_from_text.h"
+
+namespace lumwick {
+
+class Platform;
+class InputFile;
+
+// Finds the first "#playlevel" header line of a chart as its bytes arrive, block by block,
+// keeping only the first ten bytes of the current line, so memory stays constant whatever
+// the chart's size. Lines end at CR (with an LF right after it consumed too); a Ctrl-Z byte
+// ends the text; a lone LF is an ordinary byte.
+class PlayLevelScanner {
+ public:
+  // Takes the next bytes; true once the level is decided and nothing more is needed.
+  bool Feed(std::string_view block);
+  // The level: the header's value, 0 when it is not an integer, -1 without a header line.
+  int32_t Finish() const;
+
+ private:
+  static constexpr std::size_t kKeywordSize = 10;  // "#playlevel"
+
+  void EndLine();
+
+  bool decided_ = false;
+  bool after_cr_ = false;
+  bool in_value_ = false;  // inside the header line, past its keyword
+  bool skipping_ = false;  // inside a line that is no header line
+  char head_[kKeywordSize] = {};
+  std::size_t head_size_ = 0;
+  IntParser value_;
+};
+
+// The level of the chart that `file` holds. Raises EInOutError when a read fails.
+int32_t ReadPlayLevel(const Platform& platform, InputFile& file);
+
+}  // namespace lumwick

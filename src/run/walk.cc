@@ -1,0 +1,113 @@
+#include "run/walk.h"
+
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/errors.h"
+#include "run/file_ext.h"
+#include "run/play_level.h"
+#include "run/run_tally.h"
+
+namespace lumwick {
+
+namespace {
+
+constexpr std::string_view kChartExt = ".bms";
+constexpr std::string_view kDisabledExt = ".$$$";
+
+// One directory on the walk's path: its open listing, its path as the run builds it, and
+// the names that the walk itself gave entries there (a renamed entry may be listed again
+// under its new name, and must not be handled twice).
+struct Frame {
+  std::unique_ptr<Directory> directory;
+  std::string path;
+  std::unordered_set<std::string> created;
+};
+
+class Walk {
+ public:
+  Walk(Platform& platform, RunTally& tally, RenameListener* listener)
+      : platform_(platform), code_page_(platform.code_page()), tally_(tally), listener_(listener) {}
+
+  void Run(const std::string& top) {
+    std::unique_ptr<Directory> directory = platform_.OpenDirectory(top);
+    if (!directory) return;
+    stack_.push_back(Frame{std::move(directory), top, {}});
+    DirEntry entry;
+    while (!stack_.empty()) {
+      if (!stack_.back().directory->Next(&entry)) {
+        stack_.pop_back();
+        continue;
+      }
+      HandleEntry(entry);
+    }
+  }
+
+ private:
+  void HandleEntry(DirEntry& entry) {
+    Frame& frame = stack_.back();
+    if (frame.created.count(entry.key) != 0) return;
+    std::string name = platform_.LowerText(entry.name);
+    if (name == "." || name == "..") return;
+    if (entry.kind == EntryKind::kDirectory) {
+      // A directory is only walked, whatever its name.
+      std::unique_ptr<Directory> sub = frame.directory->OpenSubdirectory(entry);
+      if (sub) stack_.push_back(Frame{std::move(sub), frame.path + '\\' + name, {}});
+      return;
+    }
+    if (entry.kind != EntryKind::kFile) return;
+    if (FileExtOf(code_page_, name) == kDisabledExt) {
+      std::string restored = ReplaceFileExt(code_page_, name, kChartExt);
+      // A chart that cannot be restored is left as it is.
+      if (!Rename(frame, entry, name, restored)) return;
+      name = std::move(restored);
+    }
+    if (FileExtOf(code_page_, name) == kChartExt) HandleChart(frame, entry, name);
+  }
+
+  void HandleChart(Frame& frame, DirEntry& entry, const std::string& name) {
+    std::string path = frame.path + '\\' + name;
+    OpenResult open = frame.directory->OpenFile(entry);
+    if (!open.file) throw EInOutError(platform_, open.error);
+    int32_t level = ReadPlayLevel(platform_, *open.file);
+    open.file.reset();
+    if (level < 0 || level >= LevelCount) return;
+    ++tally_.Sum[level];
+    bool cleared = tally_.IsCleared(path);
+    if (cleared) ++tally_.Cleared[level];
+    if ((cleared && level <= tally_.EasyLevel) || (!cleared && level >= tally_.HardLevel)) {
+      if (Rename(frame, entry, name, ReplaceFileExt(code_page_, name, kDisabledExt))) {
+        ++tally_.Disabled[level];
+      }
+    }
+  }
+
+  bool Rename(Frame& frame, DirEntry& entry, const std::string& name, const std::string& new_name) {
+    RenameResult result = frame.directory->Rename(&entry, new_name);
+    if (result.renamed) {
+      frame.created.insert(entry.key);
+    } else if (listener_) {
+      listener_->RenameRefused(frame.path + '\\' + name, frame.path + '\\' + new_name,
+                               result.reason);
+    }
+    return result.renamed;
+  }
+
+  Platform& platform_;
+  const CodePage& code_page_;
+  RunTally& tally_;
+  RenameListener* listener_;
+  std::vector<Frame> stack_;
+};
+
+}  // namespace
+
+void ProcessDirectory(Platform& platform, const std::string& directory, RunTally& tally,
+                      RenameListener* listener) {
+  Walk(platform, tally, listener).Run(directory);
+}
+
+}  // namespace lumwick
