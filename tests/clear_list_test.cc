@@ -1,0 +1,118 @@
+#include "run/clear_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+
+namespace lumwick {
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+TEST(SplitClearRecordTest, CutsLinesAtEveryKindOfLineEnd) {
+  struct Case {
+    std::string record;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {std::string("\0a\r\nb", 5), {}},
+      {std::string("ab\0c\r\nd", 7), {"ab"}},
+      {" a \t\r\na\r\na", {" a \t", "a", "a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitClearRecord(c.record), c.lines) << c.record;
+}
+
+class ClearListTest : public ::testing::Test {
+ protected:
+  SortedClearList List(const std::string& record, const std::string& game_dir) {
+    return SortedClearList(platform_, record, game_dir);
+  }
+  posix::PosixPlatform platform_{65001, "en_US"};
+};
+
+TEST_F(ClearListTest, EveryLineIsFoundWhereverItSorts) {
+  // Lines that sort after the game directory's paths: with only the second entry on
+  // prefixed, neither chart would be found.
+  SortedClearList list = List("song\\b.bms\r\nsong\\a.bms\r\n", "C:\\BM98");
+  EXPECT_TRUE(list.Contains("C:\\BM98\\song\\a.bms"));
+  EXPECT_TRUE(list.Contains("C:\\BM98\\song\\b.bms"));
+  EXPECT_FALSE(list.Contains("song\\a.bms"));
+  EXPECT_FALSE(list.Contains("C:\\BM98\\song\\c.bms"));
+
+  SortedClearList one = List("song\\a.bms", "C:\\BM98");
+  EXPECT_TRUE(one.Contains("C:\\BM98\\song\\a.bms"));
+}
+
+TEST_F(ClearListTest, LettersMatchInAnyCaseButNothingElseIsForgiven) {
+  SortedClearList list = List(
+      "SONG\\A.BMS\r\nsong\\trailing.bms \r\nÄrger\\X.bms\r\n"
+      "ｓｏｎｇ\\wide.bms\r\nsong\\a.bms\r\n",
+      "/games/bm98");
+  EXPECT_TRUE(list.Contains("/games/bm98\\song\\a.bms"));
+  EXPECT_TRUE(list.Contains("/GAMES/BM98\\Song\\A.bms"));
+  EXPECT_TRUE(list.Contains("/games/bm98\\ärger\\x.bms"));
+  EXPECT_FALSE(list.Contains("/games/bm98\\song\\trailing.bms"));
+  EXPECT_TRUE(list.Contains("/games/bm98\\song\\trailing.bms "));
+  EXPECT_FALSE(list.Contains("/games/bm98\\song\\wide.bms"));  // width is not case
+  EXPECT_TRUE(list.Contains("/games/bm98\\ＳＯＮＧ\\wide.bms"));
+  EXPECT_FALSE(list.Contains("/games/bm98\\arger\\x.bms"));  // nor are accents
+  EXPECT_FALSE(list.Contains("/games/bm98/song/a.bms"));     // nor separators
+  EXPECT_EQ(list.size(), 5u);
+}
+
+TEST_F(ClearListTest, EmptyRecordClearsNothing) {
+  SortedClearList list = List("", "/g");
+  EXPECT_EQ(list.size(), 0u);
+  EXPECT_FALSE(list.Contains("/g\\"));
+  SortedClearList empty_line = List("\r\n", "/g");
+  EXPECT_EQ(empty_line.size(), 1u);
+  EXPECT_TRUE(empty_line.Contains("/g\\"));
+}
+
+TEST_F(ClearListTest, FindsEveryLineOfALargeShuffledList) {
+  std::string record;
+  for (int i = 0; i < 2000; ++i) {
+    int n = (i * 7919) % 2000;  // a fixed shuffle
+    record += "Pack" + std::to_string(n % 37) + "\\Song " + std::to_string(n) + ".BMS\r\n";
+  }
+  SortedClearList list = List(record, "/g");
+  for (int n = 0; n < 2000; ++n) {
+    std::string path = "/g\\pack" + std::to_string(n % 37) + "\\song " + std::to_string(n) + ".bms";
+    ASSERT_TRUE(list.Contains(path)) << path;
+    ASSERT_FALSE(list.Contains(path + "x")) << path;
+  }
+}
+
+TEST_F(ClearListTest, UndecodableBytesNeverMakeDifferentTextsEqual) {
+  SortedClearList list = List("a\xff.bms\r\n", "/g");
+  EXPECT_TRUE(list.Contains("/g\\a\xff.bms"));
+  EXPECT_TRUE(list.Contains("/g\\A\xff.BMS"));
+  EXPECT_FALSE(list.Contains("/g\\a\xfe.bms"));
+  EXPECT_FALSE(list.Contains("/g\\a\xef\xbf\xbd.bms"));  // U+FFFD itself
+  EXPECT_FALSE(list.Contains("/g\\a.bms"));
+}
+
+TEST(ClearListShiftJisTest, ShiftJisLinesMatchLowercasedPaths) {
+  posix::PosixPlatform cp932(932, "ja_JP");
+  // "曲\ＳＯＮＧ.BMS" in Shift-JIS, matched by the walk's lowercased path.
+  const std::string kyoku = "\x8B\xC8";
+  const std::string song_wide_upper = "\x82\x72\x82\x6E\x82\x6D\x82\x66";
+  const std::string song_wide_lower = "\x82\x93\x82\x8F\x82\x8E\x82\x87";
+  SortedClearList list(cp932, kyoku + "\\" + song_wide_upper + ".BMS\r\n", "/g");
+  EXPECT_TRUE(list.Contains("/g\\" + kyoku + "\\" + song_wide_lower + ".bms"));
+  EXPECT_FALSE(list.Contains("/g\\" + kyoku + "\\song.bms"));
+}
+
+}  // namespace
+}  // namespace lumwick

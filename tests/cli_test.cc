@@ -1,0 +1,132 @@
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "support/fault_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::FaultPlatform;
+using testing::Faults;
+using testing::TempTree;
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  Outcome Run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int code = RunCli(platform_, args, out, err);
+    return {code, out.str(), err.str()};
+  }
+  TempTree tree_;
+  posix::PosixPlatform platform_{65001, "en_US"};
+};
+
+TEST_F(CliTest, PrintsTheReportByteForByte) {
+  tree_.Write("g/clear.dat", "a.bms\r\n");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 0"));
+  tree_.Write("g/b.bms", Chart("#PLAYLEVEL 16"));
+  Outcome outcome = Run({tree_.Path("g")});
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.err, "");
+  std::string expected = "Level\tSum\tCleared\tDisabled\r\n0\t1\t1\t1\r\n";
+  for (int level = 1; level < 16; ++level) expected += std::to_string(level) + "\t0\t0\t0\r\n";
+  expected += "16\t1\t0\t0\r\n";  // the hard level defaults to 17
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_TRUE(tree_.Exists("g/a.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/b.bms"));
+}
+
+TEST_F(CliTest, OptionsTakeTheirValueFromTheNextArgumentOrAfterEquals) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/-x.bms", Chart("#PLAYLEVEL 3"));
+  Outcome outcome = Run({"--easy", "-1", "--hard=3", "--no-report", tree_.Path("g")});
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(tree_.Exists("g/-x.$$$"));
+  EXPECT_EQ(Run({"--no-report", "--hard", "17", "--", tree_.Path("g")}).code, 0);
+  EXPECT_TRUE(tree_.Exists("g/-x.bms"));
+}
+
+TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
+  tree_.MakeDir("empty");
+  Outcome missing = Run({tree_.Path("nothing")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "指定されたディレクトリは存在しません\n");
+  Outcome no_clear = Run({tree_.Path("empty")});
+  EXPECT_EQ(no_clear.code, 1);
+  EXPECT_EQ(no_clear.err, tree_.Path("empty") + "\\clear.datが存在しません\n");
+
+  tree_.Write("bad/clear.dat", "");
+  tree_.Write("bad/held.bms", Chart("#PLAYLEVEL 1"));
+  Faults faults;
+  faults.open_error = [](const DirEntry&) { return 32; };  // held open by another program
+  FaultPlatform held(platform_, faults);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli(held, {tree_.Path("bad")}, out, err), 2);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "I/O エラー (32)\n");
+}
+
+// The installed program itself: arguments, exit code and the bytes it prints.
+TEST(CliBinaryTest, RunsAsAProgram) {
+  TempTree tree;
+  tree.Write("曲/clear.dat", "");
+  tree.Write("曲/Ａ.BMS", Chart("#PLAYLEVEL 1"));
+  const std::string out = tree.Path("out"), err = tree.Path("err");
+  const std::string command = std::string("LC_ALL=C.UTF-8 '") + LUMWICK_CLI_PATH + "' --hard 1 '" +
+                              tree.Path("曲") + "' >'" + out + "' 2>'" + err + "'";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << tree.Read("err");
+  EXPECT_EQ(tree.Read("out").size(), 188u);
+  EXPECT_TRUE(tree.Exists("曲/ａ.$$$"));
+  status = std::system((std::string("'") + LUMWICK_CLI_PATH + "' 2>/dev/null >/dev/null").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 64);
+}
+
+TEST_F(CliTest, BadUsageExitsWith64) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--easy"}, {"a", "b"}, {"--frobnicate", "a"}, {"--no-report=1", "a"}}) {
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.code, 64) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(outcome.err.find("usage: lumwick-cli"), std::string::npos);
+  }
+  Outcome help = Run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("usage: lumwick-cli", 0), 0u);
+  EXPECT_EQ(Run({"--version"}).out, "lumwick-cli " LUMWICK_VERSION "\n");
+}
+
+TEST_F(CliTest, RefusedRenamesAreToldOnStandardError) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 9"));
+  tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 2"));
+  Outcome outcome = Run({"--no-report", "--hard", "9", tree_.Path("g")});
+  EXPECT_EQ(outcome.code, 0);
+  const std::string g = tree_.Path("g");
+  EXPECT_NE(outcome.err.find("cannot rename " + g + "\\tune.$$$ to " + g + "\\tune.bms: "),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("cannot rename " + g + "\\tune.bms to " + g + "\\tune.$$$: "),
+            std::string::npos)
+      << outcome.err;
+}
+
+}  // namespace
+}  // namespace lumwick

@@ -1,0 +1,140 @@
+#include "run/disable_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "run/errors.h"
+#include "support/fault_platform.h"
+#include "support/recording_front_end.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::FaultPlatform;
+using testing::Faults;
+using testing::RecordingFrontEnd;
+using testing::TempTree;
+using Events = std::vector<std::string>;
+
+// The report line of one level.
+std::string LineOf(const std::string& report, int level) {
+  std::size_t at = report.find("\r\n" + std::to_string(level) + "\t");
+  return report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
+}
+
+class DisableRunTest : public ::testing::Test {
+ protected:
+  void Run(Platform& platform) { PerformDisableRun(platform, front_end_); }
+  void Run() { Run(platform_); }
+
+  TempTree tree_;
+  posix::PosixPlatform platform_{65001, "en_US"};
+  RecordingFrontEnd front_end_;
+};
+
+TEST_F(DisableRunTest, ChecksTheDirectoryAndTheClearRecordFirst) {
+  tree_.Write("file", "x");
+  tree_.MakeDir("noclear");
+  tree_.MakeDir("dirclear/clear.dat");
+  tree_.Write("dirclear/a.bms", Chart("#PLAYLEVEL 1"));
+  const std::string no_dir = "指定されたディレクトリは存在しません";
+  const struct {
+    std::string game_dir;
+    std::string notice;
+  } cases[] = {
+      {"", no_dir},
+      {tree_.Path("file"), no_dir},
+      {tree_.Path("missing"), no_dir},
+      {tree_.Path("noclear"), tree_.Path("noclear") + "\\clear.datが存在しません"},
+      {tree_.Path("dirclear"), tree_.Path("dirclear") + "\\clear.datが存在しません"},
+  };
+  for (const auto& c : cases) {
+    RecordingFrontEnd front_end;
+    front_end.game_dir = c.game_dir;
+    PerformDisableRun(platform_, front_end);
+    EXPECT_EQ(front_end.events, Events{"notice"}) << c.game_dir;
+    EXPECT_EQ(front_end.notices, std::vector<std::string>{c.notice});
+  }
+  EXPECT_TRUE(tree_.Exists("dirclear/a.bms"));
+}
+
+TEST_F(DisableRunTest, RunsTheWalkWithButtonsDisabledThenReports) {
+  tree_.Write("g/clear.dat", "song\\b.bms\r\nsong\\a.bms\r\n");
+  tree_.Write("g/song/a.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/song/b.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/song/c.bms", Chart("#PLAYLEVEL 12"));
+  front_end_.game_dir = tree_.Path("g");
+  front_end_.easy = "5";
+  front_end_.hard = "12";
+  Run();
+  EXPECT_EQ(front_end_.events, (Events{"disable", "enable", "report"}));
+  EXPECT_EQ(LineOf(front_end_.report, 5), "5\t2\t2\t2");
+  EXPECT_EQ(LineOf(front_end_.report, 12), "12\t1\t0\t1");
+  EXPECT_EQ(front_end_.report.size(), 188u);
+
+  front_end_.events.clear();
+  front_end_.report_wanted = false;
+  front_end_.easy = "-1";
+  Run();
+  EXPECT_EQ(front_end_.events, (Events{"disable", "enable"}));
+  EXPECT_TRUE(tree_.Exists("g/song/a.bms"));
+}
+
+TEST_F(DisableRunTest, LevelTextsThatAreNoNumbersFallBack) {
+  tree_.Write("g/clear.dat", "top.bms");
+  tree_.Write("g/top.bms", Chart("#PLAYLEVEL 16"));  // cleared: disabled at easy level 16
+  tree_.Write("g/low.bms", Chart("#PLAYLEVEL 1"));   // uncleared: disabled at hard level 1
+  front_end_.game_dir = tree_.Path("g");
+  front_end_.easy = "sixteen";
+  front_end_.hard = "";
+  Run();
+  EXPECT_TRUE(tree_.Exists("g/top.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/low.$$$"));
+}
+
+TEST_F(DisableRunTest, AFinalBackslashDoublesInEveryPathAndStillMatches) {
+  tree_.Write("g/clear.dat", "Song\\A.bms\r\n");
+  tree_.Write("g/song/a.bms", Chart("#PLAYLEVEL 3"));
+  front_end_.game_dir = tree_.Path("g") + "\\";
+  front_end_.easy = "3";
+  Run();
+  EXPECT_EQ(LineOf(front_end_.report, 3), "3\t1\t1\t1");
+  EXPECT_TRUE(tree_.Exists("g/song/a.$$$"));
+}
+
+TEST_F(DisableRunTest, AClearRecordThatCannotBeOpenedEndsTheRunBeforeTheWalk) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 3"));
+  Faults faults;
+  faults.read_whole_file_error = 32;
+  FaultPlatform platform(platform_, faults);
+  front_end_.game_dir = tree_.Path("g");
+  try {
+    Run(platform);
+    FAIL() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.message(), "ファイル " + tree_.Path("g") + "\\clear.dat は開けません");
+  }
+  EXPECT_TRUE(front_end_.events.empty());
+  EXPECT_TRUE(tree_.Exists("g/a.bms"));
+}
+
+TEST_F(DisableRunTest, AnErrorInTheWalkEnablesTheButtonsAndMakesNoReport) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 3"));
+  Faults faults;
+  faults.open_error = [](const DirEntry&) { return 5; };
+  FaultPlatform platform(platform_, faults);
+  front_end_.game_dir = tree_.Path("g");
+  EXPECT_THROW(Run(platform), EInOutError);
+  EXPECT_EQ(front_end_.events, (Events{"disable", "enable"}));
+  EXPECT_TRUE(front_end_.buttons_enabled);
+}
+
+}  // namespace
+}  // namespace lumwick

@@ -1,0 +1,33 @@
+#include "run/level_report.h"
+
+#include <gtest/gtest.h>
+
+#include "run/run_tally.h"
+
+namespace lumwick {
+namespace {
+
+TEST(LevelReportTest, EmptyRunGivesHeaderAndSeventeenZeroLines) {
+  RunTally tally;
+  std::string report = BuildLevelReport(tally);
+  EXPECT_EQ(report.size(), 188u);
+  EXPECT_EQ(report.substr(0, 28), "Level\tSum\tCleared\tDisabled\r\n");
+  EXPECT_EQ(report.substr(28, 9), "0\t0\t0\t0\r\n");
+  EXPECT_EQ(report.substr(report.size() - 10), "16\t0\t0\t0\r\n");
+}
+
+TEST(LevelReportTest, NumbersTakeJustTheirOwnWidth) {
+  RunTally tally;
+  tally.Sum[5] = 12;
+  tally.Cleared[5] = 7;
+  tally.Disabled[5] = 3;
+  tally.Sum[16] = 123;
+  tally.Disabled[16] = 45;
+  std::string report = BuildLevelReport(tally);
+  EXPECT_NE(report.find("\r\n5\t12\t7\t3\r\n"), std::string::npos);
+  EXPECT_EQ(report.substr(report.size() - 13), "16\t123\t0\t45\r\n");
+  EXPECT_EQ(report.size(), 188u + 1 + 3);
+}
+
+}  // namespace
+}  // namespace lumwick

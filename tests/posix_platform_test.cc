@@ -1,0 +1,202 @@
+#include "platform/posix/posix_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "support/temp_tree.h"
+
+namespace lumwick::posix {
+namespace {
+
+using lumwick::testing::TempTree;
+
+void SetMtime(const std::string& path, time_t seconds) {
+  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Every entry of a listing but "." and "..", by name.
+std::map<std::string, DirEntry> List(Directory& directory) {
+  std::map<std::string, DirEntry> entries;
+  DirEntry entry;
+  while (directory.Next(&entry)) {
+    if (entry.name != "." && entry.name != "..") entries[entry.name] = entry;
+  }
+  return entries;
+}
+
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  TempTree tree_;
+  PosixPlatform platform_{65001, ""};
+};
+
+TEST_F(PosixPlatformTest, PathsResolveWithoutRegardToLetterCase) {
+  tree_.Write("Game/Songs/A.bms", "x");
+  tree_.Write("Game/CLEAR.DAT", "line");
+  const std::string root = tree_.root();
+  EXPECT_TRUE(platform_.DirectoryExists(root + "/Game"));
+  EXPECT_TRUE(platform_.DirectoryExists(root + "\\game\\songs"));
+  EXPECT_TRUE(platform_.DirectoryExists(root + "/game/songs/"));
+  EXPECT_FALSE(platform_.DirectoryExists(root + "/game/songs/a.bms"));
+  EXPECT_FALSE(platform_.DirectoryExists(root + "/nothing"));
+  EXPECT_FALSE(platform_.DirectoryExists(""));
+  EXPECT_EQ(platform_.ReadWholeFile(root + "/game\\\\clear.dat").bytes, "line");
+  EXPECT_TRUE(platform_.FileTest(root + "/GAME/Clear.Dat"));
+}
+
+TEST_F(PosixPlatformTest, FileTestWantsAFileWithAnMsDosTime) {
+  tree_.Write("g/clear.dat", "");
+  tree_.MakeDir("h/clear.dat");
+  tree_.Write("old/clear.dat", "");
+  SetMtime(tree_.Path("old/clear.dat"), 86400 * 365 * 5);  // 1975
+  tree_.Write("late/clear.dat", "");
+  SetMtime(tree_.Path("late/clear.dat"), 4354819200);  // 2108
+  tree_.Symlink("../g/clear.dat", "linked/clear.dat");
+  EXPECT_TRUE(platform_.FileTest(tree_.Path("g/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("h/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("old/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("late/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("none/clear.dat")));
+  EXPECT_TRUE(platform_.FileTest(tree_.Path("linked/clear.dat")));
+}
+
+TEST_F(PosixPlatformTest, WholeFileReadReportsWindowsCodes) {
+  tree_.MakeDir("dir");
+  ASSERT_EQ(mkfifo(tree_.Path("fifo").c_str(), 0644), 0);
+  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("missing")).error, 2);
+  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("nodir/missing")).error, 3);
+  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("dir")).error, 5);
+  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("fifo")).error, 5);  // and does not hang
+}
+
+TEST_F(PosixPlatformTest, ListingTellsFilesFromDirectoriesAndLinks) {
+  tree_.Write("g/chart.bms", "x");
+  tree_.MakeDir("g/sub");
+  tree_.Symlink("sub", "g/link");
+  tree_.Symlink("gone", "g/dangling.bms");
+  ASSERT_EQ(mkfifo(tree_.Path("g/pipe.bms").c_str(), 0644), 0);
+  tree_.Write("g/back\\slash.bms", "y");
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  auto entries = List(*directory);
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries["chart.bms"].kind, EntryKind::kFile);
+  EXPECT_EQ(entries["sub"].kind, EntryKind::kDirectory);
+  EXPECT_EQ(entries["link"].kind, EntryKind::kDirectory);
+  EXPECT_EQ(entries["dangling.bms"].kind, EntryKind::kOther);
+  EXPECT_EQ(entries["pipe.bms"].kind, EntryKind::kOther);
+  EXPECT_EQ(entries["back\\slash.bms"].kind, EntryKind::kFile);
+  // An entry is reached by its own name, even one holding a backslash.
+  OpenResult open = directory->OpenFile(entries["back\\slash.bms"]);
+  ASSERT_TRUE(open.file);
+  char byte = 0;
+  EXPECT_EQ(open.file->Read(&byte, 1).bytes, 1u);
+  EXPECT_EQ(byte, 'y');
+  EXPECT_EQ(directory->OpenFile(entries["sub"]).error, 5);
+  EXPECT_EQ(directory->OpenFile(entries["pipe.bms"]).error, 5);  // never blocks
+  EXPECT_EQ(directory->OpenFile(entries["dangling.bms"]).error, 2);
+  EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("g/chart.bms")));
+  EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("missing")));
+}
+
+TEST_F(PosixPlatformTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
+  tree_.Write("g/a.bms", "a");
+  tree_.Write("g/b.bms", "b");
+  tree_.Write("g/B.$$$", "B");
+  tree_.Write("g/c.bms", "c");
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  auto entries = List(*directory);
+
+  DirEntry a = entries["a.bms"];
+  RenameResult renamed = directory->Rename(&a, "a.$$$");
+  EXPECT_TRUE(renamed.renamed) << renamed.reason;
+  EXPECT_EQ(a.name, "a.$$$");
+  EXPECT_EQ(tree_.Read("g/a.$$$"), "a");
+
+  DirEntry b = entries["b.bms"];
+  RenameResult refused = directory->Rename(&b, "b.$$$");  // "B.$$$" holds the name
+  EXPECT_FALSE(refused.renamed);
+  EXPECT_FALSE(refused.reason.empty());
+  EXPECT_EQ(b.name, "b.bms");
+
+  DirEntry c = entries["c.bms"];
+  EXPECT_FALSE(directory->Rename(&c, "A.$$$").renamed);  // the name the first rename made
+  EXPECT_FALSE(directory->Rename(&c, "c.bms").renamed);  // itself
+
+  EXPECT_EQ(
+      tree_.Snapshot(),
+      (std::map<std::string, std::string>{
+          {"g", "<dir>"}, {"g/a.$$$", "a"}, {"g/b.bms", "b"}, {"g/B.$$$", "B"}, {"g/c.bms", "c"}}));
+}
+
+TEST_F(PosixPlatformTest, SubdirectoryOnTheWalkPathIsNotEnteredAgain) {
+  tree_.MakeDir("g/a/b");
+  tree_.Symlink("../..", "g/a/b/up");
+  tree_.Symlink("../a", "g/a/b/self");
+  tree_.MakeDir("other");
+  tree_.Symlink("../../../other", "g/a/b/elsewhere");
+  auto g = platform_.OpenDirectory(tree_.Path("g"));
+  auto a = g->OpenSubdirectory(List(*g)["a"]);
+  ASSERT_TRUE(a);
+  auto b = a->OpenSubdirectory(List(*a)["b"]);
+  ASSERT_TRUE(b);
+  auto entries = List(*b);
+  EXPECT_FALSE(b->OpenSubdirectory(entries["up"]));
+  EXPECT_FALSE(b->OpenSubdirectory(entries["self"]));
+  EXPECT_TRUE(b->OpenSubdirectory(entries["elsewhere"]));
+}
+
+TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) {
+  TempTree tree;
+  PosixPlatform cp932(932, "ja_JP");
+  tree.Write("g/曲.BMS", "utf8");
+  tree.Write("g/\x8B\xC8.BMS", "raw");  // a pack unpacked with Shift-JIS names
+  tree.Write("g/한.BMS", "lossy");
+  auto directory = cp932.OpenDirectory(tree.Path("g"));
+  ASSERT_TRUE(directory);
+  DirEntry entry;
+  std::map<std::string, DirEntry> entries;
+  while (directory->Next(&entry)) entries[entry.key] = entry;
+  EXPECT_EQ(entries["曲.BMS"].name, "\x8B\xC8.BMS");
+  EXPECT_EQ(entries["\x8B\xC8.BMS"].name, "\x8B\xC8.BMS");
+  for (auto& [key, found] : entries) {
+    if (key == "." || key == "..") continue;
+    std::string lowered = cp932.LowerText(found.name);
+    ASSERT_TRUE(directory->Rename(&found, lowered.substr(0, lowered.size() - 4) + ".$$$").renamed)
+        << key;
+  }
+  EXPECT_EQ(tree.Read("g/曲.$$$"), "utf8");
+  EXPECT_EQ(tree.Read("g/\x8B\xC8.$$$"), "raw");
+  EXPECT_EQ(tree.Read("g/한.$$$"), "lossy");  // never a name with substitution characters
+  EXPECT_EQ(tree.Snapshot().size(), 4u);
+}
+
+TEST_F(PosixPlatformTest, WholeFileWriteReplacesInOneStep) {
+  tree_.Write("s/lumwick.ini", "old");
+  ASSERT_EQ(chmod(tree_.Path("s/lumwick.ini").c_str(), 0600), 0);
+  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("S/LUMWICK.INI"), "new"), 0);
+  EXPECT_EQ(tree_.Read("s/lumwick.ini"), "new");
+  struct stat st;
+  ASSERT_EQ(stat(tree_.Path("s/lumwick.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("s/fresh.ini"), "x"), 0);
+  EXPECT_EQ(tree_.Read("s/fresh.ini"), "x");
+  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("none/x.ini"), "x"), 3);
+  EXPECT_EQ(tree_.Snapshot().size(), 3u);  // no temporary file left behind
+}
+
+TEST_F(PosixPlatformTest, ExecutablePathIsTheRunningProgram) {
+  std::string path = platform_.ExecutablePath();
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "lumwick_tests");
+  EXPECT_EQ(path[0], '/');
+}
+
+}  // namespace
+}  // namespace lumwick::posix

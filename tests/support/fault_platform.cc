@@ -1,0 +1,74 @@
+#include "support/fault_platform.h"
+
+#include <deque>
+
+namespace lumwick::testing {
+
+namespace {
+
+class FaultDirectory : public Directory {
+ public:
+  FaultDirectory(std::unique_ptr<Directory> inner, const Faults& faults)
+      : inner_(std::move(inner)), faults_(faults) {}
+
+  bool Next(DirEntry* entry) override {
+    if (faults_.break_listing_after >= 0 && listed_ >= faults_.break_listing_after) return false;
+    if (!relisted_.empty()) {
+      *entry = relisted_.front();
+      relisted_.pop_front();
+    } else {
+      do {
+        if (!inner_->Next(entry)) return false;
+      } while (faults_.hide_dots && (entry->name == "." || entry->name == ".."));
+    }
+    ++listed_;
+    return true;
+  }
+
+  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
+    if (faults_.refuse_subdirectory && faults_.refuse_subdirectory(entry)) return nullptr;
+    std::unique_ptr<Directory> sub = inner_->OpenSubdirectory(entry);
+    return sub ? WrapDirectory(std::move(sub), faults_) : nullptr;
+  }
+
+  OpenResult OpenFile(const DirEntry& entry) override {
+    if (faults_.before_open) faults_.before_open(entry);
+    if (faults_.open_error) {
+      if (int error = faults_.open_error(entry); error != 0) return {nullptr, error};
+    }
+    return inner_->OpenFile(entry);
+  }
+
+  RenameResult Rename(DirEntry* entry, const std::string& new_name) override {
+    if (faults_.refuse_rename && faults_.refuse_rename(*entry, new_name)) {
+      return {false, "refused by the test"};
+    }
+    RenameResult result = inner_->Rename(entry, new_name);
+    if (result.renamed && faults_.relist_renamed) relisted_.push_back(*entry);
+    return result;
+  }
+
+ private:
+  std::unique_ptr<Directory> inner_;
+  const Faults& faults_;
+  std::deque<DirEntry> relisted_;
+  int listed_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> inner, const Faults& faults) {
+  return std::make_unique<FaultDirectory>(std::move(inner), faults);
+}
+
+std::unique_ptr<Directory> FaultPlatform::OpenDirectory(const std::string& path) {
+  std::unique_ptr<Directory> directory = inner_.OpenDirectory(path);
+  return directory ? WrapDirectory(std::move(directory), faults_) : nullptr;
+}
+
+FileBytes FaultPlatform::ReadWholeFile(const std::string& path) {
+  if (faults_.read_whole_file_error != 0) return {{}, faults_.read_whole_file_error};
+  return inner_.ReadWholeFile(path);
+}
+
+}  // namespace lumwick::testing

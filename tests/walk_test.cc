@@ -1,0 +1,328 @@
+#include "run/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "run/errors.h"
+#include "run/run_tally.h"
+#include "support/fault_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::FaultPlatform;
+using testing::Faults;
+using testing::TempTree;
+using Files = std::map<std::string, std::string>;
+
+class Refusals : public RenameListener {
+ public:
+  void RenameRefused(const std::string& from, const std::string& to,
+                     const std::string& reason) override {
+    list.push_back(from + " -> " + to);
+    EXPECT_FALSE(reason.empty());
+  }
+  std::vector<std::string> list;
+};
+
+class WalkTest : public ::testing::Test {
+ protected:
+  // Walks the tree's "g" as the game directory with the given clear record and levels.
+  RunTally Walk(Platform& platform, const std::string& clear_record, int32_t easy, int32_t hard) {
+    RunTally tally;
+    tally.ClearList = SortedClearList(platform, clear_record, game());
+    tally.EasyLevel = easy;
+    tally.HardLevel = hard;
+    ProcessDirectory(platform, game(), tally, &refusals_);
+    return tally;
+  }
+  RunTally Walk(const std::string& clear_record, int32_t easy, int32_t hard) {
+    return Walk(platform_, clear_record, easy, hard);
+  }
+  std::string game() const { return tree_.Path("g"); }
+  // The files below "g" (without "g/"), directories left out.
+  Files Charts() const {
+    Files files;
+    for (const auto& [path, content] : tree_.Snapshot()) {
+      if (content != "<dir>" && path.rfind("g/", 0) == 0) files[path.substr(2)] = content;
+    }
+    return files;
+  }
+
+  TempTree tree_;
+  posix::PosixPlatform platform_{65001, "en_US"};
+  Refusals refusals_;
+};
+
+TEST_F(WalkTest, RestoresReadsAndDisablesByBothThresholds) {
+  const Files before = {
+      {"Pack/easy_at.bms", Chart("#PLAYLEVEL 3")},     // cleared, at the easy level
+      {"Pack/easy_above.bms", Chart("#PLAYLEVEL 4")},  // cleared, above it
+      {"Pack/hard_at.BMS", Chart("#PLAYLEVEL 10")},    // uncleared, at the hard level
+      {"Pack/hard_below.bms", Chart("#PLAYLEVEL 9")},  // uncleared, below it
+      {"Pack/was_off.$$$", Chart("#PLAYLEVEL 5")},     // restored and left on
+      {"Pack/Stays_Off.$$$", Chart("#PLAYLEVEL 16")},  // restored and disabled again
+      {"Pack/no_level.$$$", Chart("#TITLE none")},     // restored, never counted
+      {"Pack/too_high.bms", Chart("#PLAYLEVEL 17")},
+      {"Pack/negative.bms", Chart("#PLAYLEVEL -3")},
+      {"Pack/Deep/Cleared.bms", Chart("#PLAYLEVEL 0")},
+  };
+  for (const auto& [path, content] : before) tree_.Write("g/" + path, content);
+  const std::string record =
+      "pack\\easy_at.bms\r\nPACK\\EASY_ABOVE.BMS\r\npack\\deep\\cleared.bms\r\n";
+  tree_.Write("g/clear.dat", record);
+
+  RunTally tally = Walk(record, 3, 10);
+
+  EXPECT_EQ(Charts(), (Files{
+                          {"clear.dat", tree_.Read("g/clear.dat")},
+                          {"Pack/easy_at.$$$", Chart("#PLAYLEVEL 3")},
+                          {"Pack/easy_above.bms", Chart("#PLAYLEVEL 4")},
+                          {"Pack/hard_at.$$$", Chart("#PLAYLEVEL 10")},
+                          {"Pack/hard_below.bms", Chart("#PLAYLEVEL 9")},
+                          {"Pack/was_off.bms", Chart("#PLAYLEVEL 5")},
+                          {"Pack/stays_off.$$$", Chart("#PLAYLEVEL 16")},
+                          {"Pack/no_level.bms", Chart("#TITLE none")},
+                          {"Pack/too_high.bms", Chart("#PLAYLEVEL 17")},
+                          {"Pack/negative.bms", Chart("#PLAYLEVEL -3")},
+                          {"Pack/Deep/cleared.$$$", Chart("#PLAYLEVEL 0")},
+                      }));
+  LevelCounters sum{}, cleared{}, disabled{};
+  sum[0] = sum[3] = sum[4] = sum[5] = sum[9] = sum[10] = sum[16] = 1;
+  cleared[0] = cleared[3] = cleared[4] = 1;
+  disabled[0] = disabled[3] = disabled[10] = disabled[16] = 1;
+  EXPECT_EQ(tally.Sum, sum);
+  EXPECT_EQ(tally.Cleared, cleared);
+  EXPECT_EQ(tally.Disabled, disabled);
+
+  // Every run decides afresh: with other levels the same tree comes out otherwise.
+  RunTally again = Walk("", 16, 17);
+  EXPECT_EQ(again.Disabled, LevelCounters{});
+  EXPECT_EQ(Charts().count("Pack/easy_at.bms"), 1u);
+  EXPECT_EQ(Charts().count("Pack/stays_off.bms"), 1u);
+}
+
+TEST_F(WalkTest, OnlyTheBmsExtensionMakesAChart) {
+  const char* names[] = {"x.bms.txt", "x.bmsx", "x.bm", "noext", "dot.", "x.$$$.txt"};
+  for (const char* name : names) tree_.Write(std::string("g/") + name, Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/a.b.BMS", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 2"));
+  RunTally tally = Walk("", 16, 1);
+  Files after = Charts();
+  for (const char* name : names) EXPECT_EQ(after.count(name), 1u) << name;
+  EXPECT_EQ(after.count("a.b.$$$"), 1u);
+  EXPECT_EQ(after.count(".$$$"), 1u);
+  EXPECT_EQ(after.count("tune.$$$"), 1u);
+  EXPECT_EQ(tally.Sum[1], 2);
+  EXPECT_EQ(tally.Sum[2], 1);
+  EXPECT_EQ(tally.Disabled[1] + tally.Disabled[2], 3);
+}
+
+TEST_F(WalkTest, DirectoriesNamedLikeChartsAreOnlyWalked) {
+  tree_.Write("g/songs.bms/inner.bms", Chart("#PLAYLEVEL 7"));
+  tree_.Write("g/Pack.$$$/other.$$$", Chart("#PLAYLEVEL 7"));
+  RunTally tally = Walk("", 16, 7);
+  EXPECT_EQ(Charts(), (Files{{"songs.bms/inner.$$$", Chart("#PLAYLEVEL 7")},
+                             {"Pack.$$$/other.$$$", Chart("#PLAYLEVEL 7")}}));
+  EXPECT_EQ(tally.Sum[7], 2);
+  EXPECT_EQ(tally.Disabled[7], 2);
+}
+
+TEST_F(WalkTest, AChartThatCannotBeRestoredIsLeftAlone) {
+  // Both names in one directory: the restore cannot take place, and the ".bms" beside it is
+  // read and counted once, as itself.
+  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 8"));
+  tree_.Write("g/tune.$$$", Chart("#PLAYLEVEL 2"));
+  RunTally tally = Walk("", 16, 8);
+  EXPECT_EQ(tally.Sum[8], 1);
+  EXPECT_EQ(tally.Sum[2], 0);
+  EXPECT_EQ(tally.Disabled[8], 0);  // its ".$$$" name is taken
+  EXPECT_EQ(Charts(),
+            (Files{{"tune.bms", Chart("#PLAYLEVEL 8")}, {"tune.$$$", Chart("#PLAYLEVEL 2")}}));
+  EXPECT_EQ(refusals_.list.size(), 2u);
+
+  // A restore that the file system refuses, with no ".bms" beside it: nothing is read.
+  TempTree other;
+  other.Write("g/lone.$$$", Chart("#PLAYLEVEL 2"));
+  Faults faults;
+  faults.refuse_rename = [](const DirEntry&, const std::string&) { return true; };
+  FaultPlatform refusing(platform_, faults);
+  RunTally lone;
+  ProcessDirectory(refusing, other.Path("g"), lone, nullptr);
+  EXPECT_EQ(lone.Sum, LevelCounters{});
+  EXPECT_TRUE(other.Exists("g/lone.$$$"));
+}
+
+TEST_F(WalkTest, OnlyRenamesThatTookPlaceAreCountedAsDisabled) {
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 12"));
+  tree_.Write("g/b.bms", Chart("#PLAYLEVEL 12"));
+  Faults faults;
+  faults.refuse_rename = [](const DirEntry& entry, const std::string&) {
+    return entry.name == "b.bms";
+  };
+  FaultPlatform platform(platform_, faults);
+  RunTally tally = Walk(platform, "", 16, 1);
+  EXPECT_EQ(tally.Sum[12], 2);
+  EXPECT_EQ(tally.Disabled[12], 1);
+  EXPECT_EQ(refusals_.list, std::vector<std::string>{game() + "\\b.bms -> " + game() + "\\b.$$$"});
+}
+
+TEST_F(WalkTest, TheFirstListedEntryIsHandledInFull) {
+  // Listed without "." and "..", as a drive's root is: its first entry is a chart.
+  tree_.Write("g/only.bms", Chart("#PLAYLEVEL 4"));
+  Faults faults;
+  faults.hide_dots = true;
+  FaultPlatform platform(platform_, faults);
+  RunTally tally = Walk(platform, "", 16, 1);
+  EXPECT_EQ(tally.Sum[4], 1);
+  EXPECT_TRUE(tree_.Exists("g/only.$$$"));
+}
+
+TEST_F(WalkTest, AnEntryListedAgainUnderItsNewNameIsNotHandledTwice) {
+  for (int i = 0; i < 20; ++i)
+    tree_.Write("g/c" + std::to_string(i) + ".$$$", Chart("#PLAYLEVEL 6"));
+  Faults faults;
+  faults.relist_renamed = true;
+  FaultPlatform platform(platform_, faults);
+  RunTally tally = Walk(platform, "", 6, 6);
+  EXPECT_EQ(tally.Sum[6], 20);
+  EXPECT_EQ(tally.Disabled[6], 20);
+  EXPECT_EQ(Charts().size(), 20u);
+}
+
+TEST_F(WalkTest, EveryChartOfABigDirectoryIsCountedExactlyOnce) {
+  // Renaming while listing makes entries reappear on hashed directories; none may count twice.
+  constexpr int kCharts = 3000;
+  for (int i = 0; i < kCharts; ++i) {
+    tree_.Write("g/Chart" + std::to_string(i) + (i % 2 ? ".BMS" : ".$$$"), Chart("#PLAYLEVEL 1"));
+  }
+  RunTally tally = Walk("", 16, 1);
+  EXPECT_EQ(tally.Sum[1], kCharts);
+  EXPECT_EQ(tally.Disabled[1], kCharts);
+  Files after = Charts();
+  EXPECT_EQ(after.size(), static_cast<std::size_t>(kCharts));
+  for (int i = 0; i < kCharts; ++i)
+    ASSERT_EQ(after.count("chart" + std::to_string(i) + ".$$$"), 1u) << i;
+}
+
+TEST_F(WalkTest, LongPathsAreNeverCut) {
+  std::string deep = "g";
+  while (deep.size() < 400) deep += "/a_rather_long_directory_name";
+  tree_.Write(deep + "/x.bms", Chart("#PLAYLEVEL 2"));
+  RunTally tally = Walk("", 16, 2);
+  EXPECT_EQ(tally.Sum[2], 1);
+  EXPECT_TRUE(tree_.Exists(deep + "/x.$$$"));
+}
+
+TEST_F(WalkTest, LinkLoopsEndAndLinkedChartsCount) {
+  tree_.Write("g/a/tune.bms", Chart("#PLAYLEVEL 3"));
+  tree_.Symlink("..", "g/a/up");
+  tree_.Symlink(".", "g/a/here");
+  tree_.Write("elsewhere/linked.bms", Chart("#PLAYLEVEL 3"));
+  tree_.Symlink("../elsewhere", "g/b");
+  RunTally tally = Walk("", 16, 3);
+  EXPECT_EQ(tally.Sum[3], 2);
+  EXPECT_TRUE(tree_.Exists("g/a/tune.$$$"));
+  EXPECT_TRUE(tree_.Exists("elsewhere/linked.$$$"));
+}
+
+TEST_F(WalkTest, CaseTwinsAreEachHandledAsThemselves) {
+  tree_.Write("g/Tune.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 6"));
+  RunTally tally = Walk("tune.bms", 16, 1);
+  EXPECT_EQ(tally.Sum[5] + tally.Sum[6], 2);
+  EXPECT_EQ(tally.Cleared[5] + tally.Cleared[6], 2);
+  // One takes "tune.$$$"; the other's rename would take the same name and is refused.
+  EXPECT_EQ(tally.Disabled[5] + tally.Disabled[6], 1);
+  EXPECT_EQ(Charts().size(), 2u);
+  EXPECT_EQ(refusals_.list.size(), 1u);
+}
+
+TEST_F(WalkTest, DirectoriesThatCannotBeListedAreSkippedQuietly) {
+  tree_.Write("g/a/one.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/b/two.bms", Chart("#PLAYLEVEL 1"));
+  Faults faults;
+  faults.refuse_subdirectory = [](const DirEntry& entry) { return entry.name == "a"; };
+  FaultPlatform platform(platform_, faults);
+  RunTally tally = Walk(platform, "", 16, 1);
+  EXPECT_EQ(tally.Sum[1], 1);
+  EXPECT_TRUE(tree_.Exists("g/a/one.bms"));
+  EXPECT_TRUE(tree_.Exists("g/b/two.$$$"));
+
+  Faults broken;
+  broken.break_listing_after = 0;
+  FaultPlatform empty(platform_, broken);
+  EXPECT_EQ(Walk(empty, "", 16, 1).Sum, LevelCounters{});
+
+  RunTally none;
+  ProcessDirectory(platform_, tree_.Path("missing"), none, nullptr);
+  EXPECT_EQ(none.Sum, LevelCounters{});
+}
+
+TEST_F(WalkTest, AChartThatCannotBeReadEndsTheWalkAndKeepsEarlierRenames) {
+  tree_.Write("g/a/first.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/b/locked.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/c/later.bms", Chart("#PLAYLEVEL 1"));
+  Faults faults;
+  faults.open_error = [](const DirEntry& entry) { return entry.name == "locked.bms" ? 32 : 0; };
+  FaultPlatform platform(platform_, faults);
+  RunTally tally;
+  tally.HardLevel = 1;
+  // Directories are listed in the file system's order: only what sorts before the locked
+  // chart is known to be done; the locked chart stays as it was.
+  try {
+    ProcessDirectory(platform, game(), tally, nullptr);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.code(), 32);
+    EXPECT_EQ(e.message(), "I/O エラー (32)");
+  }
+  EXPECT_TRUE(tree_.Exists("g/b/locked.bms"));
+  EXPECT_EQ(tally.Disabled[1], tally.Sum[1]);
+  EXPECT_EQ(static_cast<int>(tree_.Exists("g/a/first.$$$")) +
+                static_cast<int>(tree_.Exists("g/c/later.$$$")),
+            tally.Disabled[1]);
+}
+
+TEST_F(WalkTest, AChartThatVanishesBeforeItIsReadEndsTheWalk) {
+  tree_.Write("g/gone.bms", Chart("#PLAYLEVEL 1"));
+  Faults faults;
+  faults.before_open = [this](const DirEntry&) { std::remove(tree_.Path("g/gone.bms").c_str()); };
+  FaultPlatform platform(platform_, faults);
+  try {
+    Walk(platform, "", 16, 1);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.code(), 2);
+    EXPECT_EQ(e.message(), "ファイルが見つかりません");
+  }
+}
+
+TEST(WalkShiftJisTest, ShiftJisClearRecordMatchesUtf8NamesOnDisk) {
+  TempTree tree;
+  posix::PosixPlatform cp932(932, "ja_JP");
+  tree.Write("g/曲集/ＳＯＮＧ.BMS", Chart("#PLAYLEVEL 2"));
+  tree.Write("g/曲集/other.bms", Chart("#PLAYLEVEL 2"));
+  // "曲集\ｓｏｎｇ.bms" in Shift-JIS, in another letter case than the name on disk.
+  const std::string line = "\x8B\xC8\x8F\x57\\\x82\x93\x82\x8F\x82\x8E\x82\x87.bms";
+  RunTally tally;
+  tally.ClearList = SortedClearList(cp932, line + "\r\n", cp932.FromUtf8(tree.Path("g")));
+  tally.EasyLevel = 2;
+  tally.HardLevel = 17;
+  ProcessDirectory(cp932, cp932.FromUtf8(tree.Path("g")), tally, nullptr);
+  EXPECT_EQ(tally.Sum[2], 2);
+  EXPECT_EQ(tally.Cleared[2], 1);
+  EXPECT_EQ(tally.Disabled[2], 1);
+  EXPECT_TRUE(tree.Exists("g/曲集/ｓｏｎｇ.$$$"));
+  EXPECT_TRUE(tree.Exists("g/曲集/other.bms"));
+}
+
+}  // namespace
+}  // namespace lumwick
