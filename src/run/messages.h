@@ -11,5 +11,6 @@ inline constexpr const char kCannotOpenBefore[] = "ファイル ";  // "ファ�
 inline constexpr const char kCannotOpenAfter[] = " は開けません";
 inline constexpr const char kClipboardRefused[] = "クリップボードを開くことができません";
 inline constexpr const char kCannotWriteAfter[] = " に書き込めません";  // "%s に書き込めません"
+inline constexpr const char kChooseDirectoryPrompt[] = "BM98ディレクトリの選択";
 
 }  // namespace lumwick::messages

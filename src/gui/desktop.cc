@@ -1,0 +1,106 @@
+#include "gui/desktop.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QUrl>
+
+namespace lumwick {
+
+namespace {
+
+// A message box that stands in the middle of the screen, not over its owner.
+class CentredMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+};
+
+std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, QWidget* owner, const QString& title,
+                                     const QString& text) {
+  auto box = std::make_unique<CentredMessageBox>(icon, title, text, QMessageBox::Ok, owner);
+  // Paths and messages are shown as they are, never read as markup.
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::ApplicationModal);
+  auto* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
+  ok->setText(QStringLiteral("OK"));
+  box->setDefaultButton(ok);
+  box->setEscapeButton(ok);
+  return box;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& title,
+                                            const QString& text) {
+  return MakeBox(QMessageBox::NoIcon, owner, title, text);
+}
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& title,
+                                          const QString& text) {
+  return MakeBox(QMessageBox::Critical, owner, title, text);
+}
+
+std::unique_ptr<QFileDialog> MakeDirectoryChooser(QWidget* owner, const QString& prompt) {
+  // The home folder is the top of a user's own files, as the desktop is on Windows; what
+  // the directory box holds plays no part, and nothing is preselected.
+  auto chooser = std::make_unique<QFileDialog>(owner, prompt, QDir::homePath());
+  chooser->setAcceptMode(QFileDialog::AcceptOpen);
+  chooser->setFileMode(QFileDialog::Directory);
+  chooser->setOption(QFileDialog::ShowDirsOnly, true);
+  chooser->setWindowModality(Qt::ApplicationModal);
+  return chooser;
+}
+
+std::optional<QString> ChosenDirectory(const QFileDialog& chooser, int result) {
+  if (result != QDialog::Accepted) return std::nullopt;
+  const QList<QUrl> urls = chooser.selectedUrls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+  QString path = urls.front().toLocalFile();
+  if (!QFileInfo(path).isDir()) return std::nullopt;
+  return path;
+}
+
+void QtDesktop::ShowMessage(QWidget* owner, const QString& title, const QString& text) {
+  MakeMessageBox(owner, title, text)->exec();
+}
+
+void QtDesktop::ShowError(QWidget* owner, const QString& title, const QString& text) {
+  MakeErrorBox(owner, title, text)->exec();
+}
+
+std::optional<QString> QtDesktop::ChooseDirectory(QWidget* owner, const QString& prompt) {
+  std::unique_ptr<QFileDialog> chooser = MakeDirectoryChooser(owner, prompt);
+  int result = chooser->exec();
+  return ChosenDirectory(*chooser, result);
+}
+
+bool QtDesktop::PlaceText(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  auto* data = new QMimeData;
+  data->setText(text);
+  clipboard->setMimeData(data, QClipboard::Clipboard);
+  // Qt reports no failure: on X11 the selection may stay with another program. What the
+  // clipboard holds now tells.
+  if (clipboard->ownsClipboard()) return true;
+  const QMimeData* now = clipboard->mimeData(QClipboard::Clipboard);
+  return now != nullptr && now->hasText() && now->text() == text;
+}
+
+}  // namespace lumwick

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the window asks of the desktop that a person answers or sees: the message box, the
+// error box, the folder chooser and the clipboard. Tests put a recorder in its place.
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+namespace lumwick {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // The message box: no icon, one "OK" button; returns when it is closed.
+  virtual void ShowMessage(QWidget* owner, const QString& title, const QString& text) = 0;
+  // The error box: the stop icon, one "OK" button; returns when it is closed.
+  virtual void ShowError(QWidget* owner, const QString& title, const QString& text) = 0;
+  // A folder chosen by the user, or nullopt when the user cancelled.
+  virtual std::optional<QString> ChooseDirectory(QWidget* owner, const QString& prompt) = 0;
+  // Replaces the clipboard's whole content with `text`; false when the clipboard cannot be
+  // taken.
+  virtual bool PlaceText(const QString& text) = 0;
+};
+
+// The real thing, with Qt's dialogs and clipboard.
+class QtDesktop : public Desktop {
+ public:
+  void ShowMessage(QWidget* owner, const QString& title, const QString& text) override;
+  void ShowError(QWidget* owner, const QString& title, const QString& text) override;
+  std::optional<QString> ChooseDirectory(QWidget* owner, const QString& prompt) override;
+  bool PlaceText(const QString& text) override;
+};
+
+// The dialogs QtDesktop shows, made but not shown, so that they can be looked at.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& title,
+                                            const QString& text);
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& title,
+                                          const QString& text);
+std::unique_ptr<QFileDialog> MakeDirectoryChooser(QWidget* owner, const QString& prompt);
+
+// The local path of the folder a chooser was closed on, or nullopt when it was cancelled or
+// its choice is not a folder of the file system.
+std::optional<QString> ChosenDirectory(const QFileDialog& chooser, int result);
+
+}  // namespace lumwick

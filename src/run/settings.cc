@@ -1,0 +1,53 @@
+#include "run/settings.h"
+
+#include <optional>
+
+#include "platform/platform.h"
+#include "run/errors.h"
+#include "run/file_ext.h"
+#include "run/messages.h"
+#include "run/profile_file.h"
+
+namespace lumwick {
+
+namespace {
+
+// Windows error codes that mean the file is not there yet: the write then starts afresh.
+bool IsMissing(int error) { return error == 2 || error == 3; }
+
+}  // namespace
+
+std::string SettingsPath(const Platform& platform) {
+  std::string path = platform.LowerText(platform.ExecutablePath());
+  // "/" separates the folders of the executable's path as "\" does on Windows: a dot in a
+  // folder's name is no extension. ("/" is never the second byte of a double-byte character.)
+  std::size_t name_start = path.rfind('/') + 1;  // 0 when there is none
+  return path.substr(0, name_start) +
+         ReplaceFileExt(platform.code_page(), std::string_view(path).substr(name_start), ".ini");
+}
+
+TIniFile::TIniFile(Platform& platform, std::string path)
+    : platform_(platform), path_(std::move(path)) {}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view default_value) const {
+  FileBytes file = platform_.ReadWholeFile(path_);
+  if (file.error != 0) return std::string(default_value);
+  std::optional<std::string> value = ReadProfileString(file.bytes, section, key);
+  return value ? *value : std::string(default_value);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  auto failed = [this] {
+    return Exception(path_ + platform_.FromUtf8(messages::kCannotWriteAfter));
+  };
+  if (!CanWriteProfileString(section, key, value)) throw failed();
+  FileBytes file = platform_.ReadWholeFile(path_);
+  // A file that exists but cannot be read is not overwritten: its other lines would be lost.
+  if (file.error != 0 && !IsMissing(file.error)) throw failed();
+  std::string bytes =
+      WriteProfileString(file.error == 0 ? file.bytes : std::string(), section, key, value);
+  if (platform_.WriteWholeFile(path_, bytes) != 0) throw failed();
+}
+
+}  // namespace lumwick

@@ -1,0 +1,45 @@
+#pragma once
+
+// The settings file beside the executable, which keeps the game directory from one start of
+// the program to the next.
+
+#include <string>
+#include <string_view>
+
+namespace lumwick {
+
+class Platform;
+
+inline constexpr char kGameDirSection[] = "dir";
+inline constexpr char kGameDirKey[] = "bm98dir";
+
+// The executable's full path, lowercased, with its extension replaced by ".ini" (or ".ini"
+// appended when its file name has none).
+std::string SettingsPath(const Platform& platform);
+
+// A profile file on a path. It keeps nothing but the path: every read and every write goes
+// to the file.
+class TIniFile {
+ public:
+  TIniFile(Platform& platform, std::string path);
+
+  const std::string& path() const { return path_; }
+
+  // The value of `key` in `section`, cut to 2,047 bytes; `default_value` when the file, the
+  // section or the key is missing, or the file cannot be read.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view default_value) const;
+
+  // Sets `key` in `section` to `value`, creating the file, the section and the key where
+  // missing and keeping every other line. The file is replaced in one step, so it is never
+  // left half-written. Raises Exception("<path> に書き込めません") when that fails, and also
+  // when the value holds a line break, which a profile file cannot keep: storing part of a
+  // path would name another folder.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+ private:
+  Platform& platform_;
+  std::string path_;
+};
+
+}  // namespace lumwick
