@@ -1,0 +1,173 @@
+#include "run/profile_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumwick {
+namespace {
+
+// The lines of a text, line ends included.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+// True when `before`'s lines, with `except` left out, stand in `after` in the same order
+// and unchanged.
+bool KeepsOtherLines(const std::string& before, const std::string& after,
+                     const std::string& except) {
+  std::vector<std::string> new_lines = Lines(after);
+  std::size_t at = 0;
+  for (const std::string& line : Lines(before)) {
+    if (line.rfind(except, 0) == 0) continue;
+    // A last line without a line end may have got one.
+    while (at < new_lines.size() && new_lines[at].rfind(line, 0) != 0) ++at;
+    if (at == new_lines.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+TEST(ReadProfileStringTest, FindsTheKeyOfTheSection) {
+  const struct {
+    const char* file;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"", std::nullopt},
+      {"[dir]\n", std::nullopt},
+      {"[other]\nbm98dir=x\n", std::nullopt},
+      {"bm98dir=before any section\n[dir]\n", std::nullopt},
+      {"[dir]\nbm98dir=/games/bm98\n", "/games/bm98"},
+      {"[dir]\r\nbm98dir=/games/bm98\r\n", "/games/bm98"},
+      {"[dir]\nbm98dir=/games/bm98", "/games/bm98"},
+      {"[DIR]\nBM98Dir=x\n", "x"},
+      {"  [ dir ]  ; comment\n\t bm98dir \t=x\n", "x"},
+      {"[dir]\nbm98dir= spaced value \n", " spaced value "},
+      {"[dir]\nbm98dir=\n", ""},
+      {"[dir]\nbm98dir=a=b;c#d\n", "a=b;c#d"},
+      {"[dir]\nbm98dir=\"quoted\"\n", "\"quoted\""},
+      {"[dir]\n;bm98dir=commented\n#bm98dir=commented\nbm98dir=real\n", "real"},
+      {"[dir]\nbm98dir=first\nbm98dir=second\n", "first"},
+      {"[dir]\nother=1\n[x]\nbm98dir=no\n[dir]\nbm98dir=later\n", "later"},
+      {"\xEF\xBB\xBF[dir]\nbm98dir=bom\n", "bom"},
+      {"[dir]\nbm98dir=cr\rinside\n", "cr\rinside"},
+      {"[dir]\nbm98dir=ゲーム/譜面\n", "ゲーム/譜面"},
+      {"[dir\nbm98dir=broken header\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadProfileString(c.file, "dir", "bm98dir"), c.value) << c.file;
+  }
+}
+
+TEST(ReadProfileStringTest, CutsLongValuesTo2047Bytes) {
+  for (std::size_t length : {2046u, 2047u, 2048u, 5000u}) {
+    std::string value(length, 'v');
+    value[0] = 'a';
+    std::optional<std::string> read =
+        ReadProfileString("[dir]\nbm98dir=" + value + "\n", "dir", "bm98dir");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, value.substr(0, 2047)) << length;
+  }
+}
+
+TEST(WriteProfileStringTest, ANewFileHoldsExactlyTheTwoLines) {
+  EXPECT_EQ(WriteProfileString("", "dir", "bm98dir", "/games/bm98"),
+            "[dir]\nbm98dir=/games/bm98\n");
+  EXPECT_EQ(WriteProfileString("", "dir", "bm98dir", ""), "[dir]\nbm98dir=\n");
+}
+
+TEST(WriteProfileStringTest, ChangesOnlyWhatItMust) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      // The key's value is replaced; its name, spacing and line end stay.
+      {"; mine\n[dir]\n BM98DIR = old\n[x]\nk=v\n", "; mine\n[dir]\n BM98DIR =new\n[x]\nk=v\n"},
+      {"[dir]\r\nbm98dir=old\r\n", "[dir]\r\nbm98dir=new\r\n"},
+      {"[dir]\nbm98dir=old", "[dir]\nbm98dir=new"},
+      // A missing key goes after the section's last key, before comments and blank lines.
+      {"[dir]\na=1\nb=2\n\n; next\n[x]\n", "[dir]\na=1\nb=2\nbm98dir=new\n\n; next\n[x]\n"},
+      {"[dir]\n[x]\nk=v\n", "[dir]\nbm98dir=new\n[x]\nk=v\n"},
+      {"[x]\nk=v\n[dir]", "[x]\nk=v\n[dir]\nbm98dir=new\n"},
+      // A missing section goes at the end, in the file's own line ends.
+      {"[x]\nk=v\n", "[x]\nk=v\n[dir]\nbm98dir=new\n"},
+      {"[x]\r\nk=v", "[x]\r\nk=v\r\n[dir]\r\nbm98dir=new\r\n"},
+      {"; only a comment", "; only a comment\n[dir]\nbm98dir=new\n"},
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF[dir]\nbm98dir=new\n"},
+      // Keys before any section are not the section's.
+      {"bm98dir=top\n", "bm98dir=top\n[dir]\nbm98dir=new\n"},
+      // With the section twice, the first key found from the top is the one.
+      {"[dir]\na=1\n[dir]\nbm98dir=old\n", "[dir]\na=1\n[dir]\nbm98dir=new\n"},
+      {"[dir]\na=1\n[x]\n[dir]\nb=2\n", "[dir]\na=1\nbm98dir=new\n[x]\n[dir]\nb=2\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteProfileString(c.before, "dir", "bm98dir", "new"), c.after) << c.before;
+  }
+}
+
+TEST(WriteProfileStringTest, AValueNeverSpansLines) {
+  EXPECT_EQ(WriteProfileString("", "dir", "bm98dir", "/a\n[evil]\nx=1"), "[dir]\nbm98dir=/a\n");
+  EXPECT_EQ(WriteProfileString("[dir]\nbm98dir=old\n", "dir", "bm98dir", "/a\rb"),
+            "[dir]\nbm98dir=/a\n");
+  EXPECT_FALSE(CanWriteProfileString("dir", "bm98dir", "/a\nb"));
+  EXPECT_FALSE(CanWriteProfileString("dir", "bm98dir", "/a\rb"));
+  EXPECT_TRUE(CanWriteProfileString("dir", "bm98dir", " /a=b;#[c] "));
+}
+
+TEST(WriteProfileStringTest, NamesThatCannotBeWrittenLeaveTheFileAlone) {
+  const std::string file = "[dir]\nbm98dir=old\n";
+  const struct {
+    const char* section;
+    const char* key;
+  } cases[] = {
+      {"", "k"},     {"dir", ""},    {"a]b", "k"},  {"dir", "a=b"}, {" dir", "k"}, {"dir", "k "},
+      {"d\nx", "k"}, {"dir", "k\r"}, {"dir", ";k"}, {"dir", "#k"},  {"dir", "[k"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteProfileString(file, c.section, c.key, "v"), file) << c.section << "|" << c.key;
+    EXPECT_FALSE(CanWriteProfileString(c.section, c.key, "v")) << c.section << "|" << c.key;
+  }
+}
+
+TEST(WriteProfileStringTest, WhatIsWrittenReadsBackAndTheRestStays) {
+  const std::string files[] = {
+      "",
+      "[dir]\nbm98dir=old\n",
+      "; settings\r\n[window]\r\nleft=1\r\n\r\n[dir]\r\nbm98dir=old\r\nother=2\r\n",
+      "[x]\nbm98dir=not this one\n[dir]\nzzz=1",
+      "garbage line\n[dir\n=empty key\n[dir]  trailing\n",
+      "\xEF\xBB\xBF; bom\n",
+  };
+  const std::string values[] = {
+      "",           "/home/player/BM98", " leading and trailing ", "=;#[]\"'\\",
+      "C:\\BM98\\", "ゲーム/ＢＭ９８",   std::string(2047, 'x'),
+  };
+  for (const std::string& file : files) {
+    for (const std::string& value : values) {
+      std::string written = WriteProfileString(file, "dir", "bm98dir", value);
+      EXPECT_EQ(ReadProfileString(written, "dir", "bm98dir"), value) << file << "|" << value;
+      EXPECT_TRUE(KeepsOtherLines(file, written, "bm98dir=")) << file << "|" << value;
+      // Other keys read as before.
+      EXPECT_EQ(ReadProfileString(written, "dir", "zzz"), ReadProfileString(file, "dir", "zzz"));
+      EXPECT_EQ(ReadProfileString(written, "window", "left"),
+                ReadProfileString(file, "window", "left"));
+      EXPECT_EQ(ReadProfileString(written, "x", "bm98dir"),
+                ReadProfileString(file, "x", "bm98dir"));
+      // Writing the same again changes nothing.
+      EXPECT_EQ(WriteProfileString(written, "dir", "bm98dir", value), written);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumwick

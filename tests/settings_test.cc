@@ -1,0 +1,168 @@
+#include "run/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix/posix_platform.h"
+#include "run/errors.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::TempTree;
+
+// The real platform, run from an executable path of the test's choosing.
+class ExecutableAt : public ForwardingPlatform {
+ public:
+  ExecutableAt(Platform& inner, std::string path)
+      : ForwardingPlatform(inner), path_(std::move(path)) {}
+  std::string ExecutablePath() const override { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The real platform whose file replacement fails with a code.
+class FailingWrite : public ForwardingPlatform {
+ public:
+  FailingWrite(Platform& inner, int code) : ForwardingPlatform(inner), code_(code) {}
+  int WriteWholeFile(const std::string&, std::string_view) override { return code_; }
+
+ private:
+  int code_;
+};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  TempTree tree_;
+  posix::PosixPlatform platform_{65001, "en_US"};
+};
+
+TEST_F(SettingsTest, PathIsTheLowercasedExecutablePathWithIni) {
+  const struct {
+    const char* executable;
+    const char* settings;
+  } cases[] = {
+      {"/usr/local/bin/lumwick", "/usr/local/bin/lumwick.ini"},
+      {"/opt/Games/Tools/Chart Tool.EXE", "/opt/games/tools/chart tool.ini"},
+      {"/opt/Tools/MyTool.EXE", "/opt/tools/mytool.ini"},
+      {"/opt/Abc.Setup.exe", "/opt/abc.setup.ini"},
+      {"/opt/v1.2/Lumwick", "/opt/v1.2/lumwick.ini"},  // a dot in a folder is no extension
+      {"/opt/lumwick.", "/opt/lumwick.ini"},
+      {"/opt/.lumwick", "/opt/.ini"},
+      {"/opt/ゲーム/ルムウィック", "/opt/ゲーム/ルムウィック.ini"},
+      {"lumwick", "lumwick.ini"},
+  };
+  for (const auto& c : cases) {
+    ExecutableAt platform(platform_, c.executable);
+    EXPECT_EQ(SettingsPath(platform), c.settings) << c.executable;
+  }
+}
+
+TEST_F(SettingsTest, ReadsTheValueOrTheDefault) {
+  tree_.Write("good.ini", "[dir]\nbm98dir=/games/bm98\n");
+  tree_.Write("other.ini", "[x]\nbm98dir=/games/bm98\n");
+  tree_.Write("long.ini", "[dir]\nbm98dir=" + std::string(3000, 'L') + "\n");
+  tree_.MakeDir("directory.ini");
+  const struct {
+    const char* file;
+    std::string value;
+  } cases[] = {
+      {"good.ini", "/games/bm98"},
+      {"GOOD.INI", "/games/bm98"},
+      {"other.ini", "default"},
+      {"missing.ini", "default"},
+      {"no/such/dir.ini", "default"},
+      {"directory.ini", "default"},
+      {"long.ini", std::string(2047, 'L')},
+  };
+  for (const auto& c : cases) {
+    TIniFile ini(platform_, tree_.Path(c.file));
+    EXPECT_EQ(ini.ReadString("dir", "bm98dir", "default"), c.value) << c.file;
+  }
+}
+
+TEST_F(SettingsTest, AFirstWriteMakesTheTwoLines) {
+  TIniFile ini(platform_, tree_.Path("lumwick.ini"));
+  ini.WriteString("dir", "bm98dir", "");
+  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=\n");
+  ini.WriteString("dir", "bm98dir", "/home/player/BM98");
+  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=/home/player/BM98\n");
+  EXPECT_EQ(ini.ReadString("dir", "bm98dir", "default"), "/home/player/BM98");
+}
+
+TEST_F(SettingsTest, AWriteKeepsForeignSectionsAndComments) {
+  const std::string before =
+      "; written by hand\r\n[window]\r\nleft=10\r\n\r\n[dir]\r\nbm98dir=/old\r\nnote=keep\r\n";
+  tree_.Write("lumwick.ini", before);
+  TIniFile ini(platform_, tree_.Path("lumwick.ini"));
+  ini.WriteString("dir", "bm98dir", "/new path");
+  EXPECT_EQ(tree_.Read("lumwick.ini"),
+            "; written by hand\r\n[window]\r\nleft=10\r\n\r\n[dir]\r\nbm98dir=/new path\r\n"
+            "note=keep\r\n");
+}
+
+TEST_F(SettingsTest, TheLowercasedPathReachesAFolderWithCapitals) {
+  tree_.MakeDir("Apps/Lumwick");
+  tree_.Write("Apps/Lumwick/lumwick.ini", "[dir]\nbm98dir=/saved\n");
+  ExecutableAt platform(platform_, tree_.Path("Apps/Lumwick/Lumwick"));
+  TIniFile ini(platform, SettingsPath(platform));
+  EXPECT_EQ(ini.ReadString("dir", "bm98dir", ""), "/saved");
+  ini.WriteString("dir", "bm98dir", "/changed");
+  EXPECT_EQ(tree_.Read("Apps/Lumwick/lumwick.ini"), "[dir]\nbm98dir=/changed\n");
+  EXPECT_FALSE(tree_.Exists("apps"));
+}
+
+// The message of the write failure: the path, then " に書き込めません".
+void ExpectWriteFailure(TIniFile& ini, const std::string& value, const std::string& path,
+                        const Platform& platform) {
+  try {
+    ini.WriteString("dir", "bm98dir", value);
+    ADD_FAILURE() << "no error for " << path;
+  } catch (const Exception& error) {
+    EXPECT_EQ(platform.ToUtf8(error.message()), path + " に書き込めません");
+  }
+}
+
+TEST_F(SettingsTest, AFailedWriteRaisesAndLeavesTheFileAsItWas) {
+  tree_.Write("kept.ini", "[dir]\nbm98dir=/old\n[x]\nk=v\n");
+  tree_.MakeDir("directory.ini");
+  {
+    TIniFile ini(platform_, tree_.Path("missing/lumwick.ini"));
+    ExpectWriteFailure(ini, "/new", tree_.Path("missing/lumwick.ini"), platform_);
+    EXPECT_FALSE(tree_.Exists("missing"));
+  }
+  {
+    TIniFile ini(platform_, tree_.Path("directory.ini"));
+    ExpectWriteFailure(ini, "/new", tree_.Path("directory.ini"), platform_);
+  }
+  {
+    FailingWrite full_disk(platform_, 112);
+    TIniFile ini(full_disk, tree_.Path("kept.ini"));
+    ExpectWriteFailure(ini, "/new", tree_.Path("kept.ini"), full_disk);
+  }
+  {
+    // A line break cannot be kept on the key's line; nothing is stored rather than a part.
+    TIniFile ini(platform_, tree_.Path("kept.ini"));
+    ExpectWriteFailure(ini, "/new\n[x]", tree_.Path("kept.ini"), platform_);
+  }
+  EXPECT_EQ(tree_.Read("kept.ini"), "[dir]\nbm98dir=/old\n[x]\nk=v\n");
+}
+
+TEST_F(SettingsTest, TextsAreInTheCodePage) {
+  posix::PosixPlatform cp932(932, "ja");
+  const std::string dir = cp932.FromUtf8("/ゲーム/ＢＭ９８");
+  ASSERT_EQ(cp932.ToUtf8(dir), "/ゲーム/ＢＭ９８");
+  TIniFile ini(cp932, tree_.Path("lumwick.ini"));
+  ini.WriteString("dir", "bm98dir", dir);
+  // The file holds the code page's bytes, as the program keeps its texts.
+  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=" + dir + "\n");
+  EXPECT_EQ(ini.ReadString("dir", "bm98dir", ""), dir);
+  TIniFile failing(cp932, cp932.FromUtf8(tree_.Path("無い/lumwick.ini")));
+  ExpectWriteFailure(failing, dir, tree_.Path("無い/lumwick.ini"), cp932);
+}
+
+}  // namespace
+}  // namespace lumwick
