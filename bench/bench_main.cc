@@ -1,0 +1,493 @@
+// Measures lumwick-cli against the floor program on generated game trees and prints the
+// figures as a Markdown table.
+//
+//   lumwick-bench --lumwick PATH --floor PATH --work DIR [--runs K] [--sizes N,N...]
+//                 [--dirs M] [--seed S] [--easy E] [--hard H]
+//   lumwick-bench --lumwick PATH --floor PATH --work DIR --huge-chart-mib MIB
+//   lumwick-bench --generate DIR [--charts N] [--dirs M] [--seed S]
+//
+// Each program runs as its own process, so that its peak resident memory is its own. The
+// programs take turns on the same tree, in a rotating order, after one warm-up run each;
+// every run must print the same level report, so all of them did the same work. The work
+// directory must not exist yet; it is removed at the end.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tree_gen.h"
+
+extern char** environ;
+
+namespace lumwick::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  std::string lumwick;
+  std::string floor;
+  std::string work;
+  std::string generate;
+  int runs = 5;
+  std::vector<int> sizes = {10000, 100000};
+  int charts = 10000;
+  int dirs = 5000;
+  uint64_t seed = 20260101;
+  std::string easy = "3";
+  std::string hard = "12";
+  int huge_chart_mib = 0;
+};
+
+struct Sample {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+  long peak_rss_kib = 0;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Runs a program with `env_overrides` added to this process's environment; its standard
+// output goes to `out`, its standard error to `err` (both files).
+Sample Spawn(const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& env_overrides, const std::string& out,
+             const std::string& err, int* exit_status) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    if (env_overrides.count(name) == 0) env_strings.push_back(entry);
+  }
+  for (const auto& [name, value] : env_overrides) env_strings.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env_strings) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(error));
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+  auto end = std::chrono::steady_clock::now();
+  *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  Sample sample;
+  sample.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
+  sample.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  sample.peak_rss_kib = usage.ru_maxrss;
+  return sample;
+}
+
+// The charts a level report counted: its Sum column added up.
+int CountedCharts(const std::string& report) {
+  std::istringstream lines(report);
+  std::string line;
+  std::getline(lines, line);  // the header
+  int total = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int level = 0, sum = 0;
+    fields >> level >> sum;
+    total += sum;
+  }
+  return total;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One contender on a tree: how to run it and what it measured.
+struct Contender {
+  std::string label;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+  std::string clear_record;  // put in place as clear.dat before each run; empty for none
+  std::vector<Sample> samples;
+
+  double MedianWall() const {
+    std::vector<double> v;
+    for (const Sample& s : samples) v.push_back(s.wall_ms);
+    return Median(v);
+  }
+  double MedianCpu() const {
+    std::vector<double> v;
+    for (const Sample& s : samples) v.push_back(s.cpu_ms);
+    return Median(v);
+  }
+  long PeakRss() const {
+    long peak = 0;
+    for (const Sample& s : samples) peak = std::max(peak, s.peak_rss_kib);
+    return peak;
+  }
+};
+
+class Bench {
+ public:
+  explicit Bench(const Options& options) : options_(options) {}
+
+  // Runs a contender once; checks that it ended well and printed the expected report.
+  Sample RunOnce(Contender& c, const std::string& game_dir, std::string* expected_report) {
+    if (!c.clear_record.empty()) WriteFile(game_dir + "/clear.dat", c.clear_record);
+    std::string out = options_.work + "/stdout", err = options_.work + "/stderr";
+    int status = 0;
+    Sample sample = Spawn(c.args, c.env, out, err, &status);
+    std::string report = ReadFile(out), errors = ReadFile(err);
+    if (status != 0 || !errors.empty()) {
+      throw std::runtime_error(c.label + " ended with status " + std::to_string(status) + ": " +
+                               errors.substr(0, 2000));
+    }
+    if (expected_report->empty()) {
+      *expected_report = report;
+    } else if (report != *expected_report) {
+      throw std::runtime_error(c.label + " made other decisions than the run before it:\n" +
+                               report + "\nexpected:\n" + *expected_report);
+    }
+    return sample;
+  }
+
+  // The contenders take turns, in an order that rotates every round.
+  void Measure(std::vector<Contender>& contenders, const std::string& game_dir,
+               std::string* report) {
+    for (Contender& c : contenders) RunOnce(c, game_dir, report);  // warm-up
+    for (int round = 0; round < options_.runs; ++round) {
+      for (std::size_t i = 0; i < contenders.size(); ++i) {
+        Contender& c = contenders[(i + static_cast<std::size_t>(round)) % contenders.size()];
+        c.samples.push_back(RunOnce(c, game_dir, report));
+      }
+    }
+  }
+
+  std::vector<Contender> ContendersFor(const std::string& dir, const std::string& game_dir) {
+    std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
+                                    "--hard",         options_.hard, game_dir};
+    return {
+        {"Lumwick, UTF-8", cli, {{"LC_ALL", "en_US.UTF-8"}}, ReadFile(dir + "/clear.utf8"), {}},
+        {"floor",
+         {options_.floor, game_dir, dir + "/floor.lst", options_.easy, options_.hard},
+         {},
+         {},
+         {}},
+        {"Lumwick, code page 932",
+         cli,
+         {{"LC_ALL", "ja_JP.UTF-8"}},
+         ReadFile(dir + "/clear.sjis"),
+         {}},
+    };
+  }
+
+  void RunSizes() {
+    struct Row {
+      int charts, dirs, clear_lines;
+      double lumwick_utf8, lumwick_cp932, floor, cpu_utf8, cpu_cp932, cpu_floor;
+      long rss_utf8, rss_cp932, rss_floor;
+    };
+    std::vector<Row> rows;
+    for (int size : options_.sizes) {
+      std::string dir = options_.work + "/tree-" + std::to_string(size);
+      std::fprintf(stderr, "generating %d charts in %d directories...\n", size, options_.dirs);
+      GeneratedTree tree = Generate(dir, size);
+      std::string game_dir = dir + "/game";
+      std::vector<Contender> contenders = ContendersFor(dir, game_dir);
+      std::fprintf(stderr, "measuring (%d rounds)...\n", options_.runs);
+      std::string report;
+      Measure(contenders, game_dir, &report);
+      rows.push_back({size, tree.directories, tree.clear_lines, contenders[0].MedianWall(),
+                      contenders[2].MedianWall(), contenders[1].MedianWall(),
+                      contenders[0].MedianCpu(), contenders[2].MedianCpu(),
+                      contenders[1].MedianCpu(), contenders[0].PeakRss(), contenders[2].PeakRss(),
+                      contenders[1].PeakRss()});
+      fs::remove_all(dir);
+    }
+
+    std::printf(
+        "| tree | charts | dirs | clear.dat lines | Lumwick ms | floor ms | ratio | ratio (cpu) "
+        "| charts/s | Lumwick peak RSS | floor peak RSS |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    auto mib = [](long kib) { return kib / 1024.0; };
+    for (const Row& r : rows) {
+      std::printf(
+          "| UTF-8 | %d | %d | %d | %.0f | %.0f | %.2f | %.2f | %.0f | %.1f MiB | %.1f MiB |\n",
+          r.charts, r.dirs, r.clear_lines, r.lumwick_utf8, r.floor, r.lumwick_utf8 / r.floor,
+          r.cpu_utf8 / r.cpu_floor, r.charts / (r.lumwick_utf8 / 1e3), mib(r.rss_utf8),
+          mib(r.rss_floor));
+      std::printf(
+          "| cp932 | %d | %d | %d | %.0f | %.0f | %.2f | %.2f | %.0f | %.1f MiB | %.1f MiB |\n",
+          r.charts, r.dirs, r.clear_lines, r.lumwick_cp932, r.floor, r.lumwick_cp932 / r.floor,
+          r.cpu_cp932 / r.cpu_floor, r.charts / (r.lumwick_cp932 / 1e3), mib(r.rss_cp932),
+          mib(r.rss_floor));
+    }
+    std::printf("\n");
+    for (const Row& r : rows) {
+      std::printf("cp932 / UTF-8 at %d charts: %.3f (goal <= 1.1: %s)\n", r.charts,
+                  r.lumwick_cp932 / r.lumwick_utf8,
+                  r.lumwick_cp932 / r.lumwick_utf8 <= 1.1 ? "met" : "missed");
+    }
+    const Row* small = nullptr;
+    const Row* big = nullptr;
+    for (const Row& r : rows) {
+      if (r.charts == 10000) small = &r;
+      if (r.charts == 100000) big = &r;
+    }
+    if (big != nullptr) {
+      double ratio = big->lumwick_utf8 / big->floor;
+      std::printf("Lumwick / floor at 100000 charts: UTF-8 %.3f, cp932 %.3f (goal <= 1.2: %s)\n",
+                  ratio, big->lumwick_cp932 / big->floor, ratio <= 1.2 ? "met" : "missed");
+      double peak = mib(std::max(big->rss_utf8, big->rss_cp932));
+      std::printf("Lumwick peak RSS with the %d-line clear.dat: %.1f MiB (goal <= 16: %s)\n",
+                  big->clear_lines, peak, peak <= 16 ? "met" : "missed");
+    }
+    if (small != nullptr && big != nullptr) {
+      double utf8 = big->lumwick_utf8 / small->lumwick_utf8;
+      double cp932 = big->lumwick_cp932 / small->lumwick_cp932;
+      std::printf(
+          "100000 / 10000 charts, time: UTF-8 %.2f, cp932 %.2f, floor %.2f (goal <= 10.5: %s)\n",
+          utf8, cp932, big->floor / small->floor, std::max(utf8, cp932) <= 10.5 ? "met" : "missed");
+    }
+  }
+
+  // One chart of the given size without a level line, and then a clear.dat of a million
+  // lines: how long each takes, and that memory stays bounded.
+  void RunHuge() {
+    std::string dir = options_.work + "/huge";
+    std::string game_dir = dir + "/game";
+    fs::create_directories(game_dir);
+    WriteFile(game_dir + "/clear.dat", "");
+    {
+      std::string block;
+      while (block.size() < (1 << 20)) block += "#00111:0101010101010101010101010101\r\n";
+      block.resize(1 << 20);
+      std::ofstream chart(game_dir + "/huge.bms", std::ios::binary);
+      for (int i = 0; i < options_.huge_chart_mib; ++i) chart.write(block.data(), block.size());
+      if (!chart) throw std::runtime_error("cannot write the huge chart");
+    }
+    WriteFile(dir + "/floor.lst", "");
+    std::vector<std::string> cli = {options_.lumwick, game_dir};
+    std::vector<Contender> contenders = {
+        {"Lumwick", cli, {{"LC_ALL", "en_US.UTF-8"}}, {}, {}},
+        {"Lumwick, code page 932", cli, {{"LC_ALL", "ja_JP.UTF-8"}}, {}, {}},
+        {"floor", {options_.floor, game_dir, dir + "/floor.lst", "0", "17"}, {}, {}, {}},
+    };
+    std::string report;
+    Measure(contenders, game_dir, &report);
+    if (CountedCharts(report) != 0) {
+      throw std::runtime_error("the chart without a level line was counted:\n" + report);
+    }
+    for (const Contender& c : contenders) {
+      std::printf("%d MiB chart without a level line, %s: %.0f ms, peak RSS %.1f MiB\n",
+                  options_.huge_chart_mib, c.label.c_str(), c.MedianWall(), c.PeakRss() / 1024.0);
+    }
+    fs::remove(game_dir + "/huge.bms");
+
+    // A million clear.dat lines, one of which names the one chart there.
+    fs::create_directories(game_dir + "/Songs");
+    WriteFile(game_dir + "/Songs/Tune.bms", "#PLAYLEVEL 5\r\n");
+    std::string record;
+    for (int i = 0; i < 1000000; ++i) {
+      record += "Pack " + std::to_string(i % 1000) + "\\Song_" + std::to_string(i) + ".bms\r\n";
+      if (i == 777777) record += "SONGS\\TUNE.BMS\r\n";
+    }
+    std::vector<Contender> million = {
+        {"Lumwick",
+         {options_.lumwick, "--easy", "5", game_dir},
+         {{"LC_ALL", "en_US.UTF-8"}},
+         record,
+         {}},
+        {"Lumwick, code page 932",
+         {options_.lumwick, "--easy", "5", game_dir},
+         {{"LC_ALL", "ja_JP.UTF-8"}},
+         record,
+         {}},
+    };
+    report.clear();
+    Measure(million, game_dir, &report);
+    if (report.find("5\t1\t1\t1\r\n") == std::string::npos) {
+      throw std::runtime_error("the cleared chart was not found:\n" + report);
+    }
+    for (const Contender& c : million) {
+      std::printf("clear.dat of 1000001 lines (%.1f MiB), %s: %.0f ms, peak RSS %.1f MiB\n",
+                  record.size() / 1048576.0, c.label.c_str(), c.MedianWall(), c.PeakRss() / 1024.0);
+    }
+    fs::remove_all(dir);
+  }
+
+  GeneratedTree Generate(const std::string& dir, int charts) {
+    fs::create_directories(dir);
+    TreeSpec spec;
+    spec.charts = charts;
+    spec.directories = options_.dirs;
+    spec.seed = options_.seed;
+    GeneratedTree tree = GenerateTree(spec, dir + "/game");
+    WriteFile(dir + "/clear.utf8", tree.clear_utf8);
+    WriteFile(dir + "/clear.sjis", tree.clear_shift_jis);
+    WriteFile(dir + "/floor.lst", tree.floor_list);
+    WriteFile(dir + "/game/clear.dat", tree.clear_utf8);
+    return tree;
+  }
+
+ private:
+  const Options& options_;
+};
+
+void PrintMachine(const std::string& work) {
+  std::string model = "unknown CPU";
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  struct utsname uts;
+  uname(&uts);
+  struct statfs fs_info;
+  std::string fs_type = "?";
+  if (statfs(work.c_str(), &fs_info) == 0) {
+    switch (fs_info.f_type) {
+      case 0xEF53:
+        fs_type = "ext4";
+        break;
+      case 0x01021994:
+        fs_type = "tmpfs";
+        break;
+      case 0x9123683E:
+        fs_type = "btrfs";
+        break;
+      case 0x58465342:
+        fs_type = "xfs";
+        break;
+      case 0x794C7630:
+        fs_type = "overlayfs";
+        break;
+      default:
+        fs_type = "0x" + [&] {
+          char b[32];
+          std::snprintf(b, sizeof b, "%lx", static_cast<unsigned long>(fs_info.f_type));
+          return std::string(b);
+        }();
+    }
+  }
+  long memory_kib = 0;
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  meminfo >> key >> memory_kib;
+  std::printf("Machine: %s, %ld cores, %.0f GiB memory, Linux %s, trees on %s\n", model.c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN), memory_kib / 1048576.0, uts.release, fs_type.c_str());
+}
+
+int Main(int argc, char** argv) {
+  Options o;
+  auto usage = [] {
+    std::fprintf(stderr,
+                 "usage: lumwick-bench --lumwick PATH --floor PATH --work DIR [--runs K] "
+                 "[--sizes N,...] [--dirs M] [--seed S] [--easy E] [--hard H] "
+                 "[--huge-chart-mib MIB]\n"
+                 "       lumwick-bench --generate DIR [--charts N] [--dirs M] [--seed S]\n");
+    return 64;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    std::string value = argv[++i];
+    if (arg == "--lumwick") {
+      o.lumwick = value;
+    } else if (arg == "--floor") {
+      o.floor = value;
+    } else if (arg == "--work") {
+      o.work = value;
+    } else if (arg == "--generate") {
+      o.generate = value;
+    } else if (arg == "--runs") {
+      o.runs = std::max(1, std::atoi(value.c_str()));
+    } else if (arg == "--charts") {
+      o.charts = std::atoi(value.c_str());
+    } else if (arg == "--dirs") {
+      o.dirs = std::atoi(value.c_str());
+    } else if (arg == "--seed") {
+      o.seed = std::strtoull(value.c_str(), nullptr, 10);
+    } else if (arg == "--easy") {
+      o.easy = value;
+    } else if (arg == "--hard") {
+      o.hard = value;
+    } else if (arg == "--huge-chart-mib") {
+      o.huge_chart_mib = std::atoi(value.c_str());
+    } else if (arg == "--sizes") {
+      o.sizes.clear();
+      std::stringstream list(value);
+      for (std::string item; std::getline(list, item, ',');) o.sizes.push_back(std::stoi(item));
+    } else {
+      return usage();
+    }
+  }
+  if (!o.generate.empty()) {
+    Bench bench(o);
+    GeneratedTree tree = bench.Generate(o.generate, o.charts);
+    std::printf("%d charts, %d directories, %d clear.dat lines, %.1f MiB of charts in %s/game\n",
+                tree.charts, tree.directories, tree.clear_lines, tree.bytes / 1048576.0,
+                o.generate.c_str());
+    return 0;
+  }
+  if (o.lumwick.empty() || o.floor.empty() || o.work.empty()) return usage();
+  if (!fs::create_directory(o.work)) {
+    std::fprintf(stderr, "lumwick-bench: %s exists already\n", o.work.c_str());
+    return 2;
+  }
+  int result = 0;
+  try {
+    PrintMachine(o.work);
+    Bench bench(o);
+    if (o.huge_chart_mib > 0) {
+      bench.RunHuge();
+    } else {
+      std::printf(
+          "Median of %d runs each after one warm-up run, warm cache; --easy %s --hard %s\n\n",
+          o.runs, o.easy.c_str(), o.hard.c_str());
+      bench.RunSizes();
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lumwick-bench: %s\n", e.what());
+    result = 1;
+  }
+  fs::remove_all(o.work);
+  return result;
+}
+
+}  // namespace
+}  // namespace lumwick::bench
+
+int main(int argc, char** argv) { return lumwick::bench::Main(argc, argv); }
