@@ -4,12 +4,12 @@
 //   lumwick-bench --lumwick PATH --floor PATH --work DIR [--runs K] [--sizes N,N...]
 //                 [--dirs M] [--seed S] [--easy E] [--hard H]
 //   lumwick-bench --lumwick PATH --floor PATH --work DIR --huge-chart-mib MIB
-//   lumwick-bench --generate DIR [--charts N] [--dirs M] [--seed S]
 //
 // Each program runs as its own process, so that its peak resident memory is its own. The
 // programs take turns on the same tree, in a rotating order, after one warm-up run each;
 // every run must print the same level report, so all of them did the same work. The work
-// directory must not exist yet; it is removed at the end.
+// directory must not exist yet; it is removed at the end. Trees come from lumwick-bench-gen,
+// found beside this program.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "tree_gen.h"
-
 extern char** environ;
 
 namespace lumwick::bench {
@@ -47,10 +44,8 @@ struct Options {
   std::string lumwick;
   std::string floor;
   std::string work;
-  std::string generate;
   int runs = 5;
   std::vector<int> sizes = {10000, 100000};
-  int charts = 10000;
   int dirs = 5000;
   uint64_t seed = 20260101;
   std::string easy = "3";
@@ -71,8 +66,19 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-// Runs a program with `env_overrides` added to this process's environment; its standard
-// output goes to `out`, its standard error to `err` (both files).
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string Beside(const std::string& program) {
+  return fs::read_symlink("/proc/self/exe").parent_path() / program;
+}
+
+// Runs a program with `env_overrides` added to this process's environment, through
+// lumwick-measure, which times it and reads its peak memory; its standard output goes to
+// the file `out`, its standard error to `err`.
 Sample Spawn(const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env_overrides, const std::string& out,
              const std::string& err, int* exit_status) {
@@ -83,31 +89,32 @@ Sample Spawn(const std::vector<std::string>& args,
     if (env_overrides.count(name) == 0) env_strings.push_back(entry);
   }
   for (const auto& [name, value] : env_overrides) env_strings.push_back(name + "=" + value);
+  std::vector<std::string> helper_args = {Beside("lumwick-measure"), out, err};
+  helper_args.insert(helper_args.end(), args.begin(), args.end());
   std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : helper_args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (const std::string& e : env_strings) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
+  std::string figures = out + ".measure";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  auto start = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_addopen(&actions, 1, figures.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid;
   int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(error));
   int status = 0;
-  struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
-  auto end = std::chrono::steady_clock::now();
-  *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("lumwick-measure failed on " + args[0]);
+  }
+  long long wall_ns = 0, cpu_us = 0;
   Sample sample;
-  sample.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
-  sample.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  sample.peak_rss_kib = usage.ru_maxrss;
+  std::istringstream(ReadFile(figures)) >> wall_ns >> cpu_us >> sample.peak_rss_kib >> *exit_status;
+  sample.wall_ms = wall_ns / 1e6;
+  sample.cpu_ms = cpu_us / 1e3;
   return sample;
 }
 
@@ -137,7 +144,7 @@ struct Contender {
   std::string label;
   std::vector<std::string> args;
   std::map<std::string, std::string> env;
-  std::string clear_record;  // put in place as clear.dat before each run; empty for none
+  std::string clear_record;  // a file copied to clear.dat before each run; empty for none
   std::vector<Sample> samples;
 
   double MedianWall() const {
@@ -163,7 +170,9 @@ class Bench {
 
   // Runs a contender once; checks that it ended well and printed the expected report.
   Sample RunOnce(Contender& c, const std::string& game_dir, std::string* expected_report) {
-    if (!c.clear_record.empty()) WriteFile(game_dir + "/clear.dat", c.clear_record);
+    if (!c.clear_record.empty()) {
+      fs::copy_file(c.clear_record, game_dir + "/clear.dat", fs::copy_options::overwrite_existing);
+    }
     std::string out = options_.work + "/stdout", err = options_.work + "/stderr";
     int status = 0;
     Sample sample = Spawn(c.args, c.env, out, err, &status);
@@ -197,17 +206,13 @@ class Bench {
     std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
                                     "--hard",         options_.hard, game_dir};
     return {
-        {"Lumwick, UTF-8", cli, {{"LC_ALL", "en_US.UTF-8"}}, ReadFile(dir + "/clear.utf8"), {}},
+        {"Lumwick, UTF-8", cli, {{"LC_ALL", "en_US.UTF-8"}}, dir + "/clear.utf8", {}},
         {"floor",
          {options_.floor, game_dir, dir + "/floor.lst", options_.easy, options_.hard},
          {},
          {},
          {}},
-        {"Lumwick, code page 932",
-         cli,
-         {{"LC_ALL", "ja_JP.UTF-8"}},
-         ReadFile(dir + "/clear.sjis"),
-         {}},
+        {"Lumwick, code page 932", cli, {{"LC_ALL", "ja_JP.UTF-8"}}, dir + "/clear.sjis", {}},
     };
   }
 
@@ -221,7 +226,7 @@ class Bench {
     for (int size : options_.sizes) {
       std::string dir = options_.work + "/tree-" + std::to_string(size);
       std::fprintf(stderr, "generating %d charts in %d directories...\n", size, options_.dirs);
-      GeneratedTree tree = Generate(dir, size);
+      TreeFacts tree = Generate(dir, size);
       std::string game_dir = dir + "/game";
       std::vector<Contender> contenders = ContendersFor(dir, game_dir);
       std::fprintf(stderr, "measuring (%d rounds)...\n", options_.runs);
@@ -317,10 +322,14 @@ class Bench {
     // A million clear.dat lines, one of which names the one chart there.
     fs::create_directories(game_dir + "/Songs");
     WriteFile(game_dir + "/Songs/Tune.bms", "#PLAYLEVEL 5\r\n");
-    std::string record;
-    for (int i = 0; i < 1000000; ++i) {
-      record += "Pack " + std::to_string(i % 1000) + "\\Song_" + std::to_string(i) + ".bms\r\n";
-      if (i == 777777) record += "SONGS\\TUNE.BMS\r\n";
+    const std::string record = dir + "/million.dat";
+    {
+      std::ofstream out(record, std::ios::binary);
+      for (int i = 0; i < 1000000; ++i) {
+        out << "Pack " << i % 1000 << "\\Song_" << i << ".bms\r\n";
+        if (i == 777777) out << "SONGS\\TUNE.BMS\r\n";
+      }
+      if (!out) throw std::runtime_error("cannot write " + record);
     }
     std::vector<Contender> million = {
         {"Lumwick",
@@ -341,23 +350,29 @@ class Bench {
     }
     for (const Contender& c : million) {
       std::printf("clear.dat of 1000001 lines (%.1f MiB), %s: %.0f ms, peak RSS %.1f MiB\n",
-                  record.size() / 1048576.0, c.label.c_str(), c.MedianWall(), c.PeakRss() / 1024.0);
+                  fs::file_size(record) / 1048576.0, c.label.c_str(), c.MedianWall(),
+                  c.PeakRss() / 1024.0);
     }
     fs::remove_all(dir);
   }
 
-  GeneratedTree Generate(const std::string& dir, int charts) {
-    fs::create_directories(dir);
-    TreeSpec spec;
-    spec.charts = charts;
-    spec.directories = options_.dirs;
-    spec.seed = options_.seed;
-    GeneratedTree tree = GenerateTree(spec, dir + "/game");
-    WriteFile(dir + "/clear.utf8", tree.clear_utf8);
-    WriteFile(dir + "/clear.sjis", tree.clear_shift_jis);
-    WriteFile(dir + "/floor.lst", tree.floor_list);
-    WriteFile(dir + "/game/clear.dat", tree.clear_utf8);
-    return tree;
+  struct TreeFacts {
+    int charts = 0, directories = 0, clear_lines = 0;
+  };
+
+  TreeFacts Generate(const std::string& dir, int charts) {
+    std::string generator = Beside("lumwick-bench-gen");
+    std::string out = options_.work + "/stdout", err = options_.work + "/stderr";
+    int status = 0;
+    Spawn({generator, dir, std::to_string(charts), std::to_string(options_.dirs),
+           std::to_string(options_.seed)},
+          {}, out, err, &status);
+    TreeFacts facts;
+    std::istringstream(ReadFile(out)) >> facts.charts >> facts.directories >> facts.clear_lines;
+    if (status != 0 || facts.charts != charts) {
+      throw std::runtime_error("lumwick-bench-gen failed: " + ReadFile(err));
+    }
+    return facts;
   }
 
  private:
@@ -416,8 +431,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: lumwick-bench --lumwick PATH --floor PATH --work DIR [--runs K] "
                  "[--sizes N,...] [--dirs M] [--seed S] [--easy E] [--hard H] "
-                 "[--huge-chart-mib MIB]\n"
-                 "       lumwick-bench --generate DIR [--charts N] [--dirs M] [--seed S]\n");
+                 "[--huge-chart-mib MIB]\n");
     return 64;
   };
   for (int i = 1; i < argc; ++i) {
@@ -430,12 +444,8 @@ int Main(int argc, char** argv) {
       o.floor = value;
     } else if (arg == "--work") {
       o.work = value;
-    } else if (arg == "--generate") {
-      o.generate = value;
     } else if (arg == "--runs") {
       o.runs = std::max(1, std::atoi(value.c_str()));
-    } else if (arg == "--charts") {
-      o.charts = std::atoi(value.c_str());
     } else if (arg == "--dirs") {
       o.dirs = std::atoi(value.c_str());
     } else if (arg == "--seed") {
@@ -453,14 +463,6 @@ int Main(int argc, char** argv) {
     } else {
       return usage();
     }
-  }
-  if (!o.generate.empty()) {
-    Bench bench(o);
-    GeneratedTree tree = bench.Generate(o.generate, o.charts);
-    std::printf("%d charts, %d directories, %d clear.dat lines, %.1f MiB of charts in %s/game\n",
-                tree.charts, tree.directories, tree.clear_lines, tree.bytes / 1048576.0,
-                o.generate.c_str());
-    return 0;
   }
   if (o.lumwick.empty() || o.floor.empty() || o.work.empty()) return usage();
   if (!fs::create_directory(o.work)) {

@@ -14,7 +14,7 @@ scripts/setup.sh
 build=build/bench-rel
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DLUMWICK_BENCH=ON -DLUMWICK_TESTS=OFF -DLUMWICK_GUI=OFF -DLUMWICK_WERROR=ON >/dev/null
-cmake --build "$build" -j2 --target lumwick-cli lumwick-floor lumwick-bench >/dev/null
+cmake --build "$build" -j2 --target lumwick-cli lumwick-floor lumwick-bench lumwick-bench-gen lumwick-measure >/dev/null
 
 work="${TMPDIR:-/tmp}/lumwick-bench.$$"
 trap 'rm -rf "$work"' EXIT
