@@ -8,7 +8,7 @@ packages=(
   libicu-dev libgtest-dev
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev clang-format
-  xvfb x11-utils xdotool imagemagick
+  xvfb x11-utils xdotool xclip imagemagick
   fonts-ipafont-gothic
 )
 

@@ -1,0 +1,189 @@
+#include "gui/desktop.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "gui/application_title.h"
+#include "gui/termination.h"
+#include "gui/window_font.h"
+#include "platform/posix/posix_platform.h"
+#include "qt_print.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::TempTree;
+
+TEST(MessageBoxTest, BothBoxesHaveOneOkButtonForEnterAndEscape) {
+  const struct {
+    std::unique_ptr<QMessageBox> box;
+    QMessageBox::Icon icon;
+  } cases[] = {
+      {MakeMessageBox(nullptr, "Mytool", "<b>not markup</b>"), QMessageBox::NoIcon},
+      {MakeErrorBox(nullptr, "Mytool", "<b>not markup</b>"), QMessageBox::Critical},
+  };
+  for (const auto& c : cases) {
+    QMessageBox& box = *c.box;
+    EXPECT_EQ(box.icon(), c.icon);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Mytool"));
+    EXPECT_EQ(box.text(), QStringLiteral("<b>not markup</b>"));
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+    ASSERT_EQ(box.buttons().size(), 1);
+    QAbstractButton* ok = box.buttons().front();
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(box.defaultButton(), ok);
+    EXPECT_EQ(box.escapeButton(), ok);
+  }
+}
+
+TEST(MessageBoxTest, StandsInTheMiddleOfTheScreenAndClosesOnEnterOrEscape) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    QWidget owner;
+    owner.setGeometry(10, 10, 100, 50);
+    owner.show();
+    std::unique_ptr<QMessageBox> box = MakeMessageBox(&owner, "t", QString(400, u'長'));
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    QRect screen = box->screen()->availableGeometry();
+    QPoint centre = box->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(centre.y() - screen.center().y()), 1);
+    // A long text is wrapped to half the screen's width.
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_LE(label->width(), screen.width() / 2);
+    QTest::keyClick(box.get(), key);
+    EXPECT_FALSE(box->isVisible()) << key;
+    EXPECT_EQ(box->clickedButton(), box->button(QMessageBox::Ok)) << key;
+  }
+}
+
+TEST(ChooserTest, OffersFoldersFromTheHomeFolderWithThePrompt) {
+  std::unique_ptr<QFileDialog> chooser = MakeDirectoryChooser(nullptr, "BM98ディレクトリの選択");
+  EXPECT_EQ(chooser->windowTitle(), QStringLiteral("BM98ディレクトリの選択"));
+  EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+  EXPECT_TRUE(chooser->testOption(QFileDialog::ShowDirsOnly));
+  EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(chooser->directory().absolutePath(), QDir::homePath());
+  EXPECT_EQ(chooser->windowModality(), Qt::ApplicationModal);
+}
+
+TEST(ChooserTest, GivesAConfirmedFolderUnchangedAndNothingElse) {
+  TempTree tree;
+  tree.MakeDir("Game Dir");
+  tree.Write("a file", "x");
+  const QString root = QString::fromStdString(tree.root());
+  std::unique_ptr<QFileDialog> chooser = MakeDirectoryChooser(nullptr, "prompt");
+  chooser->setOption(QFileDialog::DontUseNativeDialog);
+  chooser->setDirectory(root);
+  chooser->selectUrl(QUrl::fromLocalFile(root + QStringLiteral("/Game Dir")));
+  EXPECT_EQ(ChosenDirectory(*chooser, QDialog::Accepted), root + QStringLiteral("/Game Dir"));
+  EXPECT_EQ(ChosenDirectory(*chooser, QDialog::Rejected), std::nullopt);
+  chooser->selectUrl(QUrl::fromLocalFile(root + QStringLiteral("/a file")));
+  EXPECT_EQ(ChosenDirectory(*chooser, QDialog::Accepted), std::nullopt);
+  chooser->selectUrl(QUrl(QStringLiteral("https://example.invalid/folder")));
+  EXPECT_EQ(ChosenDirectory(*chooser, QDialog::Accepted), std::nullopt);
+}
+
+TEST(ClipboardTest, PlainTextReplacesEverythingTheClipboardHeld) {
+  auto* before = new QMimeData;
+  before->setHtml(QStringLiteral("<b>old</b>"));
+  before->setText(QStringLiteral("old"));
+  before->setData(QStringLiteral("application/x-other"), "bytes");
+  QGuiApplication::clipboard()->setMimeData(before);
+  QtDesktop desktop;
+  const QString report = QStringLiteral("Level\tSum\tCleared\tDisabled\r\n0\t0\t0\t0\r\n");
+  EXPECT_TRUE(desktop.PlaceText(report));
+  const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->formats(), QStringList{"text/plain"});
+  EXPECT_EQ(now->text(), report);
+}
+
+TEST(WindowFontTest, PrefersTheDesignedFaceThenIpaThenAnyJapaneseGothic) {
+  const struct {
+    QStringList installed;
+    QStringList japanese;
+    QString chosen;
+  } cases[] = {
+      {{"DejaVu Sans", "IPAPGothic", "ＭＳ Ｐゴシック"},
+       {"IPAPGothic", "ＭＳ Ｐゴシック"},
+       "ＭＳ Ｐゴシック"},
+      {{"MS PGothic", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"}, "MS PGothic"},
+      {{"IPAGothic", "IPAPGothic", "Noto Sans CJK JP"}, {"IPAGothic", "IPAPGothic"}, "IPAPGothic"},
+      {{"IPA Pゴシック"}, {"IPA Pゴシック"}, "IPA Pゴシック"},
+      {{"IPAMincho", "Noto Sans CJK JP"}, {"IPAMincho", "Noto Sans CJK JP"}, "Noto Sans CJK JP"},
+      {{"IPAMincho", "VL Pゴシック"}, {"IPAMincho", "VL Pゴシック"}, "VL Pゴシック"},
+      {{"IPAMincho"}, {"IPAMincho"}, "IPAMincho"},
+      {{"DejaVu Sans"}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseWindowFontFamily(c.installed, c.japanese), c.chosen)
+        << c.installed.join(",").toStdString();
+  }
+  QFont font = WindowFont();
+  EXPECT_EQ(font.pixelSize(), 12);
+}
+
+TEST(ApplicationTitleTest, TheFileNameCutAtItsFirstDotWithTheRestLowercased) {
+  posix::PosixPlatform utf8(65001, "en_US");
+  posix::PosixPlatform cp932(932, "ja");
+  const struct {
+    const Platform& platform;
+    std::string path;
+    std::string title;
+  } cases[] = {
+      {utf8, "/opt/tools/MyTool.Exe", "Mytool"},
+      {utf8, "/opt/tools/Abc.Setup.exe", "Abc"},
+      {utf8, "/usr/bin/lumwick", "lumwick"},
+      {utf8, "/usr/bin/LUMWICK", "Lumwick"},
+      {utf8, "/opt/v1.2/Tool", "Tool"},
+      {utf8, "/opt/x/.hidden", ""},
+      {utf8, "relative/ÄBC.exe", "Äbc"},
+      {utf8, "Bare", "Bare"},
+      {cp932, cp932.FromUtf8("/opt/ソFOO.exe"), cp932.FromUtf8("ソfoo")},
+      {cp932, cp932.FromUtf8("/opt/ABC表.exe"), cp932.FromUtf8("Abc表")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ApplicationTitle(c.platform, c.path), c.title) << c.path;
+  }
+}
+
+TEST(TerminationTest, SignalsArriveThroughTheEventLoopAndHandlersComeBack) {
+  struct sigaction before[3];
+  const int handled[] = {SIGTERM, SIGHUP, SIGINT};
+  for (int i = 0; i < 3; ++i) sigaction(handled[i], nullptr, &before[i]);
+  {
+    TerminationRequests requests;
+    QSignalSpy spy(&requests, &TerminationRequests::requested);
+    for (int signal_number : handled) {
+      raise(signal_number);
+      ASSERT_TRUE(spy.wait(5000)) << signal_number;
+      ASSERT_EQ(spy.size(), 1);
+      EXPECT_EQ(spy.takeFirst().at(0).toInt(), signal_number);
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction after;
+    sigaction(handled[i], nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before[i].sa_handler) << handled[i];
+  }
+}
+
+}  // namespace
+}  // namespace lumwick
