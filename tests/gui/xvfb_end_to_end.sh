@@ -60,6 +60,7 @@ grep -q '^  Absolute upper-left Y:  107$' <<<"$info" || fail "y: $info"
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 grep -q 'program specified minimum size: 558 by 107' <<<"$hints" || fail "min size: $hints"
 grep -q 'program specified maximum size: 558 by 107' <<<"$hints" || fail "max size: $hints"
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no window icon"
 
 # A click in the middle of the execute button (464, 40, 75 x 25).
 xdotool mousemove --window "$window" 501 52 click 1
