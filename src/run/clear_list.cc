@@ -6,35 +6,51 @@
 
 namespace lumwick {
 
-std::vector<std::string_view> SplitClearRecord(std::string_view record) {
+namespace {
+
+// Calls `line` with each line of a clear record, in order.
+template <typename LineFn>
+void ForEachClearLine(std::string_view record, LineFn&& line) {
   record = record.substr(0, record.find('\0'));
-  std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < record.size(); ++i) {
     char c = record[i];
     if (c != '\r' && c != '\n') continue;
-    lines.push_back(record.substr(start, i - start));
+    line(record.substr(start, i - start));
     if (c == '\r' && i + 1 < record.size() && record[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < record.size()) lines.push_back(record.substr(start));
+  if (start < record.size()) line(record.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitClearRecord(std::string_view record) {
+  std::vector<std::string_view> lines;
+  ForEachClearLine(record, [&](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
+// Every entry is the game directory, "\" and a line, so the keys hold only the lines: half
+// the memory and half the key work for a typical path. Two texts that differ in letter case
+// only still do so after a common first part is taken off both, and the separator "\" is
+// never part of a double-byte character at its start, so the answers stay the same.
 SortedClearList::SortedClearList(const Platform& platform, std::string_view record,
                                  std::string_view game_dir)
-    : platform_(&platform) {
-  std::vector<std::string_view> lines = SplitClearRecord(record);
+    : platform_(&platform),
+      prefix_(std::string(game_dir) + '\\'),
+      prefix_key_(platform.CompareKey(prefix_)) {
+  std::size_t count = 0;
+  ForEachClearLine(record, [&](std::string_view) { ++count; });
   std::vector<std::size_t> ends;
-  ends.reserve(lines.size());
-  std::string path;
-  for (std::string_view line : lines) {
-    path.assign(game_dir);
-    path += '\\';
-    path += line;
-    keys_ += platform.CompareKey(path);
+  ends.reserve(count);
+  // Room for the keys at once, so that they are never copied while they grow: what is not
+  // filled costs address space only.
+  keys_.reserve(record.size() * 5 + count * 16);
+  ForEachClearLine(record, [&](std::string_view line) {
+    keys_ += platform.CompareKey(line);
     ends.push_back(keys_.size());
-  }
+  });
   // Views are taken only once keys_ has stopped growing.
   sorted_.reserve(ends.size());
   std::size_t start = 0;
@@ -47,7 +63,23 @@ SortedClearList::SortedClearList(const Platform& platform, std::string_view reco
 
 bool SortedClearList::Contains(std::string_view path) const {
   if (sorted_.empty()) return false;
-  std::string key = platform_->CompareKey(path);
+  // The walk's paths all begin with the game directory as given.
+  if (path.substr(0, prefix_.size()) == prefix_) {
+    return ContainsRelative(path.substr(prefix_.size()));
+  }
+  // Any other path matches only where a first part of it, up to a "\", is the game
+  // directory and "\" in another letter case; every such place gives the same answer.
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != '\\') continue;
+    if (platform_->CompareKey(path.substr(0, i + 1)) == prefix_key_) {
+      return ContainsRelative(path.substr(i + 1));
+    }
+  }
+  return false;
+}
+
+bool SortedClearList::ContainsRelative(std::string_view relative) const {
+  std::string key = platform_->CompareKey(relative);
   std::size_t low = 0;
   std::size_t high = sorted_.size();  // one past the last candidate
   while (low < high) {

@@ -25,8 +25,12 @@ class SortedClearList {
   bool Contains(std::string_view path) const;
 
  private:
+  bool ContainsRelative(std::string_view relative) const;
+
   const Platform* platform_ = nullptr;
-  std::string keys_;                      // all keys, one after another
+  std::string prefix_;                    // the game directory and "\"
+  std::string prefix_key_;                // its comparison key
+  std::string keys_;                      // the keys of the lines, one after another
   std::vector<std::string_view> sorted_;  // into keys_
 };
 

@@ -1,5 +1,7 @@
 #include "run/play_level.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 #include "run/errors.h"
 
@@ -22,6 +24,17 @@ bool IsKeyword(const char* head) {
     if (c != kKeyword[i]) return false;
   }
   return true;
+}
+
+// The first CR or Ctrl-Z from `from` on, or the block's end: two memchr scans, much faster
+// than a byte-by-byte search on the long lines of a chart's data.
+std::size_t FindLineBreak(std::string_view block, std::size_t from) {
+  const char* data = block.data();
+  const void* cr = std::memchr(data + from, '\r', block.size() - from);
+  std::size_t end =
+      cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : block.size();
+  const void* eof = std::memchr(data + from, kCtrlZ, end - from);
+  return eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - data) : end;
 }
 
 }  // namespace
@@ -59,8 +72,7 @@ bool PlayLevelScanner::Feed(std::string_view block) {
     }
     if (skipping_ || in_value_) {
       // Hand over everything up to the next line end or Ctrl-Z in one piece.
-      std::size_t end = block.find_first_of("\r\x1a", i);
-      if (end == std::string_view::npos) end = block.size();
+      std::size_t end = FindLineBreak(block, i);
       if (in_value_) value_.Feed(block.substr(i, end - i));
       i = end;
       continue;

@@ -39,36 +39,57 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 void DecodeUtf8(std::string_view text, std::u16string* out) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t length = static_cast<int32_t>(text.size());
+  // Never more units than bytes; writing through a pointer keeps the common ASCII case cheap.
+  std::size_t at = out->size();
+  out->resize(at + text.size());
+  char16_t* units = out->data();
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
-      out->push_back(s[i++]);
+      units[at++] = s[i++];
       continue;
     }
     int32_t start = i;
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) {
-      out->push_back(static_cast<char16_t>(0xDC00 + s[start]));
+      units[at++] = static_cast<char16_t>(0xDC00 + s[start]);
       i = start + 1;
       continue;
     }
     if (U_IS_BMP(c)) {
-      out->push_back(static_cast<char16_t>(c));
+      units[at++] = static_cast<char16_t>(c);
     } else {
-      out->push_back(U16_LEAD(c));
-      out->push_back(U16_TRAIL(c));
+      units[at++] = U16_LEAD(c);
+      units[at++] = U16_TRAIL(c);
     }
   }
+  out->resize(at);
 }
 
 // Simple case folding, code point by code point, so lengths never change meaning.
 void FoldInPlace(std::u16string* text) {
-  std::u16string folded;
-  folded.reserve(text->size());
-  int32_t length = static_cast<int32_t>(text->size());
-  for (int32_t i = 0; i < length;) {
+  // ASCII and BMP characters that fold within the BMP are folded where they stand.
+  char16_t* units = text->data();
+  std::size_t size = text->size();
+  std::size_t i = 0;
+  for (; i < size; ++i) {
+    char16_t unit = units[i];
+    if (unit < 0x80) {
+      if (unit >= 'A' && unit <= 'Z') units[i] = static_cast<char16_t>(unit - 'A' + 'a');
+      continue;
+    }
+    if (U16_IS_SURROGATE(unit)) break;
+    UChar32 c = u_foldCase(unit, U_FOLD_CASE_DEFAULT);
+    if (!U_IS_BMP(c)) break;
+    units[i] = static_cast<char16_t>(c);
+  }
+  if (i == size) return;
+  std::u16string folded(*text, 0, i);
+  folded.reserve(size);
+  int32_t length = static_cast<int32_t>(size);
+  for (int32_t at = static_cast<int32_t>(i); at < length;) {
     UChar32 c;
-    U16_NEXT(text->data(), i, length, c);
+    U16_NEXT(text->data(), at, length, c);
     c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
     if (U_IS_BMP(c)) {
       folded.push_back(static_cast<char16_t>(c));
@@ -212,19 +233,23 @@ void IcuText::Decode(std::string_view text, std::u16string* out) const {
     DecodeUtf8(text, out);
     return;
   }
+  std::size_t at = out->size();
+  out->resize(at + text.size());  // never more units than bytes
+  char16_t* units = out->data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (code_page_.IsLeadByte(byte) && i + 1 < text.size()) {
       char16_t unit = decode_pair_[byte << 8 | static_cast<unsigned char>(text[i + 1])];
       if (unit != kInvalid) {
-        out->push_back(unit);
+        units[at++] = unit;
         ++i;
         continue;
       }
     }
     char16_t unit = decode_single_[byte];
-    out->push_back(unit != kInvalid ? unit : static_cast<char16_t>(0xDC00 + byte));
+    units[at++] = unit != kInvalid ? unit : static_cast<char16_t>(0xDC00 + byte);
   }
+  out->resize(at);
 }
 
 std::string IcuText::LowerText(std::string_view text) const {
@@ -252,29 +277,28 @@ std::string IcuText::CompareKey(std::string_view text) const {
   folded.reserve(text.size());
   Decode(text, &folded);
   FoldInPlace(&folded);
-  // The locale's collation of the folded text, then the folded code units themselves, so
+  // The locale's collation of the folded text, then the folded code points themselves, so
   // that only texts that fold alike come out equal.
-  std::string key(folded.size() * 3 + 32, '\0');
-  auto* bytes = reinterpret_cast<uint8_t*>(key.data());
-  int32_t length = ucol_getSortKey(collator_, folded.data(), static_cast<int32_t>(folded.size()),
-                                   bytes, static_cast<int32_t>(key.size()));
-  if (static_cast<std::size_t>(length) > key.size()) {
-    key.resize(static_cast<std::size_t>(length));
-    bytes = reinterpret_cast<uint8_t*>(key.data());
-    length = ucol_getSortKey(collator_, folded.data(), static_cast<int32_t>(folded.size()), bytes,
-                             length);
-  }
-  key.resize(static_cast<std::size_t>(length));  // ends in the key's NUL, its only one
-  // UTF-16 order differs from code point order only between surrogates and U+E000..U+FFFF;
-  // three bytes per code point keep code point order.
   int32_t size = static_cast<int32_t>(folded.size());
+  std::string key(folded.size() * 4 + 32, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+  int32_t length =
+      ucol_getSortKey(collator_, folded.data(), size, bytes, static_cast<int32_t>(key.size()));
+  if (static_cast<std::size_t>(length) + folded.size() * 3 > key.size()) {
+    key.resize(static_cast<std::size_t>(length) + folded.size() * 3);
+    bytes = reinterpret_cast<uint8_t*>(key.data());
+    length = ucol_getSortKey(collator_, folded.data(), size, bytes, length);
+  }
+  // The sort key ends in its NUL, its only one. UTF-16 order differs from code point order
+  // (between surrogates and U+E000..U+FFFF); UTF-8, lone surrogates written as three bytes
+  // like any other BMP code point, keeps code point order, in a byte for ASCII.
+  int32_t at = length;
   for (int32_t i = 0; i < size;) {
     UChar32 c;
     U16_NEXT(folded.data(), i, size, c);
-    key.push_back(static_cast<char>(c >> 16));
-    key.push_back(static_cast<char>((c >> 8) & 0xFF));
-    key.push_back(static_cast<char>(c & 0xFF));
+    U8_APPEND_UNSAFE(bytes, at, c);
   }
+  key.resize(static_cast<std::size_t>(at));
   return key;
 }
 

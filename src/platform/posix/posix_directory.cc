@@ -15,23 +15,47 @@ namespace lumwick::posix {
 
 namespace {
 
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  // `checked`: the file is known to be a regular file.
+  PosixInputFile(int fd, bool checked) : fd_(fd), checked_(checked) {}
   ~PosixInputFile() override { close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
+  // A file listed as a regular file is checked again only when more than its first block
+  // is wanted, or when it ends or fails: a device or FIFO put in its place since the listing
+  // then fails with code 5, as its open would have, and never feeds the reader for ever. A
+  // chart whose level line lies in its first block costs no extra system call.
   ReadResult Read(char* buffer, std::size_t size) override {
+    if (!checked_ && reads_ > 0 && !Check()) return {0, 5};
+    ++reads_;
     for (;;) {
       ssize_t n = read(fd_, buffer, size);
-      if (n >= 0) return {static_cast<std::size_t>(n), 0};
-      if (errno != EINTR) return {0, WindowsCodeFromErrno(errno)};
+      if (n > 0) return {static_cast<std::size_t>(n), 0};
+      if (n < 0 && errno == EINTR) continue;
+      int error = n < 0 ? errno : 0;
+      if (!checked_ && !Check()) return {0, 5};
+      return {0, error == 0 ? 0 : WindowsCodeFromErrno(error)};
     }
   }
 
  private:
+  bool Check() {
+    checked_ = true;
+    regular_ = IsRegularFile(fd_);
+    return regular_;
+  }
+
   int fd_;
+  bool checked_;
+  bool regular_ = true;
+  int reads_ = 0;
 };
 
 EntryKind KindOf(const struct stat& st) {
@@ -128,19 +152,27 @@ std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entr
     close(fd);
     return nullptr;
   }
-  return Open(text_, fd, node_);
+  // As Open, but with the status just read.
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  auto node = std::make_shared<const WalkNode>(WalkNode{st.st_dev, st.st_ino, node_});
+  return std::unique_ptr<PosixDirectory>(new PosixDirectory(text_, dir, std::move(node)));
 }
 
 OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
   // Non-blocking, so that a FIFO put in a chart's place cannot hang the run.
   int fd = openat(fd_, entry.key.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {nullptr, WindowsCodeFromErrno(errno)};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // An entry the listing showed as a regular file is trusted until its reads say otherwise.
+  bool listed_as_file = entry.kind == EntryKind::kFile;
+  if (!listed_as_file && !IsRegularFile(fd)) {
     close(fd);
     return {nullptr, 5};  // as Windows answers an attempt to open a directory
   }
-  return {std::make_unique<PosixInputFile>(fd), 0};
+  return {std::make_unique<PosixInputFile>(fd, !listed_as_file), 0};
 }
 
 std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string& new_name) const {
@@ -160,13 +192,19 @@ void PosixDirectory::LoadFoldedNames() {
   folded_loaded_ = true;
   int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
+  // Straight from the kernel: fdopendir's own checks would cost two more system calls in
+  // every directory where something is renamed.
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+      ++folded_names_[FoldDiskName(d->d_name)];
+      at += d->d_reclen;
+    }
   }
-  while (dirent* d = readdir(dir)) ++folded_names_[FoldDiskName(d->d_name)];
-  closedir(dir);
+  close(fd);
 }
 
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name) {
