@@ -20,9 +20,10 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-# Runs a check until it succeeds, for at most about ten seconds.
+# Runs a check until it succeeds, for at most about thirty seconds (a sanitizer build on a
+# busy machine starts slowly).
 eventually() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
@@ -61,6 +62,12 @@ hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 grep -q 'program specified minimum size: 558 by 107' <<<"$hints" || fail "min size: $hints"
 grep -q 'program specified maximum size: 558 by 107' <<<"$hints" || fail "max size: $hints"
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no window icon"
+# Motif hints: functions, then decorations; neither offers minimising (0x08, 0x20) or
+# maximising (0x10, 0x40).
+motif=$(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/.*= //')
+IFS=', ' read -r _ functions decorations _ <<<"$motif"
+[[ $functions == 0x* && $decorations == 0x* ]] || fail "Motif hints: $motif"
+(((functions & 0x18) == 0 && (decorations & 0x60) == 0)) || fail "Motif hints: $motif"
 
 # A click in the middle of the execute button (464, 40, 75 x 25).
 xdotool mousemove --window "$window" 501 52 click 1
