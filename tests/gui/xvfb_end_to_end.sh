@@ -61,7 +61,8 @@ grep -q '^  Absolute upper-left Y:  107$' <<<"$info" || fail "y: $info"
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 grep -q 'program specified minimum size: 558 by 107' <<<"$hints" || fail "min size: $hints"
 grep -q 'program specified maximum size: 558 by 107' <<<"$hints" || fail "max size: $hints"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no window icon"
+has_icon() { xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)'; }
+eventually has_icon || fail "no window icon"
 # Motif hints: functions, then decorations; neither offers minimising (0x08, 0x20) or
 # maximising (0x10, 0x40).
 motif=$(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/.*= //')
