@@ -44,7 +44,8 @@ chart 5 >"$game/song/hidden.\$\$\$"   # disabled before: restored
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 QT_QPA_PLATFORM=xcb "$work/app/lumwick" >"$work/app.log" 2>&1 &
 app_pid=$!
