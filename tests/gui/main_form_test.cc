@@ -44,7 +44,12 @@ class WindowPlatform : public testing::FaultPlatform {
     if (on_open_directory) on_open_directory(path);
     return FaultPlatform::OpenDirectory(path);
   }
+  FileBytes ReadWholeFile(const std::string& path) override {
+    if (on_read_whole_file) on_read_whole_file(path);
+    return FaultPlatform::ReadWholeFile(path);
+  }
   std::function<void(const std::string&)> on_open_directory;
+  std::function<void(const std::string&)> on_read_whole_file;
 
  private:
   std::string executable_;
@@ -426,6 +431,25 @@ TEST_F(MainFormTest, SettingsAreReadAtCreationAndWrittenAtDestruction) {
   EXPECT_EQ(tree_.Read("app/lumwick.ini"),
             "; mine\n[window]\nleft=3\n[dir]\nbm98dir=/new/ディレクトリ\n");
   EXPECT_TRUE(desktop_.shown.empty());
+}
+
+TEST_F(MainFormTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
+  tree_.Write("app/lumwick.ini", "[dir]\nbm98dir=/saved\n");
+  platform_ = std::make_unique<WindowPlatform>(real_, Faults{}, tree_.Path("app/Lumwick"));
+  platform_->on_read_whole_file = [](const std::string&) { throw Exception("読めません"); };
+  form_ = std::make_unique<TMainForm>(*platform_, desktop_);
+  ASSERT_EQ(desktop_.shown.size(), 1u);
+  EXPECT_EQ(desktop_.shown[0].kind, Shown::kError);
+  EXPECT_EQ(desktop_.shown[0].text, QStringLiteral("読めません."));
+  EXPECT_EQ(desktop_.shown[0].owner, nullptr);  // not shown yet
+  // The rest of FormCreate was skipped; the window is whole and works.
+  EXPECT_EQ(Edit("DirEdit")->text(), QString());
+  platform_->on_read_whole_file = nullptr;
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Click("DisableButton");
+  ASSERT_EQ(desktop_.shown.size(), 2u);
+  EXPECT_EQ(desktop_.shown[1].text, QStringLiteral("指定されたディレクトリは存在しません"));
 }
 
 TEST_F(MainFormTest, AFirstStartCreatesTheSettingsFileEvenWhenEmpty) {
