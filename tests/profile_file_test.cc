@@ -104,6 +104,9 @@ TEST(WriteProfileStringTest, ChangesOnlyWhatItMust) {
       {"[x]\r\nk=v", "[x]\r\nk=v\r\n[dir]\r\nbm98dir=new\r\n"},
       {"; only a comment", "; only a comment\n[dir]\nbm98dir=new\n"},
       {"\xEF\xBB\xBF", "\xEF\xBB\xBF[dir]\nbm98dir=new\n"},
+      // A CR that ends the last line belongs to that line and stays in it.
+      {"[x]\nk=v\r", "[x]\nk=v\r\r\n[dir]\nbm98dir=new\n"},
+      {"[dir]\na=1\r", "[dir]\na=1\r\r\nbm98dir=new\n"},
       // Keys before any section are not the section's.
       {"bm98dir=top\n", "bm98dir=top\n[dir]\nbm98dir=new\n"},
       // With the section twice, the first key found from the top is the one.
@@ -147,6 +150,7 @@ TEST(WriteProfileStringTest, WhatIsWrittenReadsBackAndTheRestStays) {
       "[x]\nbm98dir=not this one\n[dir]\nzzz=1",
       "garbage line\n[dir\n=empty key\n[dir]  trailing\n",
       "\xEF\xBB\xBF; bom\n",
+      "[window]\nleft=1\r",
   };
   const std::string values[] = {
       "",           "/home/player/BM98", " leading and trailing ", "=;#[]\"'\\",

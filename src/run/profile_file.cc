@@ -108,6 +108,12 @@ Found Find(const std::vector<Line>& lines, std::string_view section, std::string
   return found;
 }
 
+// The line end to add after a last line that has none. A CR at its end belongs to the line
+// (only a CR right before an LF is part of a line end) and must stay there.
+std::string_view EndForLastLine(std::string_view file, std::string_view eol) {
+  return !file.empty() && file.back() == '\r' ? std::string_view("\r\n") : eol;
+}
+
 bool IsWritableName(std::string_view name) {
   return !name.empty() && Trim(name).size() == name.size() &&
          name.find_first_of("\r\n") == std::string_view::npos;
@@ -163,12 +169,14 @@ std::string WriteProfileString(std::string_view file, std::string_view section,
   } else if (found.insert_after != nullptr) {
     const Line& after = *found.insert_after;
     result.append(file.substr(0, after.end));
-    if (after.end == after.content_end) result.append(eol);  // the file's last line
+    if (after.end == after.content_end) result.append(EndForLastLine(file, eol));  // last line
     result.append(key_line).append(eol);
     result.append(file.substr(after.end));
   } else {
     result.append(file);
-    if (!file.empty() && file.back() != '\n' && file != kBom) result.append(eol);
+    if (!file.empty() && file.back() != '\n' && file != kBom) {
+      result.append(EndForLastLine(file, eol));
+    }
     result.append("[").append(section).append("]").append(eol);
     result.append(key_line).append(eol);
   }
