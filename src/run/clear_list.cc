@@ -33,8 +33,9 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record) {
 
 // Every entry is the game directory, "\" and a line, so the keys hold only the lines: half
 // the memory and half the key work for a typical path. Two texts that differ in letter case
-// only still do so after a common first part is taken off both, and the separator "\" is
-// never part of a double-byte character at its start, so the answers stay the same.
+// only still do so after a common first part is taken off both; and the game directory with
+// its "\" always ends at a character's end, since "\" never leads a double-byte character,
+// so the answers stay the same.
 SortedClearList::SortedClearList(const Platform& platform, std::string_view record,
                                  std::string_view game_dir)
     : platform_(&platform),
@@ -67,12 +68,13 @@ bool SortedClearList::Contains(std::string_view path) const {
   if (path.substr(0, prefix_.size()) == prefix_) {
     return ContainsRelative(path.substr(prefix_.size()));
   }
-  // Any other path matches only where a first part of it, up to a "\", is the game
-  // directory and "\" in another letter case; every such place gives the same answer.
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '\\') continue;
-    if (platform_->CompareKey(path.substr(0, i + 1)) == prefix_key_) {
-      return ContainsRelative(path.substr(i + 1));
+  // Any other path matches only where a first part of it is the game directory and "\" in
+  // another letter case; every such place gives the same answer. (That part need not end in
+  // a "\" byte: in a double-byte code page the separator can be the second byte of a
+  // character whose other case is written without it.)
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (platform_->CompareKey(path.substr(0, i)) == prefix_key_) {
+      return ContainsRelative(path.substr(i));
     }
   }
   return false;

@@ -239,12 +239,18 @@ void IcuText::Decode(std::string_view text, std::u16string* out) const {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (code_page_.IsLeadByte(byte) && i + 1 < text.size()) {
-      char16_t unit = decode_pair_[byte << 8 | static_cast<unsigned char>(text[i + 1])];
-      if (unit != kInvalid) {
-        units[at++] = unit;
-        ++i;
-        continue;
+      auto second = static_cast<unsigned char>(text[i + 1]);
+      char16_t unit = decode_pair_[byte << 8 | second];
+      if (unit == kInvalid) {
+        // A lead byte and the byte after it are one character even where the pair means
+        // nothing: the second byte is never read as a character of its own, just as
+        // LowerText and FileExtOf never take it for one.
+        units[at++] = static_cast<char16_t>(0xDC00 + byte);
+        unit = static_cast<char16_t>(0xDC00 + second);
       }
+      units[at++] = unit;
+      ++i;
+      continue;
     }
     char16_t unit = decode_single_[byte];
     units[at++] = unit != kInvalid ? unit : static_cast<char16_t>(0xDC00 + byte);
