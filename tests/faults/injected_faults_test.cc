@@ -1,0 +1,348 @@
+// Faults injected into a real run on real temporary trees: each ends in exactly its own
+// outcome, and none loses, replaces or duplicates a file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "faults/injecting_platform.h"
+#include "faults/inventory.h"
+#include "platform/posix/posix_platform.h"
+#include "run/disable_run.h"
+#include "run/errors.h"
+#include "support/recording_front_end.h"
+#include "support/temp_tree.h"
+
+namespace lumwick::faults {
+namespace {
+
+using lumwick::testing::Chart;
+using lumwick::testing::RecordingFrontEnd;
+using lumwick::testing::TempTree;
+using Events = std::vector<std::string>;
+
+// An injector whose faults a test sets as functions, and which notes what it saw.
+class ScriptedInjector : public Injector {
+ public:
+  std::function<bool(const std::string&)> refuse_listing;
+  std::function<bool(const std::string&, int)> break_listing;
+  std::function<void(const DirEntry&)> before_open;
+  std::function<int(const DirEntry&)> open_error;
+  std::function<int(const DirEntry&, int)> read_error;
+  std::function<std::string(const DirEntry&, const std::string&)> refuse_rename;
+  std::vector<std::string> listed;  // every listed name but "." and ".."
+  std::vector<std::string> opened;
+
+  bool RefuseListing(const std::string& where) override {
+    return refuse_listing && refuse_listing(where);
+  }
+  bool BreakListing(const std::string& directory, int index) override {
+    return break_listing && break_listing(directory, index);
+  }
+  void Listed(const DirEntry& entry) override {
+    if (entry.name != "." && entry.name != "..") listed.push_back(entry.name);
+  }
+  void BeforeOpen(const DirEntry& entry) override {
+    opened.push_back(entry.name);
+    if (before_open) before_open(entry);
+  }
+  int OpenError(const DirEntry& entry) override { return open_error ? open_error(entry) : 0; }
+  int ReadError(const DirEntry& entry, int index) override {
+    return read_error ? read_error(entry, index) : 0;
+  }
+  std::string RefuseRename(const DirEntry& entry, const std::string& new_name) override {
+    return refuse_rename ? refuse_rename(entry, new_name) : std::string();
+  }
+};
+
+struct Counts {
+  int sum = 0, cleared = 0, disabled = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+// One level's line of a report.
+Counts LevelOf(const std::string& report, int level) {
+  std::istringstream lines(report);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int at = -1;
+    Counts counts;
+    fields >> at >> counts.sum >> counts.cleared >> counts.disabled;
+    if (at == level) return counts;
+  }
+  return {-1, -1, -1};
+}
+
+std::string ZeroReport() {
+  std::string report = "Level\tSum\tCleared\tDisabled\r\n";
+  for (int level = 0; level < 17; ++level) report += std::to_string(level) + "\t0\t0\t0\r\n";
+  return report;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class InjectedFaultTest : public ::testing::Test {
+ protected:
+  InjectedFaultTest() : injecting_(platform_, injector_) {}
+
+  std::string game() const { return tree_.Path("g"); }
+
+  // The whole run as the window makes it; the message and code of an error that ends it.
+  void Run(RecordingFrontEnd& front_end, const std::string& easy, const std::string& hard) {
+    front_end.game_dir = game();
+    front_end.easy = easy;
+    front_end.hard = hard;
+    before_ = TakeInventory(tree_.root());
+    try {
+      PerformDisableRun(injecting_, front_end);
+    } catch (const EInOutError& e) {
+      error_ = platform_.ToUtf8(e.message());
+      code_ = e.code();
+    } catch (const Exception& e) {
+      error_ = platform_.ToUtf8(e.message());
+    }
+    after_ = TakeInventory(tree_.root());
+  }
+
+  // The same run through lumwick-cli's code: its exit code, output and error output.
+  int RunCli(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    before_ = TakeInventory(tree_.root());
+    int code = lumwick::RunCli(injecting_, args, out, err);
+    after_ = TakeInventory(tree_.root());
+    out_ = out.str();
+    err_ = err.str();
+    return code;
+  }
+
+  TempTree tree_;
+  posix::PosixPlatform platform_{65001, "en_US"};
+  ScriptedInjector injector_;
+  InjectingPlatform injecting_;
+  RecordingFrontEnd front_end_;
+  Inventory before_, after_;
+  std::optional<std::string> error_;
+  int code_ = 0;
+  std::string out_, err_;
+};
+
+TEST_F(InjectedFaultTest, ATopDirectoryThatCannotBeListedCountsNothingAndChangesNothing) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/s/b.$$$", Chart("#PLAYLEVEL 5"));
+  injector_.refuse_listing = [&](const std::string& where) { return where == game(); };
+  Run(front_end_, "16", "1");
+  EXPECT_FALSE(error_);
+  EXPECT_EQ(front_end_.events, (Events{"disable", "enable", "report"}));
+  EXPECT_EQ(front_end_.report, ZeroReport());
+  EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, ASubdirectoryThatCannotBeListedIsPassedOverQuietly) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/locked/x.$$$", Chart("#PLAYLEVEL 3"));
+  tree_.Write("g/locked/deeper/y.bms", Chart("#PLAYLEVEL 3"));
+  tree_.Write("g/open/z.bms", Chart("#PLAYLEVEL 3"));
+  injector_.refuse_listing = [](const std::string& where) { return where == "locked"; };
+  Run(front_end_, "16", "1");
+  EXPECT_FALSE(error_);
+  EXPECT_EQ(front_end_.events, (Events{"disable", "enable", "report"}));
+  EXPECT_EQ(LevelOf(front_end_.report, 3), (Counts{1, 0, 1}));
+  EXPECT_TRUE(tree_.Exists("g/locked/x.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/locked/deeper/y.bms"));
+  EXPECT_TRUE(tree_.Exists("g/open/z.$$$"));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+TEST_F(InjectedFaultTest, AListingThatBreaksOffLeavesTheRestOfItsDirectoryAsItWas) {
+  tree_.Write("g/clear.dat", "");
+  for (int i = 0; i < 6; ++i) {
+    tree_.Write("g/s/C" + std::to_string(i) + ".BMS", Chart("#PLAYLEVEL 4"));
+    tree_.Write("g/s/D" + std::to_string(i) + ".$$$", Chart("#PLAYLEVEL 0"));
+  }
+  tree_.Write("g/t/after.bms", Chart("#PLAYLEVEL 4"));
+  // The listing of s ends after its sixth entry, "." and ".." included.
+  injector_.break_listing = [](const std::string& dir, int index) {
+    return dir == "s" && index == 6;
+  };
+  Run(front_end_, "16", "1");
+  EXPECT_FALSE(error_);
+  EXPECT_EQ(front_end_.events, (Events{"disable", "enable", "report"}));
+  int listed_c = 0, listed_d = 0;
+  for (int i = 0; i < 6; ++i) {
+    std::string c = "C" + std::to_string(i), d = "D" + std::to_string(i);
+    bool c_listed = Contains(injector_.listed, c + ".BMS");
+    bool d_listed = Contains(injector_.listed, d + ".$$$");
+    listed_c += c_listed;
+    listed_d += d_listed;
+    // Listed: disabled (level 4) or restored (level 0, below the hard level); else as it was.
+    EXPECT_TRUE(tree_.Exists("g/s/" + (c_listed ? "c" + std::to_string(i) + ".$$$" : c + ".BMS")));
+    EXPECT_TRUE(tree_.Exists("g/s/" + (d_listed ? "d" + std::to_string(i) + ".bms" : d + ".$$$")));
+  }
+  EXPECT_GT(listed_c + listed_d, 0);
+  EXPECT_LT(listed_c + listed_d, 12);
+  EXPECT_TRUE(tree_.Exists("g/t/after.$$$"));  // the walk goes on after that directory
+  EXPECT_EQ(LevelOf(front_end_.report, 4), (Counts{listed_c + 1, 0, listed_c + 1}));
+  EXPECT_EQ(LevelOf(front_end_.report, 0), (Counts{listed_d, 0, 0}));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+TEST_F(InjectedFaultTest, AChartThatCannotBeOpenedEndsTheRunAndKeepsEarlierRenames) {
+  tree_.Write("g/clear.dat", "");
+  for (const char* name : {"a.bms", "b.bms", "c.bms", "d.bms"}) {
+    tree_.Write(std::string("g/") + name, Chart("#PLAYLEVEL 2"));
+  }
+  injector_.open_error = [](const DirEntry& entry) { return entry.name == "c.bms" ? 32 : 0; };
+  EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitRunFailed);
+  EXPECT_EQ(err_, "I/O エラー (32)\n");  // no "." after a ")"
+  EXPECT_EQ(out_, "");                   // no report
+  // Charts listed before c are disabled; c and the rest are as they were.
+  auto c = std::find(injector_.listed.begin(), injector_.listed.end(), "c.bms");
+  ASSERT_NE(c, injector_.listed.end());
+  EXPECT_EQ(c + 1, injector_.listed.end());  // nothing is listed after the failure
+  const std::vector<std::string> earlier(injector_.listed.begin(), c);
+  for (std::string stem : {"a", "b", "c", "d"}) {
+    bool disabled = Contains(earlier, stem + ".bms");
+    EXPECT_TRUE(tree_.Exists("g/" + stem + (disabled ? ".$$$" : ".bms"))) << stem;
+  }
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+TEST_F(InjectedFaultTest, AReadThatFailsEndsTheRunWithItsCode) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/first.bms", Chart("#PLAYLEVEL 2"));
+  injector_.read_error = [](const DirEntry& entry, int) {
+    return entry.name == "first.bms" ? 5 : 0;
+  };
+  Run(front_end_, "16", "1");
+  EXPECT_EQ(error_, "ファイルへのアクセスが拒否されました");
+  EXPECT_EQ(code_, 5);
+  EXPECT_EQ(front_end_.events, (Events{"disable", "enable"}));
+  EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, AReadThatFailsPastTheFirstBlockEndsTheRunToo) {
+  tree_.Write("g/clear.dat", "");
+  // No level line in 64 KiB: the reader must read on, and the second read fails.
+  tree_.Write("g/long.bms", std::string(65536, 'x'));
+  injector_.read_error = [](const DirEntry&, int index) { return index == 1 ? 1117 : 0; };
+  EXPECT_EQ(RunCli({game()}), kExitRunFailed);
+  EXPECT_EQ(err_, "I/O エラー (1117)\n");
+  EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, RefusedRenamesAreReportedAndLeaveTheirFilesAsTheyWere) {
+  // As on a read-only mount: no rename takes place in "ro". (Tests run as root, where
+  // permission bits stop no rename, so the refusal is injected.)
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/ro/x.$$$", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/ro/y.bms", Chart("#PLAYLEVEL 5"));
+  injector_.refuse_rename = [](const DirEntry& entry, const std::string&) {
+    return entry.name == "x.$$$" || entry.name == "y.bms" ? std::string("Read-only file system")
+                                                          : std::string();
+  };
+  EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitOk);
+  // The chart that could not be restored is neither read nor counted; the one that could
+  // not be disabled is counted, but not as disabled.
+  EXPECT_FALSE(Contains(injector_.opened, "x.$$$"));
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
+  EXPECT_NE(err_.find("cannot rename " + game() + "\\ro\\x.$$$ to " + game() +
+                      "\\ro\\x.bms: Read-only file system\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("\\ro\\y.bms to " + game() + "\\ro\\y.$$$: Read-only file system\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, ACaseTwinHoldingTheNameStopsBothRenames) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 5") + "upper");
+  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 5") + "lower");
+  tree_.Write("g/Song.BMS", Chart("#PLAYLEVEL 6") + "upper");
+  tree_.Write("g/song.$$$", Chart("#PLAYLEVEL 6") + "lower");
+  EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitOk);
+  // TUNE.$$$ and song.$$$ cannot be restored: left alone. tune.bms and Song.BMS are counted
+  // once each, and their disables are refused.
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
+  EXPECT_EQ(LevelOf(out_, 6), (Counts{1, 0, 0}));
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 4) << err_;
+  EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/gone.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/other.bms", Chart("#PLAYLEVEL 5"));
+  injector_.before_open = [&](const DirEntry& entry) {
+    if (entry.name == "gone.bms") unlink(tree_.Path("g/gone.bms").c_str());
+  };
+  Inventory start = TakeInventory(tree_.root());
+  EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitRunFailed);
+  EXPECT_EQ(err_, "ファイルが見つかりません.\n");
+  // Everything but the file taken away by someone else is still there.
+  for (auto it = start.begin(); it != start.end();) {
+    it = it->second.name == "gone.bms" ? start.erase(it) : std::next(it);
+  }
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, start, after_));
+}
+
+// A front end whose clipboard is held by another program.
+class RefusingClipboard : public RecordingFrontEnd {
+ public:
+  explicit RefusingClipboard(const Platform& platform) : platform_(platform) {}
+  void PlaceReport(const std::string&) override {
+    events.push_back("report refused");
+    throw Exception(platform_.FromUtf8("クリップボードを開くことができません"));
+  }
+
+ private:
+  const Platform& platform_;
+};
+
+TEST_F(InjectedFaultTest, ARefusedClipboardEndsTheRunAfterEveryRename) {
+  TempTree twin;
+  for (const TempTree* tree : {&tree_, &twin}) {
+    tree->Write("g/clear.dat", "a\\Cleared.bms\r\n");
+    tree->Write("g/a/Cleared.BMS", Chart("#PLAYLEVEL 1"));
+    tree->Write("g/a/Hard.bms", Chart("#PLAYLEVEL 15"));
+    tree->Write("g/b/Old.$$$", Chart("#PLAYLEVEL 8"));
+  }
+  RefusingClipboard refusing(platform_);
+  Run(refusing, "3", "12");
+  EXPECT_EQ(error_, "クリップボードを開くことができません");
+  EXPECT_EQ(refusing.events, (Events{"disable", "enable", "report refused"}));
+  EXPECT_TRUE(refusing.buttons_enabled);
+  // Every rename of the run took place, just as in a run whose report was placed.
+  RecordingFrontEnd placing;
+  placing.game_dir = twin.Path("g");
+  placing.easy = "3";
+  placing.hard = "12";
+  PerformDisableRun(platform_, placing);
+  Inventory placed = TakeInventory(twin.root());
+  std::vector<std::string> names, twin_names;
+  for (const auto& [inode, item] : after_) names.push_back(item.dir + "/" + item.name);
+  for (const auto& [inode, item] : placed) twin_names.push_back(item.dir + "/" + item.name);
+  std::sort(names.begin(), names.end());
+  std::sort(twin_names.begin(), twin_names.end());
+  EXPECT_EQ(names, twin_names);
+  EXPECT_TRUE(tree_.Exists("g/a/cleared.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/a/hard.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/b/old.bms"));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+}  // namespace
+}  // namespace lumwick::faults

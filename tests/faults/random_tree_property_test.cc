@@ -1,0 +1,261 @@
+// Seeded random game trees, run with and without random faults: whatever the outcome, no
+// file is lost, replaced, duplicated or moved, and every name differs from its original at
+// most by the rules' renames. A fault-free run always completes, and a second one renames
+// nothing more.
+//
+// LUMWICK_PROPERTY_TREES=N runs N trees per code page instead of the default.
+
+#include <gtest/gtest.h>
+#include <unicode/utf8.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "faults/injecting_platform.h"
+#include "faults/inventory.h"
+#include "platform/posix/posix_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick::faults {
+namespace {
+
+using lumwick::testing::Chart;
+using lumwick::testing::TempTree;
+
+int TreeCount(int fallback) {
+  const char* value = std::getenv("LUMWICK_PROPERTY_TREES");
+  return value != nullptr ? std::max(1, std::atoi(value)) : fallback;
+}
+
+// Fails each operation with a small chance, from its own seed.
+class RandomInjector : public Injector {
+ public:
+  RandomInjector(uint32_t seed, double chance) : random_(seed), chance_(chance) {}
+  bool RefuseListing(const std::string&) override { return Roll(chance_ / 2); }
+  bool BreakListing(const std::string&, int) override { return Roll(chance_ / 8); }
+  int OpenError(const DirEntry&) override { return Roll(chance_ / 4) ? Code() : 0; }
+  int ReadError(const DirEntry&, int) override { return Roll(chance_ / 4) ? Code() : 0; }
+  std::string RefuseRename(const DirEntry&, const std::string&) override {
+    return Roll(chance_) ? "Read-only file system" : "";
+  }
+
+ private:
+  bool Roll(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
+  int Code() {
+    const int codes[] = {2, 5, 32, 1117};
+    return codes[random_() % 4];
+  }
+  std::mt19937 random_;
+  double chance_;
+};
+
+class TreeMaker {
+ public:
+  TreeMaker(const TempTree& tree, uint32_t seed, bool shift_jis, const Platform& platform)
+      : tree_(tree), random_(seed), shift_jis_(shift_jis), platform_(platform) {}
+
+  // Builds g/ with clear.dat; returns the easy and hard texts.
+  std::pair<std::string, std::string> Make() {
+    tree_.MakeDir("g");
+    MakeDirectory("g", "", 0);
+    std::string record;
+    for (const std::string& line : clear_lines_) record += line + "\r\n";
+    if (Pick(4) == 0) record += "nowhere\\missing.bms\r\n";
+    tree_.Write("g/clear.dat", record);
+    return {std::to_string(static_cast<int>(Pick(19)) - 1),
+            std::to_string(static_cast<int>(Pick(19)) - 1)};
+  }
+
+ private:
+  uint32_t Pick(uint32_t n) { return random_() % n; }
+
+  std::string Stem() {
+    static const std::vector<std::string> kAscii = {"Song", "TUNE", "a.b", "x", "hyper_7", "Ex"};
+    static const std::vector<std::string> kUtf8 = {"曲", "ソナタ", "表題", "Ärger", "Ωmega"};
+    // Shift-JIS bytes that are no UTF-8: ソ and 表 end in the backslash's byte, ア in "A".
+    static const std::vector<std::string> kRaw = {"\x83\x5c", "\x95\x5c", "\x83\x41", "\x8b\xc8"};
+    static const std::vector<std::string> kOdd = {"\\", ":", " ", "..\\up", "c:\\x"};
+    std::string stem;
+    for (uint32_t parts = 1 + Pick(3); parts > 0; --parts) {
+      uint32_t kind = Pick(10);
+      if (kind < 5) {
+        stem += kAscii[Pick(kAscii.size())];
+      } else if (kind < 7) {
+        stem += kUtf8[Pick(kUtf8.size())];
+      } else if (kind < 9) {
+        stem += kRaw[Pick(kRaw.size())];
+      } else {
+        stem += kOdd[Pick(kOdd.size())];
+      }
+    }
+    return stem;
+  }
+
+  std::string Content() {
+    uint32_t kind = Pick(10);
+    if (kind == 0) return "";
+    if (kind == 1) return Chart("no level here");
+    if (kind == 2) return "#PLAYLEVEL " + std::to_string(Pick(30)) + "\n#LF only";
+    return Chart("#PLAYLEVEL " + std::to_string(static_cast<int>(Pick(22)) - 2)) +
+           std::to_string(random_());
+  }
+
+  // The name as clear.dat would hold it: "\" between components, letters in any case, in
+  // the code page.
+  std::string LineFor(const std::string& relative) {
+    std::string line = relative;
+    for (char& c : line) {
+      if (c == '/') c = '\\';
+      if (c >= 'a' && c <= 'z' && Pick(2) == 0) c = static_cast<char>(c - 'a' + 'A');
+    }
+    // Lines of raw names stay as their bytes stand.
+    return shift_jis_ && platform_.ToUtf8(platform_.FromUtf8(line)) == line
+               ? platform_.FromUtf8(line)
+               : line;
+  }
+
+  void MakeDirectory(const std::string& path, const std::string& relative, int depth) {
+    static const std::vector<std::string> kExtensions = {
+        ".bms", ".BMS", ".Bms", ".$$$", ".$$$", ".bme", ".txt", "", ".", ".bms.txt"};
+    for (uint32_t files = Pick(9); files > 0; --files) {
+      std::string name = Stem() + kExtensions[Pick(kExtensions.size())];
+      if (name.find('/') != std::string::npos || tree_.Exists(path + "/" + name)) continue;
+      // A case twin now and then: the same name in other letters.
+      tree_.Write(path + "/" + name, Content());
+      std::string relative_name = relative.empty() ? name : relative + "/" + name;
+      if (Pick(3) == 0) clear_lines_.push_back(LineFor(relative_name));
+      if (Pick(8) == 0) {
+        std::string twin = name;
+        for (char& c : twin) {
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (Pick(2) == 0 && twin.size() > 4) twin.replace(twin.size() - 4, 4, ".$$$");
+        if (!tree_.Exists(path + "/" + twin)) tree_.Write(path + "/" + twin, Content());
+      }
+    }
+    uint32_t kind = Pick(12);
+    if (kind == 0) tree_.Symlink("..", path + "/loop");
+    if (kind == 1) tree_.Symlink("nowhere.bms", path + "/dead.bms");
+    if (kind == 2) {
+      tree_.Write(path + "/target.txt", Content());
+      tree_.Symlink("target.txt", path + "/Linked.BMS");
+    }
+    if (depth >= 3) return;
+    for (uint32_t dirs = Pick(depth == 0 ? 4 : 3); dirs > 0; --dirs) {
+      std::string name = Pick(5) == 0 ? "Songs" + std::string(Pick(2) ? ".bms" : ".$$$") : Stem();
+      if (name.find('/') != std::string::npos || tree_.Exists(path + "/" + name)) continue;
+      tree_.MakeDir(path + "/" + name);
+      MakeDirectory(path + "/" + name, relative.empty() ? name : relative + "/" + name, depth + 1);
+    }
+  }
+
+  const TempTree& tree_;
+  std::mt19937 random_;
+  bool shift_jis_;
+  const Platform& platform_;
+  std::vector<std::string> clear_lines_;
+};
+
+struct Outcome {
+  int exit_code;
+  std::string out, err;
+};
+
+Outcome RunCliOn(Platform& platform, const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int code = lumwick::RunCli(platform, args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+// Every level's Cleared and Disabled are at most its Sum.
+bool CountsAgree(const std::string& report) {
+  std::istringstream lines(report);
+  std::string line;
+  std::getline(lines, line);
+  int levels = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int level = -1, sum = -1, cleared = -1, disabled = -1;
+    fields >> level >> sum >> cleared >> disabled;
+    if (level != levels++ || cleared > sum || disabled > sum || cleared < 0 || disabled < 0) {
+      return false;
+    }
+  }
+  return levels == 17;
+}
+
+bool HasRawNames(const Inventory& inventory) {
+  for (const auto& [inode, item] : inventory) {
+    const auto* s = reinterpret_cast<const uint8_t*>(item.name.data());
+    int32_t length = static_cast<int32_t>(item.name.size());
+    for (int32_t i = 0; i < length;) {
+      UChar32 c;
+      U8_NEXT(s, i, length, c);
+      if (c < 0) return true;
+    }
+  }
+  return false;
+}
+
+void CheckTrees(int code_page, const char* collation, NameRules rules, int count) {
+  posix::PosixPlatform platform(code_page, collation);
+  int completed = 0, ended = 0;
+  for (int seed = 1; seed <= count; ++seed) {
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    TempTree tree;
+    auto [easy, hard] = TreeMaker(tree, seed, code_page == 932, platform).Make();
+    const std::vector<std::string> args = {"--easy", easy, "--hard", hard, tree.Path("g")};
+    const Inventory start = TakeInventory(tree.root());
+
+    // A third of the trees run without faults, the rest with some.
+    const bool faulty = seed % 3 != 0;
+    RandomInjector injector(seed * 7919u, faulty ? 0.15 : 0.0);
+    InjectingPlatform injecting(platform, injector);
+    Outcome first = RunCliOn(injecting, args);
+    const Inventory after_first = TakeInventory(tree.root());
+    ASSERT_TRUE(NothingLost(rules, start, after_first)) << first.err;
+    ASSERT_TRUE(first.exit_code == kExitOk || first.exit_code == kExitRunFailed) << first.err;
+    if (first.exit_code == kExitOk) {
+      ++completed;
+      ASSERT_TRUE(CountsAgree(first.out)) << first.out;
+    } else {
+      ++ended;
+      ASSERT_EQ(first.out, "");  // no report after an error
+    }
+
+    // Without faults the run completes; and a run after a fault-free one renames nothing.
+    Outcome second = RunCliOn(platform, args);
+    ASSERT_EQ(second.exit_code, kExitOk) << second.err;
+    ASSERT_TRUE(CountsAgree(second.out)) << second.out;
+    const Inventory after_second = TakeInventory(tree.root());
+    ASSERT_TRUE(NothingLost(rules, start, after_second));
+    // (Not with names that are no UTF-8 under code page 932: the run lowers such a name as
+    // Shift-JIS, while the case-twin check, like Wine, reads it as UTF-8 where it can; a
+    // twin that blocks a rename can so be renamed out of the way for the next run.)
+    if (rules == NameRules::kCodePage932 && HasRawNames(start)) continue;
+    if (!faulty) {
+      ASSERT_TRUE(SameEntries(after_first, after_second)) << second.err;
+    }
+    Outcome third = RunCliOn(platform, args);
+    ASSERT_EQ(third.exit_code, kExitOk) << third.err;
+    ASSERT_TRUE(SameEntries(after_second, TakeInventory(tree.root()))) << third.err;
+  }
+  // Both outcomes were met, so the faults did bite.
+  EXPECT_GT(completed, count / 3);
+  EXPECT_GT(ended, 0);
+}
+
+TEST(RandomTreePropertyTest, Utf8TreesLoseNothing) {
+  CheckTrees(65001, "en_US", NameRules::kUtf8, TreeCount(120));
+}
+
+TEST(RandomTreePropertyTest, ShiftJisTreesLoseNothing) {
+  CheckTrees(932, "ja_JP", NameRules::kCodePage932, TreeCount(80));
+}
+
+}  // namespace
+}  // namespace lumwick::faults
