@@ -1,0 +1,267 @@
+// Hostile trees and input: link loops, 10,000 nested directories, huge charts, a clear.dat
+// of a million lines, names that are no UTF-8, and names holding "\" or ":". Each run ends
+// as the rules say, in bounded time and memory, and loses nothing.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "faults/inventory.h"
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/resource_limits.h"
+#include "run/play_level.h"
+#include "support/temp_tree.h"
+
+namespace lumwick::faults {
+namespace {
+
+using lumwick::testing::Chart;
+using lumwick::testing::TempTree;
+
+struct Counts {
+  int sum = 0, cleared = 0, disabled = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+Counts LevelOf(const std::string& report, int level) {
+  std::istringstream lines(report);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int at = -1;
+    Counts counts;
+    fields >> at >> counts.sum >> counts.cleared >> counts.disabled;
+    if (at == level) return counts;
+  }
+  return {-1, -1, -1};
+}
+
+class HostileTreeTest : public ::testing::Test {
+ protected:
+  int Run(Platform& platform, const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    before_ = TakeInventory(tree_.root());
+    int code = lumwick::RunCli(platform, args, out, err);
+    after_ = TakeInventory(tree_.root());
+    out_ = out.str();
+    err_ = err.str();
+    return code;
+  }
+  int Run(const std::vector<std::string>& args) { return Run(platform_, args); }
+
+  TempTree tree_;
+  posix::PosixPlatform platform_{65001, "en_US"};
+  Inventory before_, after_;
+  std::string out_, err_;
+};
+
+TEST_F(HostileTreeTest, LinkLoopsEndAndEveryChartCountsOnce) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a/one.bms", Chart("#PLAYLEVEL 4"));
+  tree_.Write("g/a/b/two.bms", Chart("#PLAYLEVEL 4"));
+  tree_.Symlink("../..", "g/a/b/up");  // back to g
+  tree_.Symlink(".", "g/a/self");
+  tree_.Symlink("y.bms", "g/x.bms");  // a loop of links: neither file nor directory
+  tree_.Symlink("x.bms", "g/y.bms");
+  tree_.Symlink("../a", "g/c/again");  // a second way into a, not on the path: walked again
+  EXPECT_EQ(Run({"--hard", "1", tree_.Path("g")}), kExitOk) << err_;
+  // one.bms and two.bms, each counted once through g/a; through g/c/again they are found
+  // again, already disabled, and restored and disabled once more.
+  EXPECT_EQ(LevelOf(out_, 4), (Counts{4, 0, 4}));
+  EXPECT_TRUE(tree_.Exists("g/a/one.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/a/b/two.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/x.bms"));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+// Removes a chain of nested directories too deep for any path, from the bottom up.
+void RemoveChain(int top_fd, const char* name, int depth) {
+  std::vector<int> fds = {top_fd};
+  for (int i = 0; i < depth; ++i) {
+    int fd = openat(fds.back(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) break;
+    fds.push_back(fd);
+  }
+  while (fds.size() > 1) {
+    int fd = fds.back();
+    fds.pop_back();
+    for (const char* file : {"deep.bms", "deep.$$$", "clear.dat"}) unlinkat(fd, file, 0);
+    close(fd);
+    unlinkat(fds.back(), name, AT_REMOVEDIR);
+  }
+}
+
+TEST_F(HostileTreeTest, TenThousandNestedDirectoriesAreWalkedToTheBottom) {
+  constexpr int kDepth = 10000;
+  posix::RaiseOpenFileLimit();  // one open listing per level, as lumwick-cli allows itself
+  struct rlimit files;
+  getrlimit(RLIMIT_NOFILE, &files);
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/top.bms", Chart("#PLAYLEVEL 3"));
+  int top = open(tree_.Path("g").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(top, 0);
+  int fd = dup(top);
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  int chart = openat(fd, "deep.bms", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  std::string bytes = Chart("#PLAYLEVEL 3");
+  ASSERT_EQ(write(chart, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(chart);
+  close(fd);
+
+  std::ostringstream out, err;
+  int code = lumwick::RunCli(platform_, {"--hard", "1", tree_.Path("g")}, out, err);
+  EXPECT_EQ(code, kExitOk) << err.str();
+  bool deep_disabled = false;
+  {
+    // Down the chain by descriptors: the path is far longer than any path may be.
+    int at = dup(top);
+    for (int i = 0; i < kDepth && at >= 0; ++i) {
+      int next = openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(at);
+      at = next;
+    }
+    struct stat st;
+    deep_disabled = at >= 0 && fstatat(at, "deep.$$$", &st, 0) == 0;
+    if (at >= 0) close(at);
+  }
+  if (files.rlim_cur >= static_cast<rlim_t>(kDepth + 64)) {
+    EXPECT_EQ(LevelOf(out.str(), 3), (Counts{2, 0, 2}));
+    EXPECT_TRUE(deep_disabled);
+  } else {
+    // Too few descriptors for one listing per level: the levels that cannot be listed are
+    // passed over quietly, as any directory that cannot be listed.
+    EXPECT_EQ(LevelOf(out.str(), 3).sum, 1 + (deep_disabled ? 1 : 0));
+  }
+  EXPECT_TRUE(tree_.Exists("g/top.$$$"));
+  RemoveChain(top, "d", kDepth);
+  close(top);
+}
+
+TEST_F(HostileTreeTest, AMillionLineClearRecordIsReadAndSearched) {
+  std::string record;
+  record.reserve(32 << 20);
+  for (int i = 0; i < 1000000; ++i) {
+    record += "Pack " + std::to_string(i % 1000) + "\\Song_" + std::to_string(i) + ".bms\r\n";
+    if (i == 777777) record += "SONGS\\TUNE.BMS\r\n";
+  }
+  tree_.Write("g/clear.dat", record);
+  tree_.Write("g/Songs/Tune.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/Songs/Other.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/Pack 999/Song_999999.BMS", Chart("#PLAYLEVEL 5"));  // the last line
+  tree_.Write("g/Pack 0/song_0.bms", Chart("#PLAYLEVEL 5"));         // the first
+  EXPECT_EQ(Run({"--easy", "5", tree_.Path("g")}), kExitOk) << err_;
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{4, 3, 3}));
+  EXPECT_TRUE(tree_.Exists("g/Songs/tune.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/Songs/Other.bms"));
+  EXPECT_TRUE(tree_.Exists("g/Pack 999/song_999999.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/Pack 0/song_0.$$$"));
+}
+
+// A chart that never ends, handed out block by block without touching the disk.
+class EndlessChart : public InputFile {
+ public:
+  EndlessChart(std::string head, char fill, std::size_t size)
+      : head_(std::move(head)), fill_(fill), left_(size) {}
+  ReadResult Read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, left_);
+    std::memset(buffer, fill_, n);
+    if (sent_ < head_.size()) {
+      std::memcpy(buffer, head_.data() + sent_, std::min(n, head_.size() - sent_));
+    }
+    sent_ += n;
+    left_ -= n;
+    return {n, 0};
+  }
+
+ private:
+  std::string head_;
+  char fill_;
+  std::size_t left_;
+  std::size_t sent_ = 0;
+};
+
+long PeakRssKib() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(HostileTreeTest, AGigabyteChartIsReadInBoundedMemory) {
+  const long before = PeakRssKib();
+  // One gigabyte in one line without a level line: read to the end, nothing kept.
+  EndlessChart no_level("#TITLE endless ", 'x', std::size_t{1} << 30);
+  EXPECT_EQ(ReadPlayLevel(platform_, no_level), -1);
+  // A level line whose value runs on for 64 MiB of digits: judged as it streams past.
+  EndlessChart long_value("#PLAYLEVEL 0", '7', std::size_t{64} << 20);
+  EXPECT_EQ(ReadPlayLevel(platform_, long_value), 0);  // far beyond int32: the fallback
+  EXPECT_LT(PeakRssKib() - before, 16 * 1024);
+}
+
+TEST_F(HostileTreeTest, NamesThatAreNoUtf8AreHandledAsCodePageBytes) {
+  // ソ in Shift-JIS ends in the byte of "\": one name, never two components.
+  const std::string so_raw = "\x83\x5c";
+  const std::string so_utf8 = "ソ";
+  tree_.Write("g/" + so_raw + ".BMS", Chart("#PLAYLEVEL 6") + "raw");
+  tree_.Write("g/" + so_utf8 + ".BMS", Chart("#PLAYLEVEL 6") + "utf8");
+  tree_.Write("g/\xff\xfe.$$$", Chart("#PLAYLEVEL 7"));
+  tree_.Write("g/bad\x80Name.bms", Chart("#PLAYLEVEL 8"));
+  // In code page 932 both ソ names read the same, and the Shift-JIS clear.dat names them.
+  tree_.Write("g/clear.dat", so_raw + ".bms\r\nBAD\x80NAME.BMS\r\n");
+  posix::PosixPlatform cp932(932, "ja_JP");
+  EXPECT_EQ(Run(cp932, {"--easy", "8", tree_.Path("g")}), kExitOk) << err_;
+  EXPECT_EQ(LevelOf(out_, 6), (Counts{2, 2, 2}));
+  EXPECT_EQ(LevelOf(out_, 7), (Counts{1, 0, 0}));
+  EXPECT_EQ(LevelOf(out_, 8), (Counts{1, 1, 1}));
+  EXPECT_EQ(tree_.Read("g/" + so_raw + ".$$$"), Chart("#PLAYLEVEL 6") + "raw");
+  EXPECT_EQ(tree_.Read("g/" + so_utf8 + ".$$$"), Chart("#PLAYLEVEL 6") + "utf8");
+  EXPECT_TRUE(tree_.Exists("g/\xff\xfe.bms"));
+  EXPECT_TRUE(tree_.Exists("g/bad\x80name.$$$"));
+  EXPECT_TRUE(NothingLost(NameRules::kCodePage932, before_, after_));
+
+  // In UTF-8 the raw names are bytes as they stand; only the UTF-8 line matches.
+  tree_.Write("g/clear.dat", so_utf8 + ".bms\r\n");
+  EXPECT_EQ(Run({"--easy", "8", "--hard", "17", tree_.Path("g")}), kExitOk) << err_;
+  EXPECT_EQ(LevelOf(out_, 6), (Counts{2, 1, 1}));
+  EXPECT_TRUE(tree_.Exists("g/" + so_raw + ".bms"));
+  EXPECT_TRUE(tree_.Exists("g/" + so_utf8 + ".$$$"));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+TEST_F(HostileTreeTest, BackslashesAndColonsInNamesNeverReachAnotherFile) {
+  tree_.Write("victim.bms", Chart("#PLAYLEVEL 5") + "outside");
+  tree_.Write("g/..\\victim.bms", Chart("#PLAYLEVEL 5") + "inside");
+  tree_.Write("g/sub\\x.$$$", Chart("#PLAYLEVEL 0") + "backslash");
+  tree_.Write("g/sub/x.$$$", Chart("#PLAYLEVEL 0") + "real");
+  tree_.Write("g/c:d.$$$", Chart("#PLAYLEVEL 0"));
+  tree_.Write("g/A:B\\C.BMS", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/clear.dat", "..\\VICTIM.BMS\r\n");
+  EXPECT_EQ(Run({"--easy", "5", "--hard", "5", tree_.Path("g")}), kExitOk) << err_;
+  // The chart called "..\victim.bms" is in the clear list by that name.
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 1, 2}));
+  EXPECT_EQ(tree_.Read("victim.bms"), Chart("#PLAYLEVEL 5") + "outside");
+  EXPECT_EQ(tree_.Read("g/..\\victim.$$$"), Chart("#PLAYLEVEL 5") + "inside");
+  EXPECT_EQ(tree_.Read("g/sub\\x.bms"), Chart("#PLAYLEVEL 0") + "backslash");
+  EXPECT_EQ(tree_.Read("g/sub/x.bms"), Chart("#PLAYLEVEL 0") + "real");
+  EXPECT_TRUE(tree_.Exists("g/c:d.bms"));
+  EXPECT_TRUE(tree_.Exists("g/a:b\\c.$$$"));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+}  // namespace
+}  // namespace lumwick::faults
