@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds Lumwick and runs every test: once optimised, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Builds Lumwick and runs every test: the fuzz targets for a few seconds each, then the
+# suite once optimised and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 scripts/check-format.sh
+
+# Each fuzz target briefly, from its seeds (scripts/fuzz.sh SECONDS runs them longer).
+echo "== fuzz"
+scripts/fuzz.sh 3
 
 for preset in release sanitize; do
   echo "== $preset"
