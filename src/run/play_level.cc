@@ -13,18 +13,12 @@ constexpr char kCtrlZ = 0x1A;
 constexpr int kBrokenPipe = 109;  // counts as the end of the file, not as a failure
 constexpr std::size_t kBlockSize = 4096;
 
+constexpr char kKeyword[] = "#playlevel";
+
 // Only ASCII letters can lower to the keyword's bytes, because lowering keeps each
-// character's byte length; so an ASCII comparison gives what lowering the line's first ten
-// bytes would.
-bool IsKeyword(const char* head) {
-  static constexpr char kKeyword[] = "#playlevel";
-  for (std::size_t i = 0; i < 10; ++i) {
-    char c = head[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kKeyword[i]) return false;
-  }
-  return true;
-}
+// character's byte length; so comparing ASCII-lowered bytes gives what lowering the line's
+// first ten bytes would.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The first CR or Ctrl-Z from `from` on, or the block's end: two memchr scans, much faster
 // than a byte-by-byte search on the long lines of a chart's data.
@@ -77,15 +71,15 @@ bool PlayLevelScanner::Feed(std::string_view block) {
       i = end;
       continue;
     }
+    // The line's first bytes are matched as they come: the first one that differs from the
+    // keyword makes it no header line, and the rest of it is passed over in one piece.
+    if (AsciiLower(c) != kKeyword[head_size_]) {
+      skipping_ = true;
+      continue;
+    }
     head_[head_size_++] = c;
     ++i;
-    if (head_size_ == kKeywordSize) {
-      if (IsKeyword(head_)) {
-        in_value_ = true;
-      } else {
-        skipping_ = true;
-      }
-    }
+    if (head_size_ == kKeywordSize) in_value_ = true;
   }
   return decided_;
 }

@@ -18,12 +18,13 @@ namespace {
 constexpr std::string_view kChartExt = ".bms";
 constexpr std::string_view kDisabledExt = ".$$$";
 
-// One directory on the walk's path: its open listing, its path as the run builds it, and
-// the names that the walk itself gave entries there (a renamed entry may be listed again
-// under its new name, and must not be handled twice).
+// One directory on the walk's path: its open listing, the length of its path as the run
+// builds it (the first part of the walk's one path buffer), and the names that the walk
+// itself gave entries there (a renamed entry may be listed again under its new name, and
+// must not be handled twice).
 struct Frame {
   std::unique_ptr<Directory> directory;
-  std::string path;
+  std::size_t path_size;
   std::unordered_set<std::string> created;
 };
 
@@ -35,7 +36,8 @@ class Walk {
   void Run(const std::string& top) {
     std::unique_ptr<Directory> directory = platform_.OpenDirectory(top);
     if (!directory) return;
-    stack_.push_back(Frame{std::move(directory), top, {}});
+    path_ = top;
+    stack_.push_back(Frame{std::move(directory), path_.size(), {}});
     DirEntry entry;
     while (!stack_.empty()) {
       if (!stack_.back().directory->Next(&entry)) {
@@ -49,13 +51,19 @@ class Walk {
  private:
   void HandleEntry(DirEntry& entry) {
     Frame& frame = stack_.back();
+    // Back to this directory's path: one buffer serves every level, so a deep walk holds
+    // its path once rather than once per level.
+    path_.resize(frame.path_size);
     if (frame.created.count(entry.key) != 0) return;
     std::string name = platform_.LowerText(entry.name);
     if (name == "." || name == "..") return;
     if (entry.kind == EntryKind::kDirectory) {
       // A directory is only walked, whatever its name.
       std::unique_ptr<Directory> sub = frame.directory->OpenSubdirectory(entry);
-      if (sub) stack_.push_back(Frame{std::move(sub), frame.path + '\\' + name, {}});
+      if (!sub) return;
+      path_ += '\\';
+      path_ += name;
+      stack_.push_back(Frame{std::move(sub), path_.size(), {}});
       return;
     }
     if (entry.kind != EntryKind::kFile) return;
@@ -69,7 +77,7 @@ class Walk {
   }
 
   void HandleChart(Frame& frame, DirEntry& entry, const std::string& name) {
-    std::string path = frame.path + '\\' + name;
+    std::string path = path_ + '\\' + name;
     OpenResult open = frame.directory->OpenFile(entry);
     if (!open.file) throw EInOutError(platform_, open.error);
     int32_t level = ReadPlayLevel(platform_, *open.file);
@@ -90,8 +98,7 @@ class Walk {
     if (result.renamed) {
       frame.created.insert(entry.key);
     } else if (listener_) {
-      listener_->RenameRefused(frame.path + '\\' + name, frame.path + '\\' + new_name,
-                               result.reason);
+      listener_->RenameRefused(path_ + '\\' + name, path_ + '\\' + new_name, result.reason);
     }
     return result.renamed;
   }
@@ -101,6 +108,7 @@ class Walk {
   RunTally& tally_;
   RenameListener* listener_;
   std::vector<Frame> stack_;
+  std::string path_;  // the path of the directory being handled, and beyond it deeper ones
 };
 
 }  // namespace
