@@ -5,11 +5,12 @@
 //                 [--dirs M] [--seed S] [--easy E] [--hard H]
 //   lumwick-bench --lumwick PATH --floor PATH --work DIR --huge-chart-mib MIB
 //
-// Each program runs as its own process, so that its peak resident memory is its own. The
-// programs take turns on the same tree, in a rotating order, after one warm-up run each;
-// every run must print the same level report, so all of them did the same work. The work
-// directory must not exist yet; it is removed at the end. Trees come from lumwick-bench-gen,
-// found beside this program.
+// Each program runs as its own process, started through lumwick-measure (beside this
+// program), so that its time and peak resident memory are its own. The programs take turns
+// on the same tree, in a rotating order, after one warm-up run each; every run must print
+// the same level report, so all of them did the same work. The work directory must not
+// exist yet; it is removed at the end. Trees come from lumwick-bench-gen, beside this
+// program too.
 
 #include <fcntl.h>
 #include <spawn.h>
