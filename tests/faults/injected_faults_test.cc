@@ -2,9 +2,13 @@
 // outcome, and none loses, replaces or duplicates a file.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -265,6 +269,46 @@ TEST_F(InjectedFaultTest, RefusedRenamesAreReportedAndLeaveTheirFilesAsTheyWere)
             std::string::npos)
       << err_;
   EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/x.$$$", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/y.bms", Chart("#PLAYLEVEL 5"));
+  const Inventory start = TakeInventory(tree_.root());
+  // The game directory mounted read-only over itself, in a mount namespace of the child's own.
+  pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(game().c_str(), game().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, game().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      _exit(77);
+    }
+    std::ostringstream out, err;
+    int code = lumwick::RunCli(platform_, {"--hard", "1", game()}, out, err);
+    std::ofstream(tree_.Path("out")) << out.str();
+    std::ofstream(tree_.Path("err")) << err.str();
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to mount here";
+  EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+  const std::string out = tree_.Read("out"), err = tree_.Read("err");
+  EXPECT_EQ(LevelOf(out, 5), (Counts{1, 0, 0}));  // y counted, not disabled; x left alone
+  EXPECT_NE(err.find("x.$$$ to " + game() + "\\x.bms: Read-only file system\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("y.bms to " + game() + "\\y.$$$: Read-only file system\n"), std::string::npos)
+      << err;
+  Inventory now = TakeInventory(tree_.root());
+  for (auto it = now.begin(); it != now.end();) {
+    it = it->second.dir.empty() && (it->second.name == "out" || it->second.name == "err")
+             ? now.erase(it)
+             : std::next(it);
+  }
+  EXPECT_EQ(start, now);
 }
 
 TEST_F(InjectedFaultTest, ACaseTwinHoldingTheNameStopsBothRenames) {
