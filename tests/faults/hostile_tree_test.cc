@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -173,44 +174,59 @@ TEST_F(HostileTreeTest, AMillionLineClearRecordIsReadAndSearched) {
   EXPECT_TRUE(tree_.Exists("g/Pack 0/song_0.$$$"));
 }
 
-// A chart that never ends, handed out block by block without touching the disk.
+// The process's resident memory now, in KiB.
+long ResidentKib() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A chart that never ends, handed out block by block without touching the disk. It notes how
+// far the reader's resident memory grew while it read.
 class EndlessChart : public InputFile {
  public:
   EndlessChart(std::string head, char fill, std::size_t size)
-      : head_(std::move(head)), fill_(fill), left_(size) {}
+      : head_(std::move(head)), fill_(fill), left_(size), start_kib_(ResidentKib()) {}
   ReadResult Read(char* buffer, std::size_t size) override {
     std::size_t n = std::min(size, left_);
     std::memset(buffer, fill_, n);
     if (sent_ < head_.size()) {
       std::memcpy(buffer, head_.data() + sent_, std::min(n, head_.size() - sent_));
     }
+    if (sent_ / kSample != (sent_ + n) / kSample) {
+      growth_kib_ = std::max(growth_kib_, ResidentKib() - start_kib_);
+    }
     sent_ += n;
     left_ -= n;
     return {n, 0};
   }
+  long growth_kib() const { return growth_kib_; }
+  std::size_t sent() const { return sent_; }
 
  private:
+  static constexpr std::size_t kSample = 16 << 20;
   std::string head_;
   char fill_;
   std::size_t left_;
   std::size_t sent_ = 0;
+  long start_kib_;
+  long growth_kib_ = 0;
 };
 
-long PeakRssKib() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 TEST_F(HostileTreeTest, AGigabyteChartIsReadInBoundedMemory) {
-  const long before = PeakRssKib();
   // One gigabyte in one line without a level line: read to the end, nothing kept.
   EndlessChart no_level("#TITLE endless ", 'x', std::size_t{1} << 30);
   EXPECT_EQ(ReadPlayLevel(platform_, no_level), -1);
+  EXPECT_EQ(no_level.sent(), std::size_t{1} << 30);
+  EXPECT_LT(no_level.growth_kib(), 4 * 1024);
   // A level line whose value runs on for 64 MiB of digits: judged as it streams past.
   EndlessChart long_value("#PLAYLEVEL 0", '7', std::size_t{64} << 20);
   EXPECT_EQ(ReadPlayLevel(platform_, long_value), 0);  // far beyond int32: the fallback
-  EXPECT_LT(PeakRssKib() - before, 16 * 1024);
+  EXPECT_EQ(long_value.sent(), std::size_t{64} << 20);
+  EXPECT_LT(long_value.growth_kib(), 4 * 1024);
 }
 
 TEST_F(HostileTreeTest, NamesThatAreNoUtf8AreHandledAsCodePageBytes) {
