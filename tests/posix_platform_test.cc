@@ -157,7 +157,7 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
   TempTree tree;
   PosixPlatform cp932(932, "ja_JP");
   tree.Write("g/曲.BMS", "utf8");
-  tree.Write("g/\x8B\xC8.BMS", "raw");  // a pack unpacked with Shift-JIS names
+  tree.Write("g/\x89\xB9.BMS", "raw");  // "音.BMS" from a pack unpacked with Shift-JIS names
   tree.Write("g/한.BMS", "lossy");
   auto directory = cp932.OpenDirectory(tree.Path("g"));
   ASSERT_TRUE(directory);
@@ -165,7 +165,7 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
   std::map<std::string, DirEntry> entries;
   while (directory->Next(&entry)) entries[entry.key] = entry;
   EXPECT_EQ(entries["曲.BMS"].name, "\x8B\xC8.BMS");
-  EXPECT_EQ(entries["\x8B\xC8.BMS"].name, "\x8B\xC8.BMS");
+  EXPECT_EQ(entries["\x89\xB9.BMS"].name, "\x89\xB9.BMS");
   for (auto& [key, found] : entries) {
     if (key == "." || key == "..") continue;
     std::string lowered = cp932.LowerText(found.name);
@@ -173,9 +173,26 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
         << key;
   }
   EXPECT_EQ(tree.Read("g/曲.$$$"), "utf8");
-  EXPECT_EQ(tree.Read("g/\x8B\xC8.$$$"), "raw");
+  EXPECT_EQ(tree.Read("g/\x89\xB9.$$$"), "raw");
   EXPECT_EQ(tree.Read("g/한.$$$"), "lossy");  // never a name with substitution characters
   EXPECT_EQ(tree.Snapshot().size(), 4u);
+}
+
+TEST(PosixPlatformShiftJisTest, ANameIsTakenWhateverFormItIsStoredIn) {
+  // "Ａ.$$$" stored as raw Shift-JIS holds the name that "ａ.BMS" in UTF-8 would get.
+  TempTree tree;
+  PosixPlatform cp932(932, "ja_JP");
+  tree.Write("g/\x82\x60.$$$", "raw");
+  tree.Write("g/ａ.BMS", "utf8");
+  auto directory = cp932.OpenDirectory(tree.Path("g"));
+  ASSERT_TRUE(directory);
+  DirEntry entry;
+  while (directory->Next(&entry) && entry.key != "ａ.BMS") {
+  }
+  ASSERT_EQ(entry.key, "ａ.BMS");
+  EXPECT_FALSE(
+      directory->Rename(&entry, cp932.LowerText(entry.name.substr(0, 2)) + ".$$$").renamed);
+  EXPECT_TRUE(tree.Exists("g/ａ.BMS"));
 }
 
 TEST_F(PosixPlatformTest, WholeFileWriteReplacesInOneStep) {

@@ -238,14 +238,20 @@ TEST_F(HostileTreeTest, NamesThatAreNoUtf8AreHandledAsCodePageBytes) {
   tree_.Write("g/\xff\xfe.$$$", Chart("#PLAYLEVEL 7"));
   tree_.Write("g/bad\x80Name.bms", Chart("#PLAYLEVEL 8"));
   // In code page 932 both ソ names read the same, and the Shift-JIS clear.dat names them.
+  // Being one name there, only one of them can take "ソ.$$$": whichever the listing gives
+  // first; the other's rename is refused.
   tree_.Write("g/clear.dat", so_raw + ".bms\r\nBAD\x80NAME.BMS\r\n");
   posix::PosixPlatform cp932(932, "ja_JP");
   EXPECT_EQ(Run(cp932, {"--easy", "8", tree_.Path("g")}), kExitOk) << err_;
-  EXPECT_EQ(LevelOf(out_, 6), (Counts{2, 2, 2}));
+  EXPECT_EQ(LevelOf(out_, 6), (Counts{2, 2, 1}));
   EXPECT_EQ(LevelOf(out_, 7), (Counts{1, 0, 0}));
   EXPECT_EQ(LevelOf(out_, 8), (Counts{1, 1, 1}));
-  EXPECT_EQ(tree_.Read("g/" + so_raw + ".$$$"), Chart("#PLAYLEVEL 6") + "raw");
-  EXPECT_EQ(tree_.Read("g/" + so_utf8 + ".$$$"), Chart("#PLAYLEVEL 6") + "utf8");
+  const bool raw_disabled = tree_.Exists("g/" + so_raw + ".$$$");
+  EXPECT_EQ(tree_.Read("g/" + so_raw + (raw_disabled ? ".$$$" : ".BMS")),
+            Chart("#PLAYLEVEL 6") + "raw");
+  EXPECT_EQ(tree_.Read("g/" + so_utf8 + (raw_disabled ? ".BMS" : ".$$$")),
+            Chart("#PLAYLEVEL 6") + "utf8");
+  EXPECT_NE(err_.find("cannot rename"), std::string::npos);
   EXPECT_TRUE(tree_.Exists("g/\xff\xfe.bms"));
   EXPECT_TRUE(tree_.Exists("g/bad\x80name.$$$"));
   EXPECT_TRUE(NothingLost(NameRules::kCodePage932, before_, after_));
@@ -254,7 +260,7 @@ TEST_F(HostileTreeTest, NamesThatAreNoUtf8AreHandledAsCodePageBytes) {
   tree_.Write("g/clear.dat", so_utf8 + ".bms\r\n");
   EXPECT_EQ(Run({"--easy", "8", "--hard", "17", tree_.Path("g")}), kExitOk) << err_;
   EXPECT_EQ(LevelOf(out_, 6), (Counts{2, 1, 1}));
-  EXPECT_TRUE(tree_.Exists("g/" + so_raw + ".bms"));
+  EXPECT_TRUE(tree_.Exists("g/" + so_raw + (raw_disabled ? ".bms" : ".BMS")));
   EXPECT_TRUE(tree_.Exists("g/" + so_utf8 + ".$$$"));
   EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
 }

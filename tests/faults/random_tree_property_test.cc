@@ -6,7 +6,6 @@
 // LUMWICK_PROPERTY_TREES=N runs N trees per code page instead of the default.
 
 #include <gtest/gtest.h>
-#include <unicode/utf8.h>
 
 #include <cstdlib>
 #include <random>
@@ -188,19 +187,6 @@ bool CountsAgree(const std::string& report) {
   return levels == 17;
 }
 
-bool HasRawNames(const Inventory& inventory) {
-  for (const auto& [inode, item] : inventory) {
-    const auto* s = reinterpret_cast<const uint8_t*>(item.name.data());
-    int32_t length = static_cast<int32_t>(item.name.size());
-    for (int32_t i = 0; i < length;) {
-      UChar32 c;
-      U8_NEXT(s, i, length, c);
-      if (c < 0) return true;
-    }
-  }
-  return false;
-}
-
 void CheckTrees(int code_page, const char* collation, NameRules rules, int count) {
   posix::PosixPlatform platform(code_page, collation);
   int completed = 0, ended = 0;
@@ -233,10 +219,6 @@ void CheckTrees(int code_page, const char* collation, NameRules rules, int count
     ASSERT_TRUE(CountsAgree(second.out)) << second.out;
     const Inventory after_second = TakeInventory(tree.root());
     ASSERT_TRUE(NothingLost(rules, start, after_second));
-    // (Not with names that are no UTF-8 under code page 932: the run lowers such a name as
-    // Shift-JIS, while the case-twin check, like Wine, reads it as UTF-8 where it can; a
-    // twin that blocks a rename can so be renamed out of the way for the next run.)
-    if (rules == NameRules::kCodePage932 && HasRawNames(start)) continue;
     if (!faulty) {
       ASSERT_TRUE(SameEntries(after_first, after_second)) << second.err;
     }

@@ -140,13 +140,6 @@ std::string LowerUtf8(std::string_view text) {
   return out;
 }
 
-std::u16string FoldDiskName(std::string_view disk_name) {
-  std::u16string text;
-  DecodeUtf8(disk_name, &text);
-  FoldInPlace(&text);
-  return text;
-}
-
 IcuText::IcuText(int code_page_id, const std::string& collation_locale_id)
     : code_page_(CodePageFor(code_page_id)) {
   UErrorCode status = U_ZERO_ERROR;
@@ -336,6 +329,19 @@ std::string IcuText::ToUtf8(std::string_view text) const {
     AppendUtf8(U_IS_SURROGATE(c) ? 0xFFFD : c, &out);
   }
   return out;
+}
+
+std::u16string IcuText::FoldDiskName(std::string_view disk_name) const {
+  std::u16string text;
+  DecodeUtf8(disk_name, &text);
+  bool undecodable = false;
+  for (char16_t unit : text) undecodable |= unit >= 0xDC80 && unit <= 0xDCFF;
+  if (undecodable && !utf8()) {
+    text.clear();
+    Decode(disk_name, &text);
+  }
+  FoldInPlace(&text);
+  return text;
 }
 
 NameForm IcuText::DiskNameToText(std::string_view disk_name, std::string* text) const {

@@ -37,6 +37,9 @@ class IcuText {
   NameForm DiskNameToText(std::string_view disk_name, std::string* text) const;
   // The disk name for a name the run built: UTF-8 where the bytes decode, else the bytes.
   std::string TextToDiskName(std::string_view text) const;
+  // The simple case folding of a disk name, for matching names without regard to case: a
+  // name that is not UTF-8 is folded as the code page text the run takes it for.
+  std::u16string FoldDiskName(std::string_view disk_name) const;
 
  private:
   bool utf8() const { return converter_ == nullptr; }
@@ -61,8 +64,5 @@ class IcuText {
 // UTF-8 lowercased where a character's lowercase form has the same length; bytes that are
 // not UTF-8 stay as they are.
 std::string LowerUtf8(std::string_view text);
-
-// The simple case folding of a disk name, for matching names without regard to case.
-std::u16string FoldDiskName(std::string_view disk_name);
 
 }  // namespace lumwick::posix

@@ -23,15 +23,16 @@ bool IsDirectory(const std::string& path) {
 
 // The entry of `directory` whose name folds like `name`; the least such name in byte order
 // when there are several (case twins), so the choice is the same every time.
-bool FindCaseBlind(const std::string& directory, const std::string& name, std::string* found) {
+bool FindCaseBlind(const IcuText& text, const std::string& directory, const std::string& name,
+                   std::string* found) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
                                           closedir);
   if (!dir) return false;
-  const std::u16string wanted = FoldDiskName(name);
+  const std::u16string wanted = text.FoldDiskName(name);
   bool any = false;
   while (dirent* entry = readdir(dir.get())) {
     std::string candidate = entry->d_name;
-    if (FoldDiskName(candidate) != wanted) continue;
+    if (text.FoldDiskName(candidate) != wanted) continue;
     if (!any || candidate < *found) *found = candidate;
     any = true;
   }
@@ -72,7 +73,8 @@ ResolvedPath ResolvePath(const IcuText& text, std::string_view path) {
       out = exact;
     } else {
       std::string found;
-      out += FindCaseBlind(directory, name, &found) ? found : name;
+      if (!FindCaseBlind(text, directory, name, &found)) found = name;
+      out += found;
     }
     if (i + 1 < components.size() && !IsDirectory(out)) resolved.parent_exists = false;
   }

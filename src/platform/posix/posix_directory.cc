@@ -89,8 +89,7 @@ int RenameNoReplace(int fd, const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::unique_ptr<PosixDirectory> PosixDirectory::Open(const IcuText& text, int fd,
-                                                     std::shared_ptr<const WalkNode> parent) {
+std::unique_ptr<PosixDirectory> PosixDirectory::Open(const IcuText& text, int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     close(fd);
@@ -101,14 +100,20 @@ std::unique_ptr<PosixDirectory> PosixDirectory::Open(const IcuText& text, int fd
     close(fd);
     return nullptr;
   }
-  auto node = std::make_shared<const WalkNode>(WalkNode{st.st_dev, st.st_ino, std::move(parent)});
-  return std::unique_ptr<PosixDirectory>(new PosixDirectory(text, dir, std::move(node)));
+  return std::unique_ptr<PosixDirectory>(
+      new PosixDirectory(text, dir, std::make_shared<WalkPath>(), {st.st_dev, st.st_ino}));
 }
 
-PosixDirectory::PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<const WalkNode> node)
-    : text_(text), dir_(dir), fd_(dirfd(dir)), node_(std::move(node)) {}
+PosixDirectory::PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkPath> walk_path,
+                               WalkPath::value_type id)
+    : text_(text), dir_(dir), fd_(dirfd(dir)), walk_path_(std::move(walk_path)), id_(id) {
+  walk_path_->insert(id_);
+}
 
-PosixDirectory::~PosixDirectory() { closedir(dir_); }
+PosixDirectory::~PosixDirectory() {
+  walk_path_->erase(id_);
+  closedir(dir_);
+}
 
 bool PosixDirectory::Next(DirEntry* entry) {
   errno = 0;
@@ -137,18 +142,11 @@ bool PosixDirectory::Next(DirEntry* entry) {
   return true;
 }
 
-bool PosixDirectory::OnWalkPath(dev_t device, ino_t inode) const {
-  for (const WalkNode* node = node_.get(); node != nullptr; node = node->parent.get()) {
-    if (node->device == device && node->inode == inode) return true;
-  }
-  return false;
-}
-
 std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entry) {
   int fd = openat(fd_, entry.key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || OnWalkPath(st.st_dev, st.st_ino)) {
+  if (fstat(fd, &st) != 0 || walk_path_->count({st.st_dev, st.st_ino}) != 0) {
     close(fd);
     return nullptr;
   }
@@ -158,8 +156,8 @@ std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entr
     close(fd);
     return nullptr;
   }
-  auto node = std::make_shared<const WalkNode>(WalkNode{st.st_dev, st.st_ino, node_});
-  return std::unique_ptr<PosixDirectory>(new PosixDirectory(text_, dir, std::move(node)));
+  return std::unique_ptr<PosixDirectory>(
+      new PosixDirectory(text_, dir, walk_path_, {st.st_dev, st.st_ino}));
 }
 
 OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
@@ -200,7 +198,7 @@ void PosixDirectory::LoadFoldedNames() {
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
-      ++folded_names_[FoldDiskName(d->d_name)];
+      ++folded_names_[text_.FoldDiskName(d->d_name)];
       at += d->d_reclen;
     }
   }
@@ -210,7 +208,7 @@ void PosixDirectory::LoadFoldedNames() {
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name) {
   std::string target = DiskTarget(*entry, new_name);
   if (!folded_loaded_) LoadFoldedNames();
-  std::u16string folded_target = FoldDiskName(target);
+  std::u16string folded_target = text_.FoldDiskName(target);
   auto taken = folded_names_.find(folded_target);
   if (taken != folded_names_.end() && taken->second > 0) {
     return {false, "an entry of that name already exists (letter case aside)"};
@@ -219,7 +217,7 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
     return {false, error == EEXIST ? "an entry of that name already exists"
                                    : std::string(std::strerror(error))};
   }
-  auto old = folded_names_.find(FoldDiskName(entry->key));
+  auto old = folded_names_.find(text_.FoldDiskName(entry->key));
   if (old != folded_names_.end() && old->second > 0) --old->second;
   ++folded_names_[folded_target];
   entry->key = target;

@@ -4,8 +4,10 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -13,18 +15,14 @@ namespace lumwick::posix {
 
 class IcuText;
 
-// A directory on the way down from where the walk began, for spotting link loops.
-struct WalkNode {
-  dev_t device;
-  ino_t inode;
-  std::shared_ptr<const WalkNode> parent;
-};
+// The directories open on the way down from where the walk began (device and inode), for
+// spotting link loops: each directory is in it for as long as it is open.
+using WalkPath = std::set<std::pair<dev_t, ino_t>>;
 
 class PosixDirectory : public Directory {
  public:
   // Takes ownership of `fd`, an open directory. Null when it cannot be listed.
-  static std::unique_ptr<PosixDirectory> Open(const IcuText& text, int fd,
-                                              std::shared_ptr<const WalkNode> parent);
+  static std::unique_ptr<PosixDirectory> Open(const IcuText& text, int fd);
   ~PosixDirectory() override;
 
   bool Next(DirEntry* entry) override;
@@ -33,15 +31,16 @@ class PosixDirectory : public Directory {
   RenameResult Rename(DirEntry* entry, const std::string& new_name) override;
 
  private:
-  PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<const WalkNode> node);
-  bool OnWalkPath(dev_t device, ino_t inode) const;
+  PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkPath> walk_path,
+                 WalkPath::value_type id);
   std::string DiskTarget(const DirEntry& entry, const std::string& new_name) const;
   void LoadFoldedNames();
 
   const IcuText& text_;
   DIR* dir_;
   int fd_;
-  std::shared_ptr<const WalkNode> node_;
+  std::shared_ptr<WalkPath> walk_path_;
+  WalkPath::value_type id_;
   // How many entries fold to each name; read on the first rename, kept up to date after.
   std::unordered_map<std::u16string, int> folded_names_;
   bool folded_loaded_ = false;

@@ -101,7 +101,7 @@ std::unique_ptr<Directory> PosixPlatform::OpenDirectory(const std::string& path)
   if (resolved.path.empty()) return nullptr;
   int fd = open(resolved.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return PosixDirectory::Open(text_, fd, nullptr);
+  return PosixDirectory::Open(text_, fd);
 }
 
 int PosixPlatform::WriteWholeFile(const std::string& path, std::string_view bytes) {
