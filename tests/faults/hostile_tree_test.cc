@@ -17,6 +17,7 @@
 
 #include "cli/cli.h"
 #include "faults/inventory.h"
+#include "faults/report_counts.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/resource_limits.h"
 #include "run/play_level.h"
@@ -27,25 +28,6 @@ namespace {
 
 using lumwick::testing::Chart;
 using lumwick::testing::TempTree;
-
-struct Counts {
-  int sum = 0, cleared = 0, disabled = 0;
-  bool operator==(const Counts&) const = default;
-};
-
-Counts LevelOf(const std::string& report, int level) {
-  std::istringstream lines(report);
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    int at = -1;
-    Counts counts;
-    fields >> at >> counts.sum >> counts.cleared >> counts.disabled;
-    if (at == level) return counts;
-  }
-  return {-1, -1, -1};
-}
 
 class HostileTreeTest : public ::testing::Test {
  protected:

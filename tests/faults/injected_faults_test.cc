@@ -18,6 +18,7 @@
 #include "cli/cli.h"
 #include "faults/injecting_platform.h"
 #include "faults/inventory.h"
+#include "faults/report_counts.h"
 #include "platform/posix/posix_platform.h"
 #include "run/disable_run.h"
 #include "run/errors.h"
@@ -65,26 +66,6 @@ class ScriptedInjector : public Injector {
     return refuse_rename ? refuse_rename(entry, new_name) : std::string();
   }
 };
-
-struct Counts {
-  int sum = 0, cleared = 0, disabled = 0;
-  bool operator==(const Counts&) const = default;
-};
-
-// One level's line of a report.
-Counts LevelOf(const std::string& report, int level) {
-  std::istringstream lines(report);
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    int at = -1;
-    Counts counts;
-    fields >> at >> counts.sum >> counts.cleared >> counts.disabled;
-    if (at == level) return counts;
-  }
-  return {-1, -1, -1};
-}
 
 std::string ZeroReport() {
   std::string report = "Level\tSum\tCleared\tDisabled\r\n";
