@@ -221,7 +221,6 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   if (old != folded_names_.end() && old->second > 0) --old->second;
   ++folded_names_[folded_target];
   entry->key = target;
-  entry->name = new_name;
   entry->flags = static_cast<int>(text_.DiskNameToText(target, &entry->name));
   return {true, {}};
 }
