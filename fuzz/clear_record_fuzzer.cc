@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::string_view line : lines) {
     std::string path = game_dir + "\\" + std::string(line);
     if (!list.Contains(path)) std::abort();
-    std::string lowered = game_dir + "\\" + platform.LowerText(line);
+    std::string lowered = game_dir + "\\" + platform.Lowercase(line);
     if (list.Contains(lowered) != expected(lowered)) std::abort();
   }
   // Paths that are not the lines: the probe below the game directory, in other cases, and
   // as it stands.
   for (const std::string& path :
-       {game_dir + "\\" + probe, platform.LowerText(game_dir) + "\\" + probe, probe,
-        platform.LowerText(game_dir + "\\" + probe)}) {
+       {game_dir + "\\" + probe, platform.Lowercase(game_dir) + "\\" + probe, probe,
+        platform.Lowercase(game_dir + "\\" + probe)}) {
     if (list.Contains(path) != expected(path)) std::abort();
   }
   return 0;

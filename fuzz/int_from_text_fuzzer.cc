@@ -1,5 +1,5 @@
-// IntFromText against a model written straight from its rules, and the streaming IntParser
-// fed in random pieces against IntFromText.
+// ParseInt32Or against a model written straight from its rules, and the streaming IntParser
+// fed in random pieces against ParseInt32Or.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   const int32_t expected = Model(text, fallback);
-  const int32_t got = lumwick::IntFromText(text, fallback);
+  const int32_t got = lumwick::ParseInt32Or(text, fallback);
   if (got != expected) std::abort();
 
   // The same text, fed to the streaming parser in pieces, gives the same answer.

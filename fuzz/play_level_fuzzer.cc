@@ -1,5 +1,5 @@
 // The chart reader: fed in random blocks it must answer as when fed the whole chart, and
-// as a model written from the line rules; ReadPlayLevel over a file that hands out random
+// as a model written from the line rules; ReadChartLevel over a file that hands out random
 // short reads must agree too.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -21,15 +21,15 @@ namespace {
 
 // The rules: the text ends before its first Ctrl-Z; a line ends at CR, an LF right after
 // the CR going with it; a lone LF is an ordinary byte. The first line whose first ten bytes,
-// lowered, are "#playlevel" decides: IntFromText of the rest with fallback 0. No such line:
+// lowered, are "#playlevel" decides: ParseInt32Or of the rest with fallback 0. No such line:
 // -1.
 int32_t Model(const lumwick::Platform& platform, std::string_view text) {
   text = text.substr(0, text.find('\x1a'));
   while (!text.empty()) {
     std::size_t end = text.find('\r');
     std::string_view line = text.substr(0, end);
-    if (line.size() >= 10 && platform.LowerText(line.substr(0, 10)) == "#playlevel") {
-      return lumwick::IntFromText(line.substr(10), 0);
+    if (line.size() >= 10 && platform.Lowercase(line.substr(0, 10)) == "#playlevel") {
+      return lumwick::ParseInt32Or(line.substr(10), 0);
     }
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
@@ -91,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (pieces.Finish() != expected) std::abort();
 
   ChoppyFile file(chart, splits);
-  if (lumwick::ReadPlayLevel(PlatformFor(0), file) != expected) std::abort();
+  if (lumwick::ReadChartLevel(PlatformFor(0), file) != expected) std::abort();
   return 0;
 }

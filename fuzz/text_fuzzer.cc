@@ -1,5 +1,5 @@
-// The text helpers in every code page: FileExtOf and ReplaceFileExt against a model that
-// cuts the text into characters from the front, and LowerText against one that lowers each
+// The text helpers in every code page: ExtensionOf and ReplaceExtension against a model that
+// cuts the text into characters from the front, and Lowercase against one that lowers each
 // character on its own through ICU; lengths are kept and no second byte is ever changed
 // apart from its character. A text and its lowered form compare equal.
 
@@ -150,14 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const lumwick::Platform& platform = *f.platform;
   const lumwick::CodePage& cp = platform.code_page();
 
-  const std::string_view ext = lumwick::FileExtOf(cp, text);
+  const std::string_view ext = lumwick::ExtensionOf(cp, text);
   if (ext != ModelExt(cp, text)) std::abort();
-  if (lumwick::ReplaceFileExt(cp, text, ext) != text) std::abort();
-  const std::string replaced = lumwick::ReplaceFileExt(cp, text, extension);
+  if (lumwick::ReplaceExtension(cp, text, ext) != text) std::abort();
+  const std::string replaced = lumwick::ReplaceExtension(cp, text, extension);
   if (replaced != ModelReplace(cp, text, extension)) std::abort();
   if (replaced.size() != text.size() - ext.size() + extension.size()) std::abort();
 
-  const std::string lowered = platform.LowerText(text);
+  const std::string lowered = platform.Lowercase(text);
   if (lowered.size() != text.size()) std::abort();
   if (f.converter == nullptr) {
     if (lowered != ModelLowerUtf8(text)) std::abort();
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   // Lowering moves no delimiter, and changes letter case only.
-  if (lumwick::FileExtOf(cp, lowered).size() != ext.size()) std::abort();
+  if (lumwick::ExtensionOf(cp, lowered).size() != ext.size()) std::abort();
   if (platform.CompareKey(lowered) != platform.CompareKey(text)) std::abort();
   return 0;
 }

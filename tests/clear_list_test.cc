@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_platform.h"
+#include "support/system_platform.h"
 
 namespace lumwick {
 namespace {
@@ -38,7 +38,7 @@ class ClearListTest : public ::testing::Test {
   SortedClearList List(const std::string& record, const std::string& game_dir) {
     return SortedClearList(platform_, record, game_dir);
   }
-  posix::PosixPlatform platform_{65001, "en_US"};
+  Platform& platform_ = testing::SystemPlatformIn(65001);
 };
 
 TEST_F(ClearListTest, EveryLineIsFoundWhereverItSorts) {
@@ -104,7 +104,7 @@ TEST_F(ClearListTest, UndecodableBytesNeverMakeDifferentTextsEqual) {
 }
 
 TEST(ClearListShiftJisTest, ShiftJisLinesMatchLowercasedPaths) {
-  posix::PosixPlatform cp932(932, "ja_JP");
+  Platform& cp932 = testing::SystemPlatformIn(932);
   // "曲\ＳＯＮＧ.BMS" in Shift-JIS, matched by the walk's lowercased path.
   const std::string kyoku = "\x8B\xC8";
   const std::string song_wide_upper = "\x82\x72\x82\x6E\x82\x6D\x82\x66";

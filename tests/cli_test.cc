@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_platform.h"
 #include "support/fault_platform.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick {
@@ -34,7 +34,7 @@ class CliTest : public ::testing::Test {
     return {code, out.str(), err.str()};
   }
   TempTree tree_;
-  posix::PosixPlatform platform_{65001, "en_US"};
+  Platform& platform_ = testing::SystemPlatformIn(65001);
 };
 
 TEST_F(CliTest, PrintsTheReportByteForByte) {

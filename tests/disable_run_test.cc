@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_platform.h"
 #include "run/errors.h"
 #include "support/fault_platform.h"
 #include "support/recording_front_end.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick {
@@ -33,7 +33,7 @@ class DisableRunTest : public ::testing::Test {
   void Run() { Run(platform_); }
 
   TempTree tree_;
-  posix::PosixPlatform platform_{65001, "en_US"};
+  Platform& platform_ = testing::SystemPlatformIn(65001);
   RecordingFrontEnd front_end_;
 };
 
@@ -117,7 +117,7 @@ TEST_F(DisableRunTest, AClearRecordThatCannotBeOpenedEndsTheRunBeforeTheWalk) {
   try {
     Run(platform);
     FAIL() << "no error";
-  } catch (const EFOpenError& e) {
+  } catch (const OpenError& e) {
     EXPECT_EQ(e.message(), "ファイル " + tree_.Path("g") + "\\clear.dat は開けません");
   }
   EXPECT_TRUE(front_end_.events.empty());
@@ -131,7 +131,7 @@ TEST_F(DisableRunTest, AnErrorInTheWalkEnablesTheButtonsAndMakesNoReport) {
   faults.open_error = [](const DirEntry&) { return 5; };
   FaultPlatform platform(platform_, faults);
   front_end_.game_dir = tree_.Path("g");
-  EXPECT_THROW(Run(platform), EInOutError);
+  EXPECT_THROW(Run(platform), IoError);
   EXPECT_EQ(front_end_.events, (Events{"disable", "enable"}));
   EXPECT_TRUE(front_end_.buttons_enabled);
 }

@@ -10,7 +10,7 @@ namespace {
 struct Case {
   std::string name;
   std::string extension;
-  std::string as_disabled;  // ReplaceFileExt(name, ".$$$")
+  std::string as_disabled;  // ReplaceExtension(name, ".$$$")
 };
 
 TEST(FileExtTest, FindsTheExtensionAfterTheLastDot) {
@@ -27,8 +27,8 @@ TEST(FileExtTest, FindsTheExtensionAfterTheLastDot) {
       {"", "", ".$$$"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FileExtOf(utf8, c.name), c.extension) << c.name;
-    EXPECT_EQ(ReplaceFileExt(utf8, c.name, ".$$$"), c.as_disabled) << c.name;
+    EXPECT_EQ(ExtensionOf(utf8, c.name), c.extension) << c.name;
+    EXPECT_EQ(ReplaceExtension(utf8, c.name, ".$$$"), c.as_disabled) << c.name;
   }
 }
 
@@ -36,16 +36,16 @@ TEST(FileExtTest, SkipsSecondBytesOfDoubleByteCharacters) {
   const CodePage cp932 = CodePageFor(932);
   // "ソ" is 0x83 0x5C in Shift-JIS: its second byte is a backslash, but no separator.
   const std::string so = "\x83\x5C";
-  EXPECT_EQ(FileExtOf(cp932, "a.b" + so), ".b" + so);
-  EXPECT_EQ(FileExtOf(cp932, "dir." + so), "." + so);
-  EXPECT_EQ(ReplaceFileExt(cp932, "x." + so + ".bms", ".$$$"), "x." + so + ".$$$");
-  EXPECT_EQ(ReplaceFileExt(cp932, "x." + so, ".bms"), "x.bms");
+  EXPECT_EQ(ExtensionOf(cp932, "a.b" + so), ".b" + so);
+  EXPECT_EQ(ExtensionOf(cp932, "dir." + so), "." + so);
+  EXPECT_EQ(ReplaceExtension(cp932, "x." + so + ".bms", ".$$$"), "x." + so + ".$$$");
+  EXPECT_EQ(ReplaceExtension(cp932, "x." + so, ".bms"), "x.bms");
   // Under UTF-8 the same byte is a separator, so there is no extension after it.
-  EXPECT_EQ(FileExtOf(CodePageFor(65001), "dir." + so), "");
+  EXPECT_EQ(ExtensionOf(CodePageFor(65001), "dir." + so), "");
   // A run of lead bytes: an even run before 0x5C leaves it a real separator.
   const std::string two_leads = "\x83\x83";  // one whole character, then the backslash
-  EXPECT_EQ(FileExtOf(cp932, "a.b" + two_leads + "\\c"), "");
-  EXPECT_EQ(ReplaceFileExt(cp932, "d.x" + two_leads + "\\c", ".bms"),
+  EXPECT_EQ(ExtensionOf(cp932, "a.b" + two_leads + "\\c"), "");
+  EXPECT_EQ(ReplaceExtension(cp932, "d.x" + two_leads + "\\c", ".bms"),
             "d.x" + two_leads + "\\c.bms");
 }
 

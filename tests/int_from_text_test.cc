@@ -37,7 +37,7 @@ TEST(IntFromTextTest, AcceptsExactlyOneInteger) {
       {std::string("1\0", 2), 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IntFromText(c.text, kFallback), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(ParseInt32Or(c.text, kFallback), c.expected) << '"' << c.text << '"';
   }
 }
 
@@ -76,7 +76,7 @@ TEST(IntFromTextTest, GivesFallbackForAnythingElse) {
                   4),
   };
   for (const std::string& text : cases) {
-    EXPECT_EQ(IntFromText(text, kFallback), kFallback) << '"' << text << '"';
+    EXPECT_EQ(ParseInt32Or(text, kFallback), kFallback) << '"' << text << '"';
   }
 }
 

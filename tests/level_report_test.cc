@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_tally.h"
+#include "run/run_record.h"
 
 namespace lumwick {
 namespace {
 
 TEST(LevelReportTest, EmptyRunGivesHeaderAndSeventeenZeroLines) {
-  RunTally tally;
-  std::string report = BuildLevelReport(tally);
+  RunRecord tally;
+  std::string report = FormatLevelReport(tally);
   EXPECT_EQ(report.size(), 188u);
   EXPECT_EQ(report.substr(0, 28), "Level\tSum\tCleared\tDisabled\r\n");
   EXPECT_EQ(report.substr(28, 9), "0\t0\t0\t0\r\n");
@@ -17,13 +17,13 @@ TEST(LevelReportTest, EmptyRunGivesHeaderAndSeventeenZeroLines) {
 }
 
 TEST(LevelReportTest, NumbersTakeJustTheirOwnWidth) {
-  RunTally tally;
-  tally.Sum[5] = 12;
-  tally.Cleared[5] = 7;
-  tally.Disabled[5] = 3;
-  tally.Sum[16] = 123;
-  tally.Disabled[16] = 45;
-  std::string report = BuildLevelReport(tally);
+  RunRecord tally;
+  tally.seen[5] = 12;
+  tally.cleared[5] = 7;
+  tally.disabled[5] = 3;
+  tally.seen[16] = 123;
+  tally.disabled[16] = 45;
+  std::string report = FormatLevelReport(tally);
   EXPECT_NE(report.find("\r\n5\t12\t7\t3\r\n"), std::string::npos);
   EXPECT_EQ(report.substr(report.size() - 13), "16\t123\t0\t45\r\n");
   EXPECT_EQ(report.size(), 188u + 1 + 3);

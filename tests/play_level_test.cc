@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_platform.h"
 #include "run/errors.h"
+#include "support/system_platform.h"
 
 namespace lumwick {
 namespace {
@@ -47,9 +47,9 @@ class PlayLevelTest : public ::testing::Test {
  protected:
   int32_t Level(const std::string& chart, std::size_t block = 4096) {
     MemoryFile file(chart, block);
-    return ReadPlayLevel(platform_, file);
+    return ReadChartLevel(platform_, file);
   }
-  posix::PosixPlatform platform_{65001, ""};
+  Platform& platform_ = testing::SystemPlatformIn(65001);
 };
 
 TEST_F(PlayLevelTest, ReadsTheFirstHeaderLine) {
@@ -98,7 +98,7 @@ TEST_F(PlayLevelTest, ReadsTheFirstHeaderLine) {
 TEST_F(PlayLevelTest, StopsReadingAtTheHeaderLine) {
   std::string chart = "#PLAYLEVEL 3\r\n" + std::string(1 << 20, 'x');
   MemoryFile file(chart, 64);
-  EXPECT_EQ(ReadPlayLevel(platform_, file), 3);
+  EXPECT_EQ(ReadChartLevel(platform_, file), 3);
   EXPECT_LE(file.bytes_read(), 64u);
 }
 
@@ -112,27 +112,27 @@ TEST_F(PlayLevelTest, LongLinesCostNoMemory) {
 TEST_F(PlayLevelTest, ReadFailureRaisesInOutErrorButBrokenPipeIsTheEnd) {
   MemoryFile failing(std::string(10000, 'x'), 4096, 5, 4096);
   try {
-    ReadPlayLevel(platform_, failing);
+    ReadChartLevel(platform_, failing);
     FAIL() << "no error raised";
-  } catch (const EInOutError& e) {
+  } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 5);
     EXPECT_EQ(e.message(), "ファイルへのアクセスが拒否されました");
   }
   MemoryFile broken_pipe("#TITLE x\r\n#PLAYLEVEL 9", 4096, 109, 0);
-  EXPECT_EQ(ReadPlayLevel(platform_, broken_pipe), -1);
+  EXPECT_EQ(ReadChartLevel(platform_, broken_pipe), -1);
 }
 
 TEST(InOutErrorTest, MessageIsChosenByCode) {
-  posix::PosixPlatform platform(65001, "");
-  EXPECT_EQ(EInOutError(platform, 2).message(), "ファイルが見つかりません");
-  EXPECT_EQ(EInOutError(platform, 3).message(), "不正なファイル名です");
-  EXPECT_EQ(EInOutError(platform, 4).message(), "オープンしたファイルが多すぎます");
-  EXPECT_EQ(EInOutError(platform, 100).message(), "ファイルの末尾以降を読み込みました");
-  EXPECT_EQ(EInOutError(platform, 101).message(), "ディスクがいっぱいです");
-  EXPECT_EQ(EInOutError(platform, 106).message(), "入力値が数値ではありません");
-  EXPECT_EQ(EInOutError(platform, 32).message(), "I/O エラー (32)");
-  posix::PosixPlatform cp932(932, "ja");
-  EXPECT_EQ(EInOutError(cp932, 2).message(),
+  Platform& platform = testing::SystemPlatformIn(65001);
+  EXPECT_EQ(IoError(platform, 2).message(), "ファイルが見つかりません");
+  EXPECT_EQ(IoError(platform, 3).message(), "不正なファイル名です");
+  EXPECT_EQ(IoError(platform, 4).message(), "オープンしたファイルが多すぎます");
+  EXPECT_EQ(IoError(platform, 100).message(), "ファイルの末尾以降を読み込みました");
+  EXPECT_EQ(IoError(platform, 101).message(), "ディスクがいっぱいです");
+  EXPECT_EQ(IoError(platform, 106).message(), "入力値が数値ではありません");
+  EXPECT_EQ(IoError(platform, 32).message(), "I/O エラー (32)");
+  Platform& cp932 = testing::SystemPlatformIn(932);
+  EXPECT_EQ(IoError(cp932, 2).message(),
             "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC"
             "\x82\xB9\x82\xF1");
 }

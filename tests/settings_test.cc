@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/posix/posix_platform.h"
 #include "run/errors.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick {
@@ -37,7 +37,7 @@ class FailingWrite : public ForwardingPlatform {
 class SettingsTest : public ::testing::Test {
  protected:
   TempTree tree_;
-  posix::PosixPlatform platform_{65001, "en_US"};
+  Platform& platform_ = testing::SystemPlatformIn(65001);
 };
 
 TEST_F(SettingsTest, PathIsTheLowercasedExecutablePathWithIni) {
@@ -79,13 +79,13 @@ TEST_F(SettingsTest, ReadsTheValueOrTheDefault) {
       {"long.ini", std::string(2047, 'L')},
   };
   for (const auto& c : cases) {
-    TIniFile ini(platform_, tree_.Path(c.file));
+    SettingsFile ini(platform_, tree_.Path(c.file));
     EXPECT_EQ(ini.ReadString("dir", "bm98dir", "default"), c.value) << c.file;
   }
 }
 
 TEST_F(SettingsTest, AFirstWriteMakesTheTwoLines) {
-  TIniFile ini(platform_, tree_.Path("lumwick.ini"));
+  SettingsFile ini(platform_, tree_.Path("lumwick.ini"));
   ini.WriteString("dir", "bm98dir", "");
   EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=\n");
   ini.WriteString("dir", "bm98dir", "/home/player/BM98");
@@ -97,7 +97,7 @@ TEST_F(SettingsTest, AWriteKeepsForeignSectionsAndComments) {
   const std::string before =
       "; written by hand\r\n[window]\r\nleft=10\r\n\r\n[dir]\r\nbm98dir=/old\r\nnote=keep\r\n";
   tree_.Write("lumwick.ini", before);
-  TIniFile ini(platform_, tree_.Path("lumwick.ini"));
+  SettingsFile ini(platform_, tree_.Path("lumwick.ini"));
   ini.WriteString("dir", "bm98dir", "/new path");
   EXPECT_EQ(tree_.Read("lumwick.ini"),
             "; written by hand\r\n[window]\r\nleft=10\r\n\r\n[dir]\r\nbm98dir=/new path\r\n"
@@ -108,7 +108,7 @@ TEST_F(SettingsTest, TheLowercasedPathReachesAFolderWithCapitals) {
   tree_.MakeDir("Apps/Lumwick");
   tree_.Write("Apps/Lumwick/lumwick.ini", "[dir]\nbm98dir=/saved\n");
   ExecutableAt platform(platform_, tree_.Path("Apps/Lumwick/Lumwick"));
-  TIniFile ini(platform, SettingsPath(platform));
+  SettingsFile ini(platform, SettingsPath(platform));
   EXPECT_EQ(ini.ReadString("dir", "bm98dir", ""), "/saved");
   ini.WriteString("dir", "bm98dir", "/changed");
   EXPECT_EQ(tree_.Read("Apps/Lumwick/lumwick.ini"), "[dir]\nbm98dir=/changed\n");
@@ -116,12 +116,12 @@ TEST_F(SettingsTest, TheLowercasedPathReachesAFolderWithCapitals) {
 }
 
 // The message of the write failure: the path, then " に書き込めません".
-void ExpectWriteFailure(TIniFile& ini, const std::string& value, const std::string& path,
+void ExpectWriteFailure(SettingsFile& ini, const std::string& value, const std::string& path,
                         const Platform& platform) {
   try {
     ini.WriteString("dir", "bm98dir", value);
     ADD_FAILURE() << "no error for " << path;
-  } catch (const Exception& error) {
+  } catch (const RunError& error) {
     EXPECT_EQ(platform.ToUtf8(error.message()), path + " に書き込めません");
   }
 }
@@ -130,37 +130,37 @@ TEST_F(SettingsTest, AFailedWriteRaisesAndLeavesTheFileAsItWas) {
   tree_.Write("kept.ini", "[dir]\nbm98dir=/old\n[x]\nk=v\n");
   tree_.MakeDir("directory.ini");
   {
-    TIniFile ini(platform_, tree_.Path("missing/lumwick.ini"));
+    SettingsFile ini(platform_, tree_.Path("missing/lumwick.ini"));
     ExpectWriteFailure(ini, "/new", tree_.Path("missing/lumwick.ini"), platform_);
     EXPECT_FALSE(tree_.Exists("missing"));
   }
   {
-    TIniFile ini(platform_, tree_.Path("directory.ini"));
+    SettingsFile ini(platform_, tree_.Path("directory.ini"));
     ExpectWriteFailure(ini, "/new", tree_.Path("directory.ini"), platform_);
   }
   {
     FailingWrite full_disk(platform_, 112);
-    TIniFile ini(full_disk, tree_.Path("kept.ini"));
+    SettingsFile ini(full_disk, tree_.Path("kept.ini"));
     ExpectWriteFailure(ini, "/new", tree_.Path("kept.ini"), full_disk);
   }
   {
     // A line break cannot be kept on the key's line; nothing is stored rather than a part.
-    TIniFile ini(platform_, tree_.Path("kept.ini"));
+    SettingsFile ini(platform_, tree_.Path("kept.ini"));
     ExpectWriteFailure(ini, "/new\n[x]", tree_.Path("kept.ini"), platform_);
   }
   EXPECT_EQ(tree_.Read("kept.ini"), "[dir]\nbm98dir=/old\n[x]\nk=v\n");
 }
 
 TEST_F(SettingsTest, TextsAreInTheCodePage) {
-  posix::PosixPlatform cp932(932, "ja");
+  Platform& cp932 = testing::SystemPlatformIn(932);
   const std::string dir = cp932.FromUtf8("/ゲーム/ＢＭ９８");
   ASSERT_EQ(cp932.ToUtf8(dir), "/ゲーム/ＢＭ９８");
-  TIniFile ini(cp932, tree_.Path("lumwick.ini"));
+  SettingsFile ini(cp932, tree_.Path("lumwick.ini"));
   ini.WriteString("dir", "bm98dir", dir);
   // The file holds the code page's bytes, as the program keeps its texts.
   EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=" + dir + "\n");
   EXPECT_EQ(ini.ReadString("dir", "bm98dir", ""), dir);
-  TIniFile failing(cp932, cp932.FromUtf8(tree_.Path("無い/lumwick.ini")));
+  SettingsFile failing(cp932, cp932.FromUtf8(tree_.Path("無い/lumwick.ini")));
   ExpectWriteFailure(failing, dir, tree_.Path("無い/lumwick.ini"), cp932);
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_platform.h"
 #include "run/errors.h"
-#include "run/run_tally.h"
+#include "run/run_record.h"
 #include "support/fault_platform.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick {
@@ -34,15 +34,15 @@ class Refusals : public RenameListener {
 class WalkTest : public ::testing::Test {
  protected:
   // Walks the tree's "g" as the game directory with the given clear record and levels.
-  RunTally Walk(Platform& platform, const std::string& clear_record, int32_t easy, int32_t hard) {
-    RunTally tally;
-    tally.ClearList = SortedClearList(platform, clear_record, game());
-    tally.EasyLevel = easy;
-    tally.HardLevel = hard;
-    ProcessDirectory(platform, game(), tally, &refusals_);
+  RunRecord Walk(Platform& platform, const std::string& clear_record, int32_t easy, int32_t hard) {
+    RunRecord tally;
+    tally.clear_list = SortedClearList(platform, clear_record, game());
+    tally.easy_level = easy;
+    tally.hard_level = hard;
+    WalkGameTree(platform, game(), tally, &refusals_);
     return tally;
   }
-  RunTally Walk(const std::string& clear_record, int32_t easy, int32_t hard) {
+  RunRecord Walk(const std::string& clear_record, int32_t easy, int32_t hard) {
     return Walk(platform_, clear_record, easy, hard);
   }
   std::string game() const { return tree_.Path("g"); }
@@ -56,7 +56,7 @@ class WalkTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  posix::PosixPlatform platform_{65001, "en_US"};
+  Platform& platform_ = testing::SystemPlatformIn(65001);
   Refusals refusals_;
 };
 
@@ -78,7 +78,7 @@ TEST_F(WalkTest, RestoresReadsAndDisablesByBothThresholds) {
       "pack\\easy_at.bms\r\nPACK\\EASY_ABOVE.BMS\r\npack\\deep\\cleared.bms\r\n";
   tree_.Write("g/clear.dat", record);
 
-  RunTally tally = Walk(record, 3, 10);
+  RunRecord tally = Walk(record, 3, 10);
 
   EXPECT_EQ(Charts(), (Files{
                           {"clear.dat", tree_.Read("g/clear.dat")},
@@ -97,13 +97,13 @@ TEST_F(WalkTest, RestoresReadsAndDisablesByBothThresholds) {
   sum[0] = sum[3] = sum[4] = sum[5] = sum[9] = sum[10] = sum[16] = 1;
   cleared[0] = cleared[3] = cleared[4] = 1;
   disabled[0] = disabled[3] = disabled[10] = disabled[16] = 1;
-  EXPECT_EQ(tally.Sum, sum);
-  EXPECT_EQ(tally.Cleared, cleared);
-  EXPECT_EQ(tally.Disabled, disabled);
+  EXPECT_EQ(tally.seen, sum);
+  EXPECT_EQ(tally.cleared, cleared);
+  EXPECT_EQ(tally.disabled, disabled);
 
   // Every run decides afresh: with other levels the same tree comes out otherwise.
-  RunTally again = Walk("", 16, 17);
-  EXPECT_EQ(again.Disabled, LevelCounters{});
+  RunRecord again = Walk("", 16, 17);
+  EXPECT_EQ(again.disabled, LevelCounters{});
   EXPECT_EQ(Charts().count("Pack/easy_at.bms"), 1u);
   EXPECT_EQ(Charts().count("Pack/stays_off.bms"), 1u);
 }
@@ -114,25 +114,25 @@ TEST_F(WalkTest, OnlyTheBmsExtensionMakesAChart) {
   tree_.Write("g/a.b.BMS", Chart("#PLAYLEVEL 1"));
   tree_.Write("g/.bms", Chart("#PLAYLEVEL 1"));
   tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 2"));
-  RunTally tally = Walk("", 16, 1);
+  RunRecord tally = Walk("", 16, 1);
   Files after = Charts();
   for (const char* name : names) EXPECT_EQ(after.count(name), 1u) << name;
   EXPECT_EQ(after.count("a.b.$$$"), 1u);
   EXPECT_EQ(after.count(".$$$"), 1u);
   EXPECT_EQ(after.count("tune.$$$"), 1u);
-  EXPECT_EQ(tally.Sum[1], 2);
-  EXPECT_EQ(tally.Sum[2], 1);
-  EXPECT_EQ(tally.Disabled[1] + tally.Disabled[2], 3);
+  EXPECT_EQ(tally.seen[1], 2);
+  EXPECT_EQ(tally.seen[2], 1);
+  EXPECT_EQ(tally.disabled[1] + tally.disabled[2], 3);
 }
 
 TEST_F(WalkTest, DirectoriesNamedLikeChartsAreOnlyWalked) {
   tree_.Write("g/songs.bms/inner.bms", Chart("#PLAYLEVEL 7"));
   tree_.Write("g/Pack.$$$/other.$$$", Chart("#PLAYLEVEL 7"));
-  RunTally tally = Walk("", 16, 7);
+  RunRecord tally = Walk("", 16, 7);
   EXPECT_EQ(Charts(), (Files{{"songs.bms/inner.$$$", Chart("#PLAYLEVEL 7")},
                              {"Pack.$$$/other.$$$", Chart("#PLAYLEVEL 7")}}));
-  EXPECT_EQ(tally.Sum[7], 2);
-  EXPECT_EQ(tally.Disabled[7], 2);
+  EXPECT_EQ(tally.seen[7], 2);
+  EXPECT_EQ(tally.disabled[7], 2);
 }
 
 TEST_F(WalkTest, AChartThatCannotBeRestoredIsLeftAlone) {
@@ -140,10 +140,10 @@ TEST_F(WalkTest, AChartThatCannotBeRestoredIsLeftAlone) {
   // read and counted once, as itself.
   tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 8"));
   tree_.Write("g/tune.$$$", Chart("#PLAYLEVEL 2"));
-  RunTally tally = Walk("", 16, 8);
-  EXPECT_EQ(tally.Sum[8], 1);
-  EXPECT_EQ(tally.Sum[2], 0);
-  EXPECT_EQ(tally.Disabled[8], 0);  // its ".$$$" name is taken
+  RunRecord tally = Walk("", 16, 8);
+  EXPECT_EQ(tally.seen[8], 1);
+  EXPECT_EQ(tally.seen[2], 0);
+  EXPECT_EQ(tally.disabled[8], 0);  // its ".$$$" name is taken
   EXPECT_EQ(Charts(),
             (Files{{"tune.bms", Chart("#PLAYLEVEL 8")}, {"tune.$$$", Chart("#PLAYLEVEL 2")}}));
   EXPECT_EQ(refusals_.list.size(), 2u);
@@ -154,9 +154,9 @@ TEST_F(WalkTest, AChartThatCannotBeRestoredIsLeftAlone) {
   Faults faults;
   faults.refuse_rename = [](const DirEntry&, const std::string&) { return true; };
   FaultPlatform refusing(platform_, faults);
-  RunTally lone;
-  ProcessDirectory(refusing, other.Path("g"), lone, nullptr);
-  EXPECT_EQ(lone.Sum, LevelCounters{});
+  RunRecord lone;
+  WalkGameTree(refusing, other.Path("g"), lone, nullptr);
+  EXPECT_EQ(lone.seen, LevelCounters{});
   EXPECT_TRUE(other.Exists("g/lone.$$$"));
 }
 
@@ -168,9 +168,9 @@ TEST_F(WalkTest, OnlyRenamesThatTookPlaceAreCountedAsDisabled) {
     return entry.name == "b.bms";
   };
   FaultPlatform platform(platform_, faults);
-  RunTally tally = Walk(platform, "", 16, 1);
-  EXPECT_EQ(tally.Sum[12], 2);
-  EXPECT_EQ(tally.Disabled[12], 1);
+  RunRecord tally = Walk(platform, "", 16, 1);
+  EXPECT_EQ(tally.seen[12], 2);
+  EXPECT_EQ(tally.disabled[12], 1);
   EXPECT_EQ(refusals_.list, std::vector<std::string>{game() + "\\b.bms -> " + game() + "\\b.$$$"});
 }
 
@@ -180,8 +180,8 @@ TEST_F(WalkTest, TheFirstListedEntryIsHandledInFull) {
   Faults faults;
   faults.hide_dots = true;
   FaultPlatform platform(platform_, faults);
-  RunTally tally = Walk(platform, "", 16, 1);
-  EXPECT_EQ(tally.Sum[4], 1);
+  RunRecord tally = Walk(platform, "", 16, 1);
+  EXPECT_EQ(tally.seen[4], 1);
   EXPECT_TRUE(tree_.Exists("g/only.$$$"));
 }
 
@@ -191,9 +191,9 @@ TEST_F(WalkTest, AnEntryListedAgainUnderItsNewNameIsNotHandledTwice) {
   Faults faults;
   faults.relist_renamed = true;
   FaultPlatform platform(platform_, faults);
-  RunTally tally = Walk(platform, "", 6, 6);
-  EXPECT_EQ(tally.Sum[6], 20);
-  EXPECT_EQ(tally.Disabled[6], 20);
+  RunRecord tally = Walk(platform, "", 6, 6);
+  EXPECT_EQ(tally.seen[6], 20);
+  EXPECT_EQ(tally.disabled[6], 20);
   EXPECT_EQ(Charts().size(), 20u);
 }
 
@@ -203,9 +203,9 @@ TEST_F(WalkTest, EveryChartOfABigDirectoryIsCountedExactlyOnce) {
   for (int i = 0; i < kCharts; ++i) {
     tree_.Write("g/Chart" + std::to_string(i) + (i % 2 ? ".BMS" : ".$$$"), Chart("#PLAYLEVEL 1"));
   }
-  RunTally tally = Walk("", 16, 1);
-  EXPECT_EQ(tally.Sum[1], kCharts);
-  EXPECT_EQ(tally.Disabled[1], kCharts);
+  RunRecord tally = Walk("", 16, 1);
+  EXPECT_EQ(tally.seen[1], kCharts);
+  EXPECT_EQ(tally.disabled[1], kCharts);
   Files after = Charts();
   EXPECT_EQ(after.size(), static_cast<std::size_t>(kCharts));
   for (int i = 0; i < kCharts; ++i)
@@ -216,8 +216,8 @@ TEST_F(WalkTest, LongPathsAreNeverCut) {
   std::string deep = "g";
   while (deep.size() < 400) deep += "/a_rather_long_directory_name";
   tree_.Write(deep + "/x.bms", Chart("#PLAYLEVEL 2"));
-  RunTally tally = Walk("", 16, 2);
-  EXPECT_EQ(tally.Sum[2], 1);
+  RunRecord tally = Walk("", 16, 2);
+  EXPECT_EQ(tally.seen[2], 1);
   EXPECT_TRUE(tree_.Exists(deep + "/x.$$$"));
 }
 
@@ -227,8 +227,8 @@ TEST_F(WalkTest, LinkLoopsEndAndLinkedChartsCount) {
   tree_.Symlink(".", "g/a/here");
   tree_.Write("elsewhere/linked.bms", Chart("#PLAYLEVEL 3"));
   tree_.Symlink("../elsewhere", "g/b");
-  RunTally tally = Walk("", 16, 3);
-  EXPECT_EQ(tally.Sum[3], 2);
+  RunRecord tally = Walk("", 16, 3);
+  EXPECT_EQ(tally.seen[3], 2);
   EXPECT_TRUE(tree_.Exists("g/a/tune.$$$"));
   EXPECT_TRUE(tree_.Exists("elsewhere/linked.$$$"));
 }
@@ -236,11 +236,11 @@ TEST_F(WalkTest, LinkLoopsEndAndLinkedChartsCount) {
 TEST_F(WalkTest, CaseTwinsAreEachHandledAsThemselves) {
   tree_.Write("g/Tune.bms", Chart("#PLAYLEVEL 5"));
   tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 6"));
-  RunTally tally = Walk("tune.bms", 16, 1);
-  EXPECT_EQ(tally.Sum[5] + tally.Sum[6], 2);
-  EXPECT_EQ(tally.Cleared[5] + tally.Cleared[6], 2);
+  RunRecord tally = Walk("tune.bms", 16, 1);
+  EXPECT_EQ(tally.seen[5] + tally.seen[6], 2);
+  EXPECT_EQ(tally.cleared[5] + tally.cleared[6], 2);
   // One takes "tune.$$$"; the other's rename would take the same name and is refused.
-  EXPECT_EQ(tally.Disabled[5] + tally.Disabled[6], 1);
+  EXPECT_EQ(tally.disabled[5] + tally.disabled[6], 1);
   EXPECT_EQ(Charts().size(), 2u);
   EXPECT_EQ(refusals_.list.size(), 1u);
 }
@@ -251,19 +251,19 @@ TEST_F(WalkTest, DirectoriesThatCannotBeListedAreSkippedQuietly) {
   Faults faults;
   faults.refuse_subdirectory = [](const DirEntry& entry) { return entry.name == "a"; };
   FaultPlatform platform(platform_, faults);
-  RunTally tally = Walk(platform, "", 16, 1);
-  EXPECT_EQ(tally.Sum[1], 1);
+  RunRecord tally = Walk(platform, "", 16, 1);
+  EXPECT_EQ(tally.seen[1], 1);
   EXPECT_TRUE(tree_.Exists("g/a/one.bms"));
   EXPECT_TRUE(tree_.Exists("g/b/two.$$$"));
 
   Faults broken;
   broken.break_listing_after = 0;
   FaultPlatform empty(platform_, broken);
-  EXPECT_EQ(Walk(empty, "", 16, 1).Sum, LevelCounters{});
+  EXPECT_EQ(Walk(empty, "", 16, 1).seen, LevelCounters{});
 
-  RunTally none;
-  ProcessDirectory(platform_, tree_.Path("missing"), none, nullptr);
-  EXPECT_EQ(none.Sum, LevelCounters{});
+  RunRecord none;
+  WalkGameTree(platform_, tree_.Path("missing"), none, nullptr);
+  EXPECT_EQ(none.seen, LevelCounters{});
 }
 
 TEST_F(WalkTest, AChartThatCannotBeReadEndsTheWalkAndKeepsEarlierRenames) {
@@ -273,22 +273,22 @@ TEST_F(WalkTest, AChartThatCannotBeReadEndsTheWalkAndKeepsEarlierRenames) {
   Faults faults;
   faults.open_error = [](const DirEntry& entry) { return entry.name == "locked.bms" ? 32 : 0; };
   FaultPlatform platform(platform_, faults);
-  RunTally tally;
-  tally.HardLevel = 1;
+  RunRecord tally;
+  tally.hard_level = 1;
   // Directories are listed in the file system's order: only what sorts before the locked
   // chart is known to be done; the locked chart stays as it was.
   try {
-    ProcessDirectory(platform, game(), tally, nullptr);
+    WalkGameTree(platform, game(), tally, nullptr);
     FAIL() << "no error";
-  } catch (const EInOutError& e) {
+  } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 32);
     EXPECT_EQ(e.message(), "I/O エラー (32)");
   }
   EXPECT_TRUE(tree_.Exists("g/b/locked.bms"));
-  EXPECT_EQ(tally.Disabled[1], tally.Sum[1]);
+  EXPECT_EQ(tally.disabled[1], tally.seen[1]);
   EXPECT_EQ(static_cast<int>(tree_.Exists("g/a/first.$$$")) +
                 static_cast<int>(tree_.Exists("g/c/later.$$$")),
-            tally.Disabled[1]);
+            tally.disabled[1]);
 }
 
 TEST_F(WalkTest, AChartThatVanishesBeforeItIsReadEndsTheWalk) {
@@ -299,7 +299,7 @@ TEST_F(WalkTest, AChartThatVanishesBeforeItIsReadEndsTheWalk) {
   try {
     Walk(platform, "", 16, 1);
     FAIL() << "no error";
-  } catch (const EInOutError& e) {
+  } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 2);
     EXPECT_EQ(e.message(), "ファイルが見つかりません");
   }
@@ -307,19 +307,19 @@ TEST_F(WalkTest, AChartThatVanishesBeforeItIsReadEndsTheWalk) {
 
 TEST(WalkShiftJisTest, ShiftJisClearRecordMatchesUtf8NamesOnDisk) {
   TempTree tree;
-  posix::PosixPlatform cp932(932, "ja_JP");
+  Platform& cp932 = testing::SystemPlatformIn(932);
   tree.Write("g/曲集/ＳＯＮＧ.BMS", Chart("#PLAYLEVEL 2"));
   tree.Write("g/曲集/other.bms", Chart("#PLAYLEVEL 2"));
   // "曲集\ｓｏｎｇ.bms" in Shift-JIS, in another letter case than the name on disk.
   const std::string line = "\x8B\xC8\x8F\x57\\\x82\x93\x82\x8F\x82\x8E\x82\x87.bms";
-  RunTally tally;
-  tally.ClearList = SortedClearList(cp932, line + "\r\n", cp932.FromUtf8(tree.Path("g")));
-  tally.EasyLevel = 2;
-  tally.HardLevel = 17;
-  ProcessDirectory(cp932, cp932.FromUtf8(tree.Path("g")), tally, nullptr);
-  EXPECT_EQ(tally.Sum[2], 2);
-  EXPECT_EQ(tally.Cleared[2], 1);
-  EXPECT_EQ(tally.Disabled[2], 1);
+  RunRecord tally;
+  tally.clear_list = SortedClearList(cp932, line + "\r\n", cp932.FromUtf8(tree.Path("g")));
+  tally.easy_level = 2;
+  tally.hard_level = 17;
+  WalkGameTree(cp932, cp932.FromUtf8(tree.Path("g")), tally, nullptr);
+  EXPECT_EQ(tally.seen[2], 2);
+  EXPECT_EQ(tally.cleared[2], 1);
+  EXPECT_EQ(tally.disabled[2], 1);
   EXPECT_TRUE(tree.Exists("g/曲集/ｓｏｎｇ.$$$"));
   EXPECT_TRUE(tree.Exists("g/曲集/other.bms"));
 }

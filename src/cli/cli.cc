@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "platform/posix/terminal.h"
+#include "platform/system.h"
 #include "run/disable_run.h"
 #include "run/error_text.h"
 #include "run/errors.h"
@@ -101,8 +101,8 @@ class CliFrontEnd : public RunFrontEnd {
   std::string EasyText() override { return FromTerminal(options_.easy); }
   std::string HardText() override { return FromTerminal(options_.hard); }
   bool ReportWanted() override { return options_.report; }
-  void DisableButtons() override {}
-  void EnableButtons() override {}
+  void RunStarted() override {}
+  void RunFinished() override {}
   void ShowNotice(const std::string& text) override {
     err_ << ToTerminal(text) << '\n';
     notice_shown_ = true;
@@ -111,17 +111,17 @@ class CliFrontEnd : public RunFrontEnd {
   void RenameRefused(const std::string& from, const std::string& to,
                      const std::string& reason) override {
     err_ << "lumwick-cli: cannot rename " << ToTerminal(from) << " to " << ToTerminal(to) << ": "
-         << posix::Utf8ToTerminal(reason) << '\n';
+         << Utf8ToTerminal(reason) << '\n';
   }
 
   bool notice_shown() const { return notice_shown_; }
   std::string ToTerminal(const std::string& text) const {
-    return posix::Utf8ToTerminal(platform_.ToUtf8(text));
+    return Utf8ToTerminal(platform_.ToUtf8(text));
   }
 
  private:
   std::string FromTerminal(const std::string& arg) const {
-    return platform_.FromUtf8(posix::TerminalToUtf8(arg));
+    return platform_.FromUtf8(TerminalToUtf8(arg));
   }
 
   Platform& platform_;
@@ -152,9 +152,9 @@ int RunCli(Platform& platform, const std::vector<std::string>& args, std::ostrea
   CliFrontEnd front_end(platform, *options, out, err);
   try {
     PerformDisableRun(platform, front_end);
-  } catch (const EAbort&) {
+  } catch (const SilentAbort&) {
     return kExitRunFailed;
-  } catch (const Exception& e) {
+  } catch (const RunError& e) {
     err << front_end.ToTerminal(ErrorBoxText(platform.code_page(), e.message())) << '\n';
     return kExitRunFailed;
   }

@@ -53,7 +53,7 @@ std::string ApplicationTitle(const Platform& platform, std::string_view executab
   }
   if (name.empty()) return {};
   std::size_t first = CharLength(code_page, name, 0);
-  return std::string(name.substr(0, first)) + platform.LowerText(name.substr(first));
+  return std::string(name.substr(0, first)) + platform.Lowercase(name.substr(first));
 }
 
 }  // namespace lumwick

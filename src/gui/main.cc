@@ -1,11 +1,10 @@
 #include <QApplication>
 #include <QIcon>
+#include <memory>
 
 #include "gui/desktop.h"
 #include "gui/main_form.h"
-#include "gui/termination.h"
-#include "platform/posix/posix_platform.h"
-#include "platform/posix/resource_limits.h"
+#include "platform/system.h"
 
 int main(int argc, char** argv) {
   // The layout is in pixels and stays so whatever the screen's density, unless the user
@@ -20,15 +19,15 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(icon);
   QGuiApplication::setDesktopFileName(QStringLiteral("lumwick"));
 
-  lumwick::posix::RaiseOpenFileLimit();
-  lumwick::posix::PosixPlatform platform;
+  lumwick::PrepareProcess();
+  std::unique_ptr<lumwick::Platform> platform = lumwick::MakeSystemPlatform();
   lumwick::QtDesktop desktop;
-  // Asked to terminate, the program shuts down as when its window is closed, so that the
-  // game directory is saved.
-  lumwick::TerminationRequests termination;
-  QObject::connect(&termination, &lumwick::TerminationRequests::requested, &application,
-                   &QCoreApplication::quit);
-  lumwick::TMainForm form(platform, desktop);
+  // Asked to end, the program shuts down as when its window is closed, so that the game
+  // directory is saved. The request arrives on another thread: the event loop takes it over.
+  lumwick::EndRequests end_requests([&application] {
+    QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+  lumwick::QtMainWindow form(*platform, desktop);
   form.show();
   return QApplication::exec();
 }

@@ -61,7 +61,7 @@ QPushButton* PlaceButton(QWidget* parent, const char* name, const QRect& geometr
 
 }  // namespace
 
-TMainForm::TMainForm(Platform& platform, Desktop& desktop, QWidget* parent)
+QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
@@ -96,51 +96,51 @@ TMainForm::TMainForm(Platform& platform, Desktop& desktop, QWidget* parent)
   DirEdit->setFocus(Qt::OtherFocusReason);
 
   connect(SelectButton, &QPushButton::clicked, this,
-          [this] { Dispatch(&TMainForm::SelectButtonClick); });
+          [this] { Dispatch(&QtMainWindow::SelectButtonClick); });
   connect(DisableButton, &QPushButton::clicked, this,
-          [this] { Dispatch(&TMainForm::DisableButtonClick); });
+          [this] { Dispatch(&QtMainWindow::DisableButtonClick); });
 #ifndef QT_NO_SESSIONMANAGER
   connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
-          [this](QSessionManager&) { Dispatch(&TMainForm::SaveGameDirectory); });
+          [this](QSessionManager&) { Dispatch(&QtMainWindow::SaveGameDirectory); });
 #endif
 
-  Dispatch(&TMainForm::FormCreate);
+  Dispatch(&QtMainWindow::FormCreate);
 }
 
-TMainForm::~TMainForm() {
+QtMainWindow::~QtMainWindow() {
   hide();
-  Dispatch(&TMainForm::FormDestroy);
+  Dispatch(&QtMainWindow::FormDestroy);
 }
 
-void TMainForm::SelectButtonClick() {
+void QtMainWindow::SelectButtonClick() {
   std::optional<QString> path =
       desktop_.ChooseDirectory(this, QString::fromUtf8(messages::kChooseDirectoryPrompt));
   if (path) DirEdit->setText(*path);
 }
 
-void TMainForm::DisableButtonClick() { PerformDisableRun(platform_, *this); }
+void QtMainWindow::DisableButtonClick() { PerformDisableRun(platform_, *this); }
 
-void TMainForm::FormCreate() {
-  IniFile = std::make_unique<TIniFile>(platform_, SettingsPath(platform_));
+void QtMainWindow::FormCreate() {
+  IniFile = std::make_unique<SettingsFile>(platform_, SettingsPath(platform_));
   DirEdit->setText(ToQt(IniFile->ReadString(kGameDirSection, kGameDirKey, "")));
 }
 
-void TMainForm::FormDestroy() {
+void QtMainWindow::FormDestroy() {
   // Released whichever way the write ends.
-  std::unique_ptr<TIniFile> ini_file = std::move(IniFile);
+  std::unique_ptr<SettingsFile> ini_file = std::move(IniFile);
   if (ini_file) ini_file->WriteString(kGameDirSection, kGameDirKey, FromQt(DirEdit->text()));
 }
 
-void TMainForm::SaveGameDirectory() {
+void QtMainWindow::SaveGameDirectory() {
   if (IniFile) IniFile->WriteString(kGameDirSection, kGameDirKey, FromQt(DirEdit->text()));
 }
 
-std::string TMainForm::GameDirectory() { return FromQt(DirEdit->text()); }
-std::string TMainForm::EasyText() { return FromQt(EasyEdit->text()); }
-std::string TMainForm::HardText() { return FromQt(HardEdit->text()); }
-bool TMainForm::ReportWanted() { return LogCheckBox->isChecked(); }
+std::string QtMainWindow::GameDirectory() { return FromQt(DirEdit->text()); }
+std::string QtMainWindow::EasyText() { return FromQt(EasyEdit->text()); }
+std::string QtMainWindow::HardText() { return FromQt(HardEdit->text()); }
+bool QtMainWindow::ReportWanted() { return LogCheckBox->isChecked(); }
 
-void TMainForm::DisableButtons() {
+void QtMainWindow::RunStarted() {
   for (QPushButton* button : {SelectButton, DisableButton}) {
     // A disabled button gives up the focus to no other control.
     if (focusWidget() == button) button->clearFocus();
@@ -150,43 +150,43 @@ void TMainForm::DisableButtons() {
   }
 }
 
-void TMainForm::EnableButtons() {
+void QtMainWindow::RunFinished() {
   SelectButton->setEnabled(true);
   DisableButton->setEnabled(true);
 }
 
-void TMainForm::ShowNotice(const std::string& text) {
+void QtMainWindow::ShowNotice(const std::string& text) {
   desktop_.ShowMessage(isVisible() ? this : nullptr, application_title_, ToQt(text));
 }
 
-void TMainForm::PlaceReport(const std::string& report) {
+void QtMainWindow::PlaceReport(const std::string& report) {
   if (!desktop_.PlaceText(ToQt(report))) {
-    throw Exception(platform_.FromUtf8(messages::kClipboardRefused));
+    throw RunError(platform_.FromUtf8(messages::kClipboardRefused));
   }
 }
 
-void TMainForm::Dispatch(void (TMainForm::*handler)()) {
+void QtMainWindow::Dispatch(void (QtMainWindow::*handler)()) {
   try {
     (this->*handler)();
-  } catch (const EAbort&) {
+  } catch (const SilentAbort&) {
     // Ends a handler without a word.
-  } catch (const Exception& error) {
+  } catch (const RunError& error) {
     ShowErrorMessage(error.message());
   } catch (const std::exception& error) {
     ShowErrorMessage(platform_.FromUtf8(error.what()));
   }
 }
 
-void TMainForm::ShowErrorMessage(const std::string& message) {
+void QtMainWindow::ShowErrorMessage(const std::string& message) {
   desktop_.ShowError(isVisible() ? this : nullptr, application_title_,
                      ToQt(ErrorBoxText(platform_.code_page(), message)));
 }
 
-std::string TMainForm::FromQt(const QString& text) const {
+std::string QtMainWindow::FromQt(const QString& text) const {
   return platform_.FromUtf8(text.toStdString());
 }
 
-QString TMainForm::ToQt(const std::string& text) const {
+QString QtMainWindow::ToQt(const std::string& text) const {
   return QString::fromStdString(platform_.ToUtf8(text));
 }
 

@@ -15,19 +15,19 @@ namespace lumwick {
 
 class Desktop;
 class Platform;
-class TIniFile;
+class SettingsFile;
 
 // The main window. Its controls carry the names below as object names. Every handler runs
 // inside one boundary that shows what escapes it in the error box; the window's own texts
 // are converted to and from the code page here and nowhere else.
-class TMainForm : public QWidget, public RunFrontEnd {
+class QtMainWindow : public QWidget, public RunFrontEnd {
   Q_OBJECT
 
  public:
   // Builds the window and its controls, then runs FormCreate.
-  TMainForm(Platform& platform, Desktop& desktop, QWidget* parent = nullptr);
+  QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent = nullptr);
   // Hides the window and runs FormDestroy while every control still exists.
-  ~TMainForm() override;
+  ~QtMainWindow() override;
 
   // The title that captions the message box and the error box.
   const QString& application_title() const { return application_title_; }
@@ -47,13 +47,13 @@ class TMainForm : public QWidget, public RunFrontEnd {
   std::string EasyText() override;
   std::string HardText() override;
   bool ReportWanted() override;
-  void DisableButtons() override;
-  void EnableButtons() override;
+  void RunStarted() override;
+  void RunFinished() override;
   void ShowNotice(const std::string& text) override;
   void PlaceReport(const std::string& report) override;
 
-  // Runs a handler; an error that leaves it is shown in the error box, except EAbort.
-  void Dispatch(void (TMainForm::*handler)());
+  // Runs a handler; an error that leaves it is shown in the error box, except SilentAbort.
+  void Dispatch(void (QtMainWindow::*handler)());
   void ShowErrorMessage(const std::string& message);
 
   std::string FromQt(const QString& text) const;
@@ -73,7 +73,7 @@ class TMainForm : public QWidget, public RunFrontEnd {
   QLineEdit* HardEdit;
   QPushButton* DisableButton;
   QCheckBox* LogCheckBox;
-  std::unique_ptr<TIniFile> IniFile;
+  std::unique_ptr<SettingsFile> IniFile;
 };
 
 }  // namespace lumwick

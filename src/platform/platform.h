@@ -1,8 +1,14 @@
 #pragma once
 
-// Everything the run takes from the system, behind one interface. Texts are byte strings in
-// the ANSI code page; failures come back as Windows error codes (2 file not found, 3 path not
-// found, 5 access denied, ...), which the run turns into its own errors.
+// Everything the run takes from the system, behind one interface.
+//
+// The convention, for every platform and every call below:
+// - Texts are byte strings in the ANSI code page (`code_page()`); paths are as the run builds
+//   them, with "\" and "/" both separating components.
+// - Nothing here throws for a failure of the system. A failed step comes back as a Windows
+//   error code (`ErrorCode` names the ones the run tells apart; any other value is passed on
+//   as it is, and 0 means success), or as a null result where the call says so. The run
+//   turns codes into its own errors; the platform never chooses a message.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +19,26 @@
 #include "platform/code_page.h"
 
 namespace lumwick {
+
+// The Windows error codes (GetLastError) that the run and its messages tell apart. A POSIX
+// platform maps errno onto them; a code without a counterpart here never lands on one by
+// accident.
+enum ErrorCode : int {
+  kErrorNone = 0,
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorTooManyOpenFiles = 4,
+  kErrorAccessDenied = 5,
+  kErrorNotEnoughMemory = 8,
+  kErrorSharingViolation = 32,
+  kErrorInvalidParameter = 87,
+  kErrorBrokenPipe = 109,
+  kErrorDiskFull = 112,
+  kErrorAlreadyExists = 183,
+  kErrorFilenameTooLong = 206,
+  kErrorIoDevice = 1117,
+  kErrorCantResolveFilename = 1921,
+};
 
 enum class EntryKind { kFile, kDirectory, kOther };
 
@@ -75,7 +101,7 @@ class Platform {
   // Text services.
   virtual const CodePage& code_page() const = 0;
   // A lowercased copy of the same byte length, by the user's locale.
-  virtual std::string LowerText(std::string_view text) const = 0;
+  virtual std::string Lowercase(std::string_view text) const = 0;
   // A byte string whose plain byte order is the list comparison: equal keys exactly when the
   // texts differ in letter case only, otherwise the locale's collation.
   virtual std::string CompareKey(std::string_view text) const = 0;
@@ -101,7 +127,7 @@ class ForwardingPlatform : public Platform {
  public:
   explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
   const CodePage& code_page() const override { return inner_.code_page(); }
-  std::string LowerText(std::string_view text) const override { return inner_.LowerText(text); }
+  std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }

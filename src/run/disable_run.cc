@@ -5,7 +5,7 @@
 #include "run/int_from_text.h"
 #include "run/level_report.h"
 #include "run/messages.h"
-#include "run/run_tally.h"
+#include "run/run_record.h"
 
 namespace lumwick {
 
@@ -15,9 +15,9 @@ namespace {
 class DisabledButtons {
  public:
   explicit DisabledButtons(RunFrontEnd& front_end) : front_end_(front_end) {
-    front_end_.DisableButtons();
+    front_end_.RunStarted();
   }
-  ~DisabledButtons() { front_end_.EnableButtons(); }
+  ~DisabledButtons() { front_end_.RunFinished(); }
   DisabledButtons(const DisabledButtons&) = delete;
   DisabledButtons& operator=(const DisabledButtons&) = delete;
 
@@ -38,19 +38,19 @@ void PerformDisableRun(Platform& platform, RunFrontEnd& front_end) {
     front_end.ShowNotice(clear_record + platform.FromUtf8(messages::kClearRecordMissing));
     return;
   }
-  RunTally tally;
+  RunRecord tally;
   {
     FileBytes record = platform.ReadWholeFile(clear_record);
-    if (record.error != 0) throw EFOpenError(platform, clear_record);
-    tally.ClearList = SortedClearList(platform, record.bytes, game_dir);
+    if (record.error != 0) throw OpenError(platform, clear_record);
+    tally.clear_list = SortedClearList(platform, record.bytes, game_dir);
   }
-  tally.EasyLevel = IntFromText(front_end.EasyText(), 16);
-  tally.HardLevel = IntFromText(front_end.HardText(), 1);
+  tally.easy_level = ParseInt32Or(front_end.EasyText(), 16);
+  tally.hard_level = ParseInt32Or(front_end.HardText(), 1);
   {
     DisabledButtons busy(front_end);
-    ProcessDirectory(platform, game_dir, tally, &front_end);
+    WalkGameTree(platform, game_dir, tally, &front_end);
   }
-  if (front_end.ReportWanted()) front_end.PlaceReport(BuildLevelReport(tally));
+  if (front_end.ReportWanted()) front_end.PlaceReport(FormatLevelReport(tally));
 }
 
 }  // namespace lumwick

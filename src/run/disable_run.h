@@ -15,16 +15,16 @@ class RunFrontEnd : public RenameListener {
   virtual std::string EasyText() = 0;
   virtual std::string HardText() = 0;
   virtual bool ReportWanted() = 0;
-  virtual void DisableButtons() = 0;
-  virtual void EnableButtons() = 0;
+  virtual void RunStarted() = 0;
+  virtual void RunFinished() = 0;
   // A failed check: the run ends quietly after it.
   virtual void ShowNotice(const std::string& text) = 0;
-  // Raises Exception when the report cannot be placed.
+  // Raises RunError when the report cannot be placed.
   virtual void PlaceReport(const std::string& report) = 0;
   void RenameRefused(const std::string&, const std::string&, const std::string&) override {}
 };
 
-// One disable run from its checks to its report. Errors that end it (Exception and its
+// One disable run from its checks to its report. Errors that end it (RunError and its
 // kinds) pass out of it once the buttons are enabled again.
 void PerformDisableRun(Platform& platform, RunFrontEnd& front_end);
 

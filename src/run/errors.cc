@@ -5,32 +5,41 @@
 
 namespace lumwick {
 
+namespace {
+
+// The run-time library's own I/O codes, beside the system's, in the message table.
+constexpr int kReadBeyondEnd = 100;
+constexpr int kDiskWriteFull = 101;
+constexpr int kInvalidNumericInput = 106;
+
+}  // namespace
+
 std::string InOutMessageUtf8(int code) {
   switch (code) {
-    case 2:
+    case kErrorFileNotFound:
       return "ファイルが見つかりません";
-    case 3:
+    case kErrorPathNotFound:
       return "不正なファイル名です";
-    case 4:
+    case kErrorTooManyOpenFiles:
       return "オープンしたファイルが多すぎます";
-    case 5:
+    case kErrorAccessDenied:
       return "ファイルへのアクセスが拒否されました";
-    case 100:
+    case kReadBeyondEnd:
       return "ファイルの末尾以降を読み込みました";
-    case 101:
+    case kDiskWriteFull:
       return "ディスクがいっぱいです";
-    case 106:
+    case kInvalidNumericInput:
       return "入力値が数値ではありません";
     default:
       return "I/O エラー (" + std::to_string(code) + ")";
   }
 }
 
-EInOutError::EInOutError(const Platform& platform, int code)
-    : Exception(platform.FromUtf8(InOutMessageUtf8(code))), code_(code) {}
+IoError::IoError(const Platform& platform, int code)
+    : RunError(platform.FromUtf8(InOutMessageUtf8(code))), code_(code) {}
 
-EFOpenError::EFOpenError(const Platform& platform, const std::string& path)
-    : Exception(platform.FromUtf8(messages::kCannotOpenBefore) + path +
-                platform.FromUtf8(messages::kCannotOpenAfter)) {}
+OpenError::OpenError(const Platform& platform, const std::string& path)
+    : RunError(platform.FromUtf8(messages::kCannotOpenBefore) + path +
+               platform.FromUtf8(messages::kCannotOpenAfter)) {}
 
 }  // namespace lumwick

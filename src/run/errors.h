@@ -9,16 +9,16 @@ namespace lumwick {
 
 class Platform;
 
-class Exception : public std::runtime_error {
+class RunError : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit RunError(const std::string& message) : std::runtime_error(message) {}
   std::string message() const { return what(); }
 };
 
 // A failed file step, with the system's error code; the message is chosen by the code.
-class EInOutError : public Exception {
+class IoError : public RunError {
  public:
-  EInOutError(const Platform& platform, int code);
+  IoError(const Platform& platform, int code);
   int code() const { return code_; }
 
  private:
@@ -26,18 +26,18 @@ class EInOutError : public Exception {
 };
 
 // A file that cannot be opened as a whole.
-class EFOpenError : public Exception {
+class OpenError : public RunError {
  public:
-  EFOpenError(const Platform& platform, const std::string& path);
+  OpenError(const Platform& platform, const std::string& path);
 };
 
 // A silent end: never shown.
-class EAbort : public Exception {
+class SilentAbort : public RunError {
  public:
-  EAbort() : Exception("") {}
+  SilentAbort() : RunError("") {}
 };
 
-// The message of EInOutError for a code, in UTF-8.
+// The message of IoError for a code, in UTF-8.
 std::string InOutMessageUtf8(int code);
 
 }  // namespace lumwick

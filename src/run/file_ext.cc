@@ -21,14 +21,14 @@ std::size_t FindExtensionDelimiter(const CodePage& code_page, std::string_view n
 
 }  // namespace
 
-std::string_view FileExtOf(const CodePage& code_page, std::string_view name) {
+std::string_view ExtensionOf(const CodePage& code_page, std::string_view name) {
   std::size_t at = FindExtensionDelimiter(code_page, name);
   if (at == std::string_view::npos || name[at] != '.') return {};
   return name.substr(at);
 }
 
-std::string ReplaceFileExt(const CodePage& code_page, std::string_view name,
-                           std::string_view extension) {
+std::string ReplaceExtension(const CodePage& code_page, std::string_view name,
+                             std::string_view extension) {
   std::size_t at = FindExtensionDelimiter(code_page, name);
   std::string result(
       name.substr(0, at != std::string_view::npos && name[at] == '.' ? at : name.size()));

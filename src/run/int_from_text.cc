@@ -104,7 +104,7 @@ int32_t IntParser::Result(int32_t fallback) const {
   }
 }
 
-int32_t IntFromText(std::string_view text, int32_t fallback) {
+int32_t ParseInt32Or(std::string_view text, int32_t fallback) {
   IntParser parser;
   parser.Feed(text);
   return parser.Result(fallback);

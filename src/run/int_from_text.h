@@ -26,6 +26,6 @@ class IntParser {
 // Text to a signed 32-bit integer, or `fallback` whenever the text is not exactly one
 // integer: blanks before it, decimal with an optional sign, or hexadecimal after "$", "x",
 // "X", "0x" or "0X" as a two's-complement 32-bit value; a NUL byte ends the text.
-int32_t IntFromText(std::string_view text, int32_t fallback);
+int32_t ParseInt32Or(std::string_view text, int32_t fallback);
 
 }  // namespace lumwick

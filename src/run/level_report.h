@@ -4,10 +4,10 @@
 
 namespace lumwick {
 
-struct RunTally;
+struct RunRecord;
 
 // The per-level counts as tab-separated text: a header line, then one line for each level
 // from 0 to 16; every line ends in CR LF.
-std::string BuildLevelReport(const RunTally& tally);
+std::string FormatLevelReport(const RunRecord& tally);
 
 }  // namespace lumwick

@@ -86,13 +86,13 @@ bool PlayLevelScanner::Feed(std::string_view block) {
 
 int32_t PlayLevelScanner::Finish() const { return in_value_ ? value_.Result(0) : -1; }
 
-int32_t ReadPlayLevel(const Platform& platform, InputFile& file) {
+int32_t ReadChartLevel(const Platform& platform, InputFile& file) {
   PlayLevelScanner scanner;
   char buffer[kBlockSize];
   for (;;) {
     ReadResult read = file.Read(buffer, sizeof buffer);
     if (read.error == kBrokenPipe) break;
-    if (read.error != 0) throw EInOutError(platform, read.error);
+    if (read.error != 0) throw IoError(platform, read.error);
     if (read.bytes == 0) break;
     if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
   }

@@ -35,7 +35,7 @@ class PlayLevelScanner {
   IntParser value_;
 };
 
-// The level of the chart that `file` holds. Raises EInOutError when a read fails.
-int32_t ReadPlayLevel(const Platform& platform, InputFile& file);
+// The level of the chart that `file` holds. Raises IoError when a read fails.
+int32_t ReadChartLevel(const Platform& platform, InputFile& file);
 
 }  // namespace lumwick

@@ -13,33 +13,34 @@ namespace lumwick {
 namespace {
 
 // Windows error codes that mean the file is not there yet: the write then starts afresh.
-bool IsMissing(int error) { return error == 2 || error == 3; }
+bool IsMissing(int error) { return error == kErrorFileNotFound || error == kErrorPathNotFound; }
 
 }  // namespace
 
 std::string SettingsPath(const Platform& platform) {
-  std::string path = platform.LowerText(platform.ExecutablePath());
+  std::string path = platform.Lowercase(platform.ExecutablePath());
   // "/" separates the folders of the executable's path as "\" does on Windows: a dot in a
   // folder's name is no extension. ("/" is never the second byte of a double-byte character.)
   std::size_t name_start = path.rfind('/') + 1;  // 0 when there is none
   return path.substr(0, name_start) +
-         ReplaceFileExt(platform.code_page(), std::string_view(path).substr(name_start), ".ini");
+         ReplaceExtension(platform.code_page(), std::string_view(path).substr(name_start), ".ini");
 }
 
-TIniFile::TIniFile(Platform& platform, std::string path)
+SettingsFile::SettingsFile(Platform& platform, std::string path)
     : platform_(platform), path_(std::move(path)) {}
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view default_value) const {
+std::string SettingsFile::ReadString(std::string_view section, std::string_view key,
+                                     std::string_view default_value) const {
   FileBytes file = platform_.ReadWholeFile(path_);
   if (file.error != 0) return std::string(default_value);
   std::optional<std::string> value = ReadProfileString(file.bytes, section, key);
   return value ? *value : std::string(default_value);
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void SettingsFile::WriteString(std::string_view section, std::string_view key,
+                               std::string_view value) {
   auto failed = [this] {
-    return Exception(path_ + platform_.FromUtf8(messages::kCannotWriteAfter));
+    return RunError(path_ + platform_.FromUtf8(messages::kCannotWriteAfter));
   };
   if (!CanWriteProfileString(section, key, value)) throw failed();
   FileBytes file = platform_.ReadWholeFile(path_);

@@ -19,9 +19,9 @@ std::string SettingsPath(const Platform& platform);
 
 // A profile file on a path. It keeps nothing but the path: every read and every write goes
 // to the file.
-class TIniFile {
+class SettingsFile {
  public:
-  TIniFile(Platform& platform, std::string path);
+  SettingsFile(Platform& platform, std::string path);
 
   const std::string& path() const { return path_; }
 
@@ -32,7 +32,7 @@ class TIniFile {
 
   // Sets `key` in `section` to `value`, creating the file, the section and the key where
   // missing and keeping every other line. The file is replaced in one step, so it is never
-  // left half-written. Raises Exception("<path> に書き込めません") when that fails, and also
+  // left half-written. Raises RunError("<path> に書き込めません") when that fails, and also
   // when the value holds a line break, which a profile file cannot keep: storing part of a
   // path would name another folder.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);

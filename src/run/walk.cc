@@ -9,7 +9,7 @@
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/play_level.h"
-#include "run/run_tally.h"
+#include "run/run_record.h"
 
 namespace lumwick {
 
@@ -30,7 +30,7 @@ struct Frame {
 
 class Walk {
  public:
-  Walk(Platform& platform, RunTally& tally, RenameListener* listener)
+  Walk(Platform& platform, RunRecord& tally, RenameListener* listener)
       : platform_(platform), code_page_(platform.code_page()), tally_(tally), listener_(listener) {}
 
   void Run(const std::string& top) {
@@ -55,7 +55,7 @@ class Walk {
     // its path once rather than once per level.
     path_.resize(frame.path_size);
     if (frame.created.count(entry.key) != 0) return;
-    std::string name = platform_.LowerText(entry.name);
+    std::string name = platform_.Lowercase(entry.name);
     if (name == "." || name == "..") return;
     if (entry.kind == EntryKind::kDirectory) {
       // A directory is only walked, whatever its name.
@@ -67,28 +67,28 @@ class Walk {
       return;
     }
     if (entry.kind != EntryKind::kFile) return;
-    if (FileExtOf(code_page_, name) == kDisabledExt) {
-      std::string restored = ReplaceFileExt(code_page_, name, kChartExt);
+    if (ExtensionOf(code_page_, name) == kDisabledExt) {
+      std::string restored = ReplaceExtension(code_page_, name, kChartExt);
       // A chart that cannot be restored is left as it is.
       if (!Rename(frame, entry, name, restored)) return;
       name = std::move(restored);
     }
-    if (FileExtOf(code_page_, name) == kChartExt) HandleChart(frame, entry, name);
+    if (ExtensionOf(code_page_, name) == kChartExt) HandleChart(frame, entry, name);
   }
 
   void HandleChart(Frame& frame, DirEntry& entry, const std::string& name) {
     std::string path = path_ + '\\' + name;
     OpenResult open = frame.directory->OpenFile(entry);
-    if (!open.file) throw EInOutError(platform_, open.error);
-    int32_t level = ReadPlayLevel(platform_, *open.file);
+    if (!open.file) throw IoError(platform_, open.error);
+    int32_t level = ReadChartLevel(platform_, *open.file);
     open.file.reset();
-    if (level < 0 || level >= LevelCount) return;
-    ++tally_.Sum[level];
-    bool cleared = tally_.IsCleared(path);
-    if (cleared) ++tally_.Cleared[level];
-    if ((cleared && level <= tally_.EasyLevel) || (!cleared && level >= tally_.HardLevel)) {
-      if (Rename(frame, entry, name, ReplaceFileExt(code_page_, name, kDisabledExt))) {
-        ++tally_.Disabled[level];
+    if (level < 0 || level >= kLevelCount) return;
+    ++tally_.seen[level];
+    bool cleared = tally_.InClearList(path);
+    if (cleared) ++tally_.cleared[level];
+    if ((cleared && level <= tally_.easy_level) || (!cleared && level >= tally_.hard_level)) {
+      if (Rename(frame, entry, name, ReplaceExtension(code_page_, name, kDisabledExt))) {
+        ++tally_.disabled[level];
       }
     }
   }
@@ -105,7 +105,7 @@ class Walk {
 
   Platform& platform_;
   const CodePage& code_page_;
-  RunTally& tally_;
+  RunRecord& tally_;
   RenameListener* listener_;
   std::vector<Frame> stack_;
   std::string path_;  // the path of the directory being handled, and beyond it deeper ones
@@ -113,8 +113,8 @@ class Walk {
 
 }  // namespace
 
-void ProcessDirectory(Platform& platform, const std::string& directory, RunTally& tally,
-                      RenameListener* listener) {
+void WalkGameTree(Platform& platform, const std::string& directory, RunRecord& tally,
+                  RenameListener* listener) {
   Walk(platform, tally, listener).Run(directory);
 }
 

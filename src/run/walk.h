@@ -5,7 +5,7 @@
 namespace lumwick {
 
 class Platform;
-struct RunTally;
+struct RunRecord;
 
 // Told of every rename that the file system refused; the walk goes on regardless.
 class RenameListener {
@@ -20,7 +20,7 @@ class RenameListener {
 // it, and disables (".bms" to ".$$$") the cleared charts at or below the easy level and the
 // uncleared ones at or above the hard level. An error from reading a chart ends the walk;
 // the renames made until then stay.
-void ProcessDirectory(Platform& platform, const std::string& directory, RunTally& tally,
-                      RenameListener* listener = nullptr);
+void WalkGameTree(Platform& platform, const std::string& directory, RunRecord& tally,
+                  RenameListener* listener = nullptr);
 
 }  // namespace lumwick

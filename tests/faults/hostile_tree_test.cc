@@ -19,7 +19,7 @@
 #include "faults/inventory.h"
 #include "faults/report_counts.h"
 #include "platform/posix/posix_platform.h"
-#include "platform/posix/resource_limits.h"
+#include "platform/system.h"
 #include "run/play_level.h"
 #include "support/temp_tree.h"
 
@@ -86,7 +86,7 @@ void RemoveChain(int top_fd, const char* name, int depth) {
 
 TEST_F(HostileTreeTest, TenThousandNestedDirectoriesAreWalkedToTheBottom) {
   constexpr int kDepth = 10000;
-  posix::RaiseOpenFileLimit();  // one open listing per level, as lumwick-cli allows itself
+  PrepareProcess();  // one open listing per level, as lumwick-cli allows itself
   struct rlimit files;
   getrlimit(RLIMIT_NOFILE, &files);
   tree_.Write("g/clear.dat", "");
@@ -201,12 +201,12 @@ class EndlessChart : public InputFile {
 TEST_F(HostileTreeTest, AGigabyteChartIsReadInBoundedMemory) {
   // One gigabyte in one line without a level line: read to the end, nothing kept.
   EndlessChart no_level("#TITLE endless ", 'x', std::size_t{1} << 30);
-  EXPECT_EQ(ReadPlayLevel(platform_, no_level), -1);
+  EXPECT_EQ(ReadChartLevel(platform_, no_level), -1);
   EXPECT_EQ(no_level.sent(), std::size_t{1} << 30);
   EXPECT_LT(no_level.growth_kib(), 4 * 1024);
   // A level line whose value runs on for 64 MiB of digits: judged as it streams past.
   EndlessChart long_value("#PLAYLEVEL 0", '7', std::size_t{64} << 20);
-  EXPECT_EQ(ReadPlayLevel(platform_, long_value), 0);  // far beyond int32: the fallback
+  EXPECT_EQ(ReadChartLevel(platform_, long_value), 0);  // far beyond int32: the fallback
   EXPECT_EQ(long_value.sent(), std::size_t{64} << 20);
   EXPECT_LT(long_value.growth_kib(), 4 * 1024);
 }

@@ -19,10 +19,10 @@
 #include "faults/injecting_platform.h"
 #include "faults/inventory.h"
 #include "faults/report_counts.h"
-#include "platform/posix/posix_platform.h"
 #include "run/disable_run.h"
 #include "run/errors.h"
 #include "support/recording_front_end.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::faults {
@@ -91,10 +91,10 @@ class InjectedFaultTest : public ::testing::Test {
     before_ = TakeInventory(tree_.root());
     try {
       PerformDisableRun(injecting_, front_end);
-    } catch (const EInOutError& e) {
+    } catch (const IoError& e) {
       error_ = platform_.ToUtf8(e.message());
       code_ = e.code();
-    } catch (const Exception& e) {
+    } catch (const RunError& e) {
       error_ = platform_.ToUtf8(e.message());
     }
     after_ = TakeInventory(tree_.root());
@@ -112,7 +112,7 @@ class InjectedFaultTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  posix::PosixPlatform platform_{65001, "en_US"};
+  Platform& platform_ = testing::SystemPlatformIn(65001);
   ScriptedInjector injector_;
   InjectingPlatform injecting_;
   RecordingFrontEnd front_end_;
@@ -330,7 +330,7 @@ class RefusingClipboard : public RecordingFrontEnd {
   explicit RefusingClipboard(const Platform& platform) : platform_(platform) {}
   void PlaceReport(const std::string&) override {
     events.push_back("report refused");
-    throw Exception(platform_.FromUtf8("クリップボードを開くことができません"));
+    throw RunError(platform_.FromUtf8("クリップボードを開くことができません"));
   }
 
  private:

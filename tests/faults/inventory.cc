@@ -149,10 +149,10 @@ bool MayBecome(NameRules rules, const std::string& name, const std::string& new_
   bool raw932 = rules == NameRules::kCodePage932 && !IsUtf8(name);
   std::string lowered = raw932 ? LowerShiftJisModel(name) : LowerUtf8Model(name);
   CodePage cp = CodePageFor(raw932 ? 932 : 65001);
-  std::string_view ext = FileExtOf(cp, lowered);
+  std::string_view ext = ExtensionOf(cp, lowered);
   if (ext != ".bms" && ext != ".$$$") return false;
-  return new_name == ReplaceFileExt(cp, lowered, ".bms") ||
-         new_name == ReplaceFileExt(cp, lowered, ".$$$");
+  return new_name == ReplaceExtension(cp, lowered, ".bms") ||
+         new_name == ReplaceExtension(cp, lowered, ".$$$");
 }
 
 ::testing::AssertionResult NothingLost(NameRules rules, const Inventory& before,

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "platform/posix/posix_platform.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::faults {
@@ -56,7 +56,7 @@ TEST(SettingsWriteTest, AWriteStoppedByTheFileSizeLimitLeavesTheOldFileWhole) {
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = 4096;
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
-    posix::PosixPlatform platform(65001, "en_US");
+    Platform& platform = testing::SystemPlatformIn(65001);
     return platform.WriteWholeFile(path, std::string(65536, 'n')) != 0 ? 0 : 1;
   });
   EXPECT_EQ(status, 0) << "the write should have failed";
@@ -73,7 +73,7 @@ TEST(SettingsWriteTest, AWriteOnAFullDiskLeavesTheOldFileWhole) {
     if (unshare(CLONE_NEWNS) != 0) return 77;
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
     if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0) return 77;
-    posix::PosixPlatform platform(65001, "en_US");
+    Platform& platform = testing::SystemPlatformIn(65001);
     const std::string path = disk + "/lumwick.ini";
     if (platform.WriteWholeFile(path, kOld) != 0) return 4;
     int code = platform.WriteWholeFile(path, std::string(1 << 20, 'n'));
@@ -98,7 +98,7 @@ TEST(SettingsWriteTest, AWriterKilledMidwayLeavesTheOldOrTheNewFileWhole) {
   const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
   pid_t writer = fork();
   if (writer == 0) {
-    posix::PosixPlatform platform(65001, "en_US");
+    Platform& platform = testing::SystemPlatformIn(65001);
     for (int i = 0;; ++i) platform.WriteWholeFile(path, i % 2 == 0 ? a : b);
   }
   // Whenever it is looked at, the file is one of the three contents, never a mix.

@@ -16,10 +16,9 @@
 #include <QTest>
 
 #include "gui/application_title.h"
-#include "gui/termination.h"
 #include "gui/window_font.h"
-#include "platform/posix/posix_platform.h"
 #include "qt_print.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick {
@@ -141,8 +140,8 @@ TEST(WindowFontTest, PrefersTheDesignedFaceThenIpaThenAnyJapaneseGothic) {
 }
 
 TEST(ApplicationTitleTest, TheFileNameCutAtItsFirstDotWithTheRestLowercased) {
-  posix::PosixPlatform utf8(65001, "en_US");
-  posix::PosixPlatform cp932(932, "ja");
+  Platform& utf8 = testing::SystemPlatformIn(65001);
+  Platform& cp932 = testing::SystemPlatformIn(932);
   const struct {
     const Platform& platform;
     std::string path;
@@ -161,27 +160,6 @@ TEST(ApplicationTitleTest, TheFileNameCutAtItsFirstDotWithTheRestLowercased) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ApplicationTitle(c.platform, c.path), c.title) << c.path;
-  }
-}
-
-TEST(TerminationTest, SignalsArriveThroughTheEventLoopAndHandlersComeBack) {
-  struct sigaction before[3];
-  const int handled[] = {SIGTERM, SIGHUP, SIGINT};
-  for (int i = 0; i < 3; ++i) sigaction(handled[i], nullptr, &before[i]);
-  {
-    TerminationRequests requests;
-    QSignalSpy spy(&requests, &TerminationRequests::requested);
-    for (int signal_number : handled) {
-      raise(signal_number);
-      ASSERT_TRUE(spy.wait(5000)) << signal_number;
-      ASSERT_EQ(spy.size(), 1);
-      EXPECT_EQ(spy.takeFirst().at(0).toInt(), signal_number);
-    }
-  }
-  for (int i = 0; i < 3; ++i) {
-    struct sigaction after;
-    sigaction(handled[i], nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before[i].sa_handler) << handled[i];
   }
 }
 

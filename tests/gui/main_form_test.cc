@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_platform.h"
 #include "recording_desktop.h"
 #include "run/errors.h"
 #include "support/fault_platform.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick {
@@ -82,12 +82,12 @@ class MainFormTest : public ::testing::Test {
  protected:
   MainFormTest() { tree_.MakeDir("app"); }
 
-  TMainForm& MakeForm(Faults faults = {}, const std::string& executable = "app/Lumwick") {
+  QtMainWindow& MakeForm(Faults faults = {}, const std::string& executable = "app/Lumwick") {
     platform_ = std::make_unique<WindowPlatform>(real_, std::move(faults), tree_.Path(executable));
-    form_ = std::make_unique<TMainForm>(*platform_, desktop_);
+    form_ = std::make_unique<QtMainWindow>(*platform_, desktop_);
     return *form_;
   }
-  TMainForm& ShowForm(Faults faults = {}, const std::string& executable = "app/Lumwick") {
+  QtMainWindow& ShowForm(Faults faults = {}, const std::string& executable = "app/Lumwick") {
     MakeForm(std::move(faults), executable);
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -137,10 +137,10 @@ class MainFormTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  posix::PosixPlatform real_{65001, "en_US"};
+  Platform& real_ = testing::SystemPlatformIn(65001);
   RecordingDesktop desktop_;
   std::unique_ptr<WindowPlatform> platform_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<QtMainWindow> form_;
 };
 
 TEST_F(MainFormTest, ControlsFollowTheLayoutTable) {
@@ -201,7 +201,7 @@ TEST_F(MainFormTest, ControlsFollowTheLayoutTable) {
 }
 
 TEST_F(MainFormTest, TheWindowIsAFixedDialogFrame) {
-  TMainForm& form = ShowForm();
+  QtMainWindow& form = ShowForm();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumwick"));
   EXPECT_EQ(form.size(), QSize(558, 107));
   EXPECT_EQ(form.minimumSize(), QSize(558, 107));
@@ -224,7 +224,7 @@ TEST_F(MainFormTest, TheWindowIsAFixedDialogFrame) {
 }
 
 TEST_F(MainFormTest, DirEditHasTheFocusFirstAndTabFollowsTheLayout) {
-  TMainForm& form = ShowForm();
+  QtMainWindow& form = ShowForm();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   EXPECT_EQ(QApplication::focusWidget(), Edit("DirEdit"));
@@ -386,7 +386,7 @@ TEST_F(MainFormTest, ErrorsThatEndARunAreShownOnceTheButtonsAreBack) {
 TEST_F(MainFormTest, TheBoundaryShowsOtherErrorsAndKeepsEAbortSilent) {
   const std::string game = MakeGame();
   ShowForm();
-  platform_->on_open_directory = [](const std::string&) { throw EAbort(); };
+  platform_->on_open_directory = [](const std::string&) { throw SilentAbort(); };
   StartRun(game);
   EXPECT_TRUE(desktop_.shown.empty());
   EXPECT_TRUE(ButtonsEnabled());
@@ -436,8 +436,8 @@ TEST_F(MainFormTest, SettingsAreReadAtCreationAndWrittenAtDestruction) {
 TEST_F(MainFormTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
   tree_.Write("app/lumwick.ini", "[dir]\nbm98dir=/saved\n");
   platform_ = std::make_unique<WindowPlatform>(real_, Faults{}, tree_.Path("app/Lumwick"));
-  platform_->on_read_whole_file = [](const std::string&) { throw Exception("読めません"); };
-  form_ = std::make_unique<TMainForm>(*platform_, desktop_);
+  platform_->on_read_whole_file = [](const std::string&) { throw RunError("読めません"); };
+  form_ = std::make_unique<QtMainWindow>(*platform_, desktop_);
   ASSERT_EQ(desktop_.shown.size(), 1u);
   EXPECT_EQ(desktop_.shown[0].kind, Shown::kError);
   EXPECT_EQ(desktop_.shown[0].text, QStringLiteral("読めません."));
@@ -474,7 +474,7 @@ TEST_F(MainFormTest, AFailedWriteAtShutdownIsShownOnceAndShutdownGoesOn) {
   ShowForm({}, "gone/MyTool.Exe");
   Edit("DirEdit")->setText(QStringLiteral("/games"));
   std::vector<bool> visible_when_shown;
-  TMainForm* form = form_.get();  // form_ is null while the form is destroyed
+  QtMainWindow* form = form_.get();  // form_ is null while the form is destroyed
   desktop_.on_show = [&](const Shown&) { visible_when_shown.push_back(form->isVisible()); };
   form_.reset();
   ASSERT_EQ(desktop_.shown.size(), 1u);
@@ -489,14 +489,14 @@ TEST_F(MainFormTest, AFailedWriteAtShutdownIsShownOnceAndShutdownGoesOn) {
 }
 
 TEST_F(MainFormTest, TextsCrossTheCodePageBothWays) {
-  posix::PosixPlatform cp932(932, "ja");
+  Platform& cp932 = testing::SystemPlatformIn(932);
   tree_.Write("ゲーム/clear.dat", cp932.FromUtf8("曲\\あ.bms\r\n"));
   tree_.Write("ゲーム/曲/あ.bms", Chart("#PLAYLEVEL 0"));
   tree_.Write("ゲーム/曲/い.bms", Chart("#PLAYLEVEL 2"));
   tree_.MakeDir("空");
   platform_ = std::make_unique<WindowPlatform>(cp932, Faults{},
                                                cp932.FromUtf8(tree_.Path("app/ルムウィック")));
-  form_ = std::make_unique<TMainForm>(*platform_, desktop_);
+  form_ = std::make_unique<QtMainWindow>(*platform_, desktop_);
   form_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   EXPECT_EQ(form_->application_title(), QStringLiteral("ルムウィック"));

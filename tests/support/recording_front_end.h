@@ -26,11 +26,11 @@ class RecordingFrontEnd : public RunFrontEnd {
   std::string EasyText() override { return easy; }
   std::string HardText() override { return hard; }
   bool ReportWanted() override { return report_wanted; }
-  void DisableButtons() override {
+  void RunStarted() override {
     events.push_back("disable");
     buttons_enabled = false;
   }
-  void EnableButtons() override {
+  void RunFinished() override {
     events.push_back("enable");
     buttons_enabled = true;
   }

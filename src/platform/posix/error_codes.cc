@@ -2,41 +2,43 @@
 
 #include <cerrno>
 
+#include "platform/platform.h"
+
 namespace lumwick::posix {
 
 int WindowsCodeFromErrno(int error) {
   switch (error) {
     case ENOENT:
-      return 2;  // ERROR_FILE_NOT_FOUND
+      return kErrorFileNotFound;
     case ENOTDIR:
-      return 3;  // ERROR_PATH_NOT_FOUND
+      return kErrorPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;  // ERROR_TOO_MANY_OPEN_FILES
+      return kErrorTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-      return 5;  // ERROR_ACCESS_DENIED
+      return kErrorAccessDenied;
     case ENOMEM:
-      return 8;  // ERROR_NOT_ENOUGH_MEMORY
+      return kErrorNotEnoughMemory;
     case EBUSY:
     case ETXTBSY:
-      return 32;  // ERROR_SHARING_VIOLATION
+      return kErrorSharingViolation;
     case EINVAL:
-      return 87;  // ERROR_INVALID_PARAMETER
+      return kErrorInvalidParameter;
     case EPIPE:
-      return 109;  // ERROR_BROKEN_PIPE
+      return kErrorBrokenPipe;
     case ENOSPC:
-      return 112;  // ERROR_DISK_FULL
+      return kErrorDiskFull;
     case EEXIST:
-      return 183;  // ERROR_ALREADY_EXISTS
+      return kErrorAlreadyExists;
     case ENAMETOOLONG:
-      return 206;  // ERROR_FILENAME_EXCED_RANGE
+      return kErrorFilenameTooLong;
     case EIO:
-      return 1117;  // ERROR_IO_DEVICE
+      return kErrorIoDevice;
     case ELOOP:
-      return 1921;  // ERROR_CANT_RESOLVE_FILENAME
+      return kErrorCantResolveFilename;
     default:
       return 0x20000000 | error;
   }

@@ -237,7 +237,7 @@ void IcuText::Decode(std::string_view text, std::u16string* out) const {
       if (unit == kInvalid) {
         // A lead byte and the byte after it are one character even where the pair means
         // nothing: the second byte is never read as a character of its own, just as
-        // LowerText and FileExtOf never take it for one.
+        // Lowercase and ExtensionOf never take it for one.
         units[at++] = static_cast<char16_t>(0xDC00 + byte);
         unit = static_cast<char16_t>(0xDC00 + second);
       }
@@ -251,7 +251,7 @@ void IcuText::Decode(std::string_view text, std::u16string* out) const {
   out->resize(at);
 }
 
-std::string IcuText::LowerText(std::string_view text) const {
+std::string IcuText::Lowercase(std::string_view text) const {
   if (utf8()) return LowerUtf8(text);
   std::string out(text);
   for (std::size_t i = 0; i < out.size(); ++i) {

@@ -29,7 +29,7 @@ class IcuText {
   IcuText& operator=(const IcuText&) = delete;
 
   const CodePage& code_page() const { return code_page_; }
-  std::string LowerText(std::string_view text) const;
+  std::string Lowercase(std::string_view text) const;
   std::string CompareKey(std::string_view text) const;
   std::string FromUtf8(std::string_view utf8) const;  // substitutes what the code page lacks
   std::string ToUtf8(std::string_view text) const;    // substitutes U+FFFD for bad bytes

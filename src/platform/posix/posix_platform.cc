@@ -19,7 +19,7 @@ namespace {
 // The Windows code for a failed step on a resolved path: a missing directory on the way
 // is "path not found", as Windows reports it.
 int CodeFor(int error, const ResolvedPath& resolved) {
-  if (error == ENOENT && !resolved.parent_exists) return 3;
+  if (error == ENOENT && !resolved.parent_exists) return kErrorPathNotFound;
   return WindowsCodeFromErrno(error);
 }
 
@@ -106,8 +106,8 @@ std::unique_ptr<Directory> PosixPlatform::OpenDirectory(const std::string& path)
 
 int PosixPlatform::WriteWholeFile(const std::string& path, std::string_view bytes) {
   ResolvedPath resolved = ResolvePath(text_, path);
-  if (resolved.path.empty()) return 2;
-  if (!resolved.parent_exists) return 3;
+  if (resolved.path.empty()) return kErrorFileNotFound;
+  if (!resolved.parent_exists) return kErrorPathNotFound;
   // Write beside the file, then put the new file in its place in one step.
   std::string target = resolved.path;
   char real[PATH_MAX];

@@ -17,7 +17,7 @@ class PosixPlatform : public Platform {
   PosixPlatform(int code_page_id, const std::string& collation_locale_id);
 
   const CodePage& code_page() const override { return text_.code_page(); }
-  std::string LowerText(std::string_view text) const override { return text_.LowerText(text); }
+  std::string Lowercase(std::string_view text) const override { return text_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }

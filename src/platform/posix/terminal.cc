@@ -1,13 +1,12 @@
-#include "platform/posix/terminal.h"
-
 #include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/posix/locale_env.h"
+#include "platform/system.h"
 
-namespace lumwick::posix {
+namespace lumwick {
 
 namespace {
 
@@ -30,16 +29,20 @@ std::string Convert(const char* to, const char* from, std::string_view bytes) {
 
 }  // namespace
 
+std::vector<std::string> TerminalArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::string TerminalToUtf8(std::string_view bytes) {
-  std::string charset = CharsetOfLocale(LocaleNameFor("LC_CTYPE"));
+  std::string charset = posix::CharsetOfLocale(posix::LocaleNameFor("LC_CTYPE"));
   if (IsUtf8Charset(charset)) return std::string(bytes);
   return Convert("UTF-8", charset.c_str(), bytes);
 }
 
 std::string Utf8ToTerminal(std::string_view utf8) {
-  std::string charset = CharsetOfLocale(LocaleNameFor("LC_CTYPE"));
+  std::string charset = posix::CharsetOfLocale(posix::LocaleNameFor("LC_CTYPE"));
   if (IsUtf8Charset(charset)) return std::string(utf8);
   return Convert(charset.c_str(), "UTF-8", utf8);
 }
 
-}  // namespace lumwick::posix
+}  // namespace lumwick

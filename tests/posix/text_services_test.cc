@@ -52,26 +52,26 @@ TEST(LocaleEnvTest, FirstSetVariableWins) {
 
 TEST(LowerTextTest, KeepsTheByteLength) {
   IcuText utf8(65001, "");
-  EXPECT_EQ(utf8.LowerText("Song.BMS"), "song.bms");
-  EXPECT_EQ(utf8.LowerText("ÄÖÜ.BMS"), "äöü.bms");
-  EXPECT_EQ(utf8.LowerText("ＡＢ.BMS"), "ａｂ.bms");
+  EXPECT_EQ(utf8.Lowercase("Song.BMS"), "song.bms");
+  EXPECT_EQ(utf8.Lowercase("ÄÖÜ.BMS"), "äöü.bms");
+  EXPECT_EQ(utf8.Lowercase("ＡＢ.BMS"), "ａｂ.bms");
   // U+0130 lowers to "i", and the Kelvin sign to "k": other lengths, so they stay.
-  EXPECT_EQ(utf8.LowerText("\xC4\xB0.BMS"), "\xC4\xB0.bms");
-  EXPECT_EQ(utf8.LowerText("\xE2\x84\xAA"), "\xE2\x84\xAA");
-  EXPECT_EQ(utf8.LowerText("A\xFF\xC3"), "a\xFF\xC3");
-  EXPECT_EQ(utf8.LowerText(""), "");
+  EXPECT_EQ(utf8.Lowercase("\xC4\xB0.BMS"), "\xC4\xB0.bms");
+  EXPECT_EQ(utf8.Lowercase("\xE2\x84\xAA"), "\xE2\x84\xAA");
+  EXPECT_EQ(utf8.Lowercase("A\xFF\xC3"), "a\xFF\xC3");
+  EXPECT_EQ(utf8.Lowercase(""), "");
 
   IcuText cp932(932, "ja");
   // Fullwidth "ＡＢ" lowers as whole characters; "ソ" (0x83 0x5C) keeps its 0x5C, and a
   // second byte that looks like a capital is never lowered alone.
-  EXPECT_EQ(cp932.LowerText("\x82\x60\x82\x61.BMS"), "\x82\x81\x82\x82.bms");
-  EXPECT_EQ(cp932.LowerText("\x83\x5C.BMS"), "\x83\x5C.bms");
-  EXPECT_EQ(cp932.LowerText("\x83\x41X"), "\x83\x41x");  // "ア" then X
-  EXPECT_EQ(cp932.LowerText("\xB1"
+  EXPECT_EQ(cp932.Lowercase("\x82\x60\x82\x61.BMS"), "\x82\x81\x82\x82.bms");
+  EXPECT_EQ(cp932.Lowercase("\x83\x5C.BMS"), "\x83\x5C.bms");
+  EXPECT_EQ(cp932.Lowercase("\x83\x41X"), "\x83\x41x");  // "ア" then X
+  EXPECT_EQ(cp932.Lowercase("\xB1"
                             "A"),
             "\xB1"
             "a");                              // halfwidth katakana, single byte
-  EXPECT_EQ(cp932.LowerText("\x83"), "\x83");  // a lead byte at the very end
+  EXPECT_EQ(cp932.Lowercase("\x83"), "\x83");  // a lead byte at the very end
 }
 
 TEST(CompareKeyTest, OrdersCaseBlindAndEqualsOnlyCaseVariants) {

@@ -168,7 +168,7 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
   EXPECT_EQ(entries["\x89\xB9.BMS"].name, "\x89\xB9.BMS");
   for (auto& [key, found] : entries) {
     if (key == "." || key == "..") continue;
-    std::string lowered = cp932.LowerText(found.name);
+    std::string lowered = cp932.Lowercase(found.name);
     ASSERT_TRUE(directory->Rename(&found, lowered.substr(0, lowered.size() - 4) + ".$$$").renamed)
         << key;
   }
@@ -191,7 +191,7 @@ TEST(PosixPlatformShiftJisTest, ANameIsTakenWhateverFormItIsStoredIn) {
   }
   ASSERT_EQ(entry.key, "ａ.BMS");
   EXPECT_FALSE(
-      directory->Rename(&entry, cp932.LowerText(entry.name.substr(0, 2)) + ".$$$").renamed);
+      directory->Rename(&entry, cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$").renamed);
   EXPECT_TRUE(tree.Exists("g/ａ.BMS"));
 }
 
@@ -211,7 +211,7 @@ TEST_F(PosixPlatformTest, WholeFileWriteReplacesInOneStep) {
 
 TEST_F(PosixPlatformTest, ExecutablePathIsTheRunningProgram) {
   std::string path = platform_.ExecutablePath();
-  EXPECT_EQ(path.substr(path.rfind('/') + 1), "lumwick_tests");
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "lumwick_posix_tests");
   EXPECT_EQ(path[0], '/');
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "run/clear_list.h"
+
+namespace lumwick {
+
+// Levels 0 to 16; a chart whose level lies outside them is never counted or disabled.
+inline constexpr int kLevelCount = 17;
+
+using LevelCounters = std::array<int32_t, kLevelCount>;
+
+// The record of one disable run.
+struct RunRecord {
+  int32_t easy_level = 16;  // cleared charts at or below it are disabled
+  int32_t hard_level = 1;   // uncleared charts at or above it are disabled
+  SortedClearList clear_list;
+  LevelCounters seen{};      // charts, per level
+  LevelCounters cleared{};   // charts found in the clear list, per level
+  LevelCounters disabled{};  // charts renamed to disabled, per level
+
+  bool InClearList(std::string_view chart_path) const { return clear_list.Contains(chart_path); }
+};
+
+}  // namespace lumwick
