@@ -107,6 +107,8 @@ class Platform {
   virtual std::string CompareKey(std::string_view text) const = 0;
   virtual std::string FromUtf8(std::string_view utf8) const = 0;
   virtual std::string ToUtf8(std::string_view text) const = 0;
+  // The separator of the system's own paths ("/" or "\\"), for paths shown to people.
+  virtual char PathSeparator() const = 0;
 
   // Paths as the run builds them: "\" and "/" both separate components.
   virtual bool DirectoryExists(const std::string& path) = 0;
@@ -131,6 +133,7 @@ class ForwardingPlatform : public Platform {
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
+  char PathSeparator() const override { return inner_.PathSeparator(); }
   bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
   bool FileTest(const std::string& path) override { return inner_.FileTest(path); }
   FileBytes ReadWholeFile(const std::string& path) override { return inner_.ReadWholeFile(path); }

@@ -89,13 +89,10 @@ class InjectedFaultTest : public ::testing::Test {
     front_end.easy = easy;
     front_end.hard = hard;
     before_ = TakeInventory(tree_.root());
-    try {
-      PerformDisableRun(injecting_, front_end);
-    } catch (const IoError& e) {
-      error_ = platform_.ToUtf8(e.message());
-      code_ = e.code();
-    } catch (const RunError& e) {
-      error_ = platform_.ToUtf8(e.message());
+    RunResult result = PerformDisableRun(injecting_, front_end);
+    if (result.kind == RunResult::Kind::kError) {
+      error_ = platform_.ToUtf8(result.message);
+      code_ = result.code;
     }
     after_ = TakeInventory(tree_.root());
   }
@@ -190,8 +187,9 @@ TEST_F(InjectedFaultTest, AChartThatCannotBeOpenedEndsTheRunAndKeepsEarlierRenam
   }
   injector_.open_error = [](const DirEntry& entry) { return entry.name == "c.bms" ? 32 : 0; };
   EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitRunFailed);
-  EXPECT_EQ(err_, "I/O エラー (32)\n");  // no "." after a ")"
-  EXPECT_EQ(out_, "");                   // no report
+  // No "." after a ")"; then the chart's real path.
+  EXPECT_EQ(err_, "I/O エラー (32)\n" + tree_.Path("g/c.bms") + "\n");
+  EXPECT_EQ(out_, "");  // no report
   // Charts listed before c are disabled; c and the rest are as they were.
   auto c = std::find(injector_.listed.begin(), injector_.listed.end(), "c.bms");
   ASSERT_NE(c, injector_.listed.end());
@@ -223,7 +221,7 @@ TEST_F(InjectedFaultTest, AReadThatFailsPastTheFirstBlockEndsTheRunToo) {
   tree_.Write("g/long.bms", std::string(65536, 'x'));
   injector_.read_error = [](const DirEntry&, int index) { return index == 1 ? 1117 : 0; };
   EXPECT_EQ(RunCli({game()}), kExitRunFailed);
-  EXPECT_EQ(err_, "I/O エラー (1117)\n");
+  EXPECT_EQ(err_, "I/O エラー (1117)\n" + tree_.Path("g/long.bms") + "\n");
   EXPECT_EQ(before_, after_);
 }
 
@@ -242,11 +240,11 @@ TEST_F(InjectedFaultTest, RefusedRenamesAreReportedAndLeaveTheirFilesAsTheyWere)
   // not be disabled is counted, but not as disabled.
   EXPECT_FALSE(Contains(injector_.opened, "x.$$$"));
   EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
-  EXPECT_NE(err_.find("cannot rename " + game() + "\\ro\\x.$$$ to " + game() +
-                      "\\ro\\x.bms: Read-only file system\n"),
+  EXPECT_NE(err_.find("cannot rename " + game() + "/ro/x.$$$ to " + game() +
+                      "/ro/x.bms: Read-only file system\n"),
             std::string::npos)
       << err_;
-  EXPECT_NE(err_.find("\\ro\\y.bms to " + game() + "\\ro\\y.$$$: Read-only file system\n"),
+  EXPECT_NE(err_.find("/ro/y.bms to " + game() + "/ro/y.$$$: Read-only file system\n"),
             std::string::npos)
       << err_;
   EXPECT_EQ(before_, after_);
@@ -279,9 +277,12 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   EXPECT_EQ(WEXITSTATUS(status), kExitOk);
   const std::string out = tree_.Read("out"), err = tree_.Read("err");
   EXPECT_EQ(LevelOf(out, 5), (Counts{1, 0, 0}));  // y counted, not disabled; x left alone
-  EXPECT_NE(err.find("x.$$$ to " + game() + "\\x.bms: Read-only file system\n"), std::string::npos)
+  // Real paths, which exist on the mount.
+  EXPECT_NE(err.find(" " + game() + "/x.$$$ to " + game() + "/x.bms: Read-only file system\n"),
+            std::string::npos)
       << err;
-  EXPECT_NE(err.find("y.bms to " + game() + "\\y.$$$: Read-only file system\n"), std::string::npos)
+  EXPECT_NE(err.find(" " + game() + "/y.bms to " + game() + "/y.$$$: Read-only file system\n"),
+            std::string::npos)
       << err;
   Inventory now = TakeInventory(tree_.root());
   for (auto it = now.begin(); it != now.end();) {
@@ -316,7 +317,7 @@ TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2)
   };
   Inventory start = TakeInventory(tree_.root());
   EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitRunFailed);
-  EXPECT_EQ(err_, "ファイルが見つかりません.\n");
+  EXPECT_EQ(err_, "ファイルが見つかりません.\n" + tree_.Path("g/gone.bms") + "\n");
   // Everything but the file taken away by someone else is still there.
   for (auto it = start.begin(); it != start.end();) {
     it = it->second.name == "gone.bms" ? start.erase(it) : std::next(it);
