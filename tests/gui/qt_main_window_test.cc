@@ -102,7 +102,7 @@ class QtMainWindowTest : public ::testing::Test {
   }
   QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
   QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
-  QCheckBox* LogCheckBox() { return Find<QCheckBox>("LogCheckBox"); }
+  QCheckBox* ReportCheckBox() { return Find<QCheckBox>("LogCheckBox"); }
   void Click(const char* button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
   bool ButtonsEnabled() {
     return Button("SelectButton")->isEnabled() && Button("DisableButton")->isEnabled();
@@ -196,8 +196,8 @@ TEST_F(QtMainWindowTest, ControlsFollowTheLayoutTable) {
       EXPECT_FALSE(button->autoDefault()) << row.name;
     }
   }
-  EXPECT_TRUE(LogCheckBox()->isChecked());
-  EXPECT_EQ(LogCheckBox()->layoutDirection(), Qt::LeftToRight);  // the caption on the right
+  EXPECT_TRUE(ReportCheckBox()->isChecked());
+  EXPECT_EQ(ReportCheckBox()->layoutDirection(), Qt::LeftToRight);  // the caption on the right
 }
 
 TEST_F(QtMainWindowTest, TheWindowIsAFixedDialogFrame) {
@@ -265,7 +265,7 @@ TEST_F(QtMainWindowTest, WithoutTheTickTheClipboardIsLeftAlone) {
   const std::string game = MakeGame();
   ShowForm();
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  LogCheckBox()->setChecked(false);
+  ReportCheckBox()->setChecked(false);
   StartRun(game);
   ExpectGameRun();
   EXPECT_TRUE(desktop_.placed.empty());
@@ -422,7 +422,7 @@ TEST_F(QtMainWindowTest, SettingsAreReadAtCreationAndWrittenAtDestruction) {
   EXPECT_EQ(Edit("DirEdit")->text(), QStringLiteral("/saved/ゲーム"));
   EXPECT_EQ(Edit("EasyEdit")->text(), QStringLiteral("0"));
   EXPECT_EQ(Edit("HardEdit")->text(), QStringLiteral("17"));
-  EXPECT_TRUE(LogCheckBox()->isChecked());
+  EXPECT_TRUE(ReportCheckBox()->isChecked());
   // A change by hand while the program runs is overwritten at shutdown.
   tree_.Write("app/lumwick.ini", "; mine\n[window]\nleft=3\n[dir]\nbm98dir=/by hand\n");
   Edit("DirEdit")->setText(QStringLiteral("/new/ディレクトリ"));
@@ -442,7 +442,7 @@ TEST_F(QtMainWindowTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
   EXPECT_EQ(desktop_.shown[0].kind, Shown::kError);
   EXPECT_EQ(desktop_.shown[0].text, QStringLiteral("読めません."));
   EXPECT_EQ(desktop_.shown[0].owner, nullptr);  // not shown yet
-  // The rest of FormCreate was skipped; the window is whole and works.
+  // The rest of the settings load was skipped; the window is whole and works.
   EXPECT_EQ(Edit("DirEdit")->text(), QString());
   platform_->on_read_whole_file = nullptr;
   form_->show();
