@@ -10,6 +10,9 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb x11-utils xdotool xclip imagemagick
   fonts-ipafont-gothic
+  # The Windows programs: cross-built with mingw-w64, tested under Wine (64-bit), GoogleTest
+  # built from its sources, and a Japanese locale made at test time for code page 932.
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest locales
 )
 
 missing=()
