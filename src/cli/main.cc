@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   lumwick::PrepareProcess();
+  lumwick::PrepareStandardStreams();
   std::unique_ptr<lumwick::Platform> platform = lumwick::MakeSystemPlatform();
   return lumwick::RunCli(*platform, lumwick::TerminalArguments(argc, argv), std::cout, std::cerr);
 }

@@ -33,6 +33,11 @@ std::vector<std::string> TerminalArguments(int argc, char** argv);
 std::string TerminalToUtf8(std::string_view bytes);
 std::string Utf8ToTerminal(std::string_view utf8);
 
+// Sets up std::cout and std::cerr for a command-line program's bytes in the terminal's
+// encoding, where the system needs more than the standard library does (a Windows console
+// takes wide text; files and pipes get the bytes unchanged, with no line-end translation).
+void PrepareStandardStreams();
+
 // While it lives, a request from outside to end the program (a termination signal, the
 // console closing) calls `on_request` on a thread of its own, and the program is not ended
 // by the system: the callback must hand the request to the program's own loop.

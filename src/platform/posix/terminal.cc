@@ -45,4 +45,7 @@ std::string Utf8ToTerminal(std::string_view utf8) {
   return Convert(charset.c_str(), "UTF-8", utf8);
 }
 
+// The standard streams already write bytes unchanged to terminals, files and pipes alike.
+void PrepareStandardStreams() {}
+
 }  // namespace lumwick

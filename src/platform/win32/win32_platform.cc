@@ -1,0 +1,320 @@
+#include "platform/win32/win32_platform.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/win32/long_path.h"
+
+namespace lumwick::win32 {
+
+namespace {
+
+// What DirEntry::flags holds here.
+constexpr int kLossyName = 1;  // the code page cannot hold the listed name
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A file opened as the run reads charts and the clear record: for reading, others may read
+// it meanwhile but not write it.
+HANDLE OpenForReading(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::wstring Join(const std::wstring& directory, std::wstring_view name) {
+  std::wstring path = directory;
+  if (!path.ends_with(L'\\')) path += L'\\';
+  path += name;
+  return path;
+}
+
+// The listed name kept in a DirEntry's key: its UTF-16 units as bytes.
+std::string KeyOf(std::wstring_view name) {
+  return std::string(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t));
+}
+
+std::wstring NameOf(const std::string& key) {
+  return std::wstring(reinterpret_cast<const wchar_t*>(key.data()), key.size() / sizeof(wchar_t));
+}
+
+// The name with its extension (from the last dot on) replaced by that of `model`.
+std::wstring WithExtensionOf(std::wstring_view name, std::wstring_view model) {
+  std::size_t dot = name.rfind(L'.');
+  std::size_t model_dot = model.rfind(L'.');
+  std::wstring result(dot == std::wstring_view::npos ? name : name.substr(0, dot));
+  if (model_dot != std::wstring_view::npos) result += model.substr(model_dot);
+  return result;
+}
+
+// The system's words for an error code, in UTF-8.
+std::string ErrorWords(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring words = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"";
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L' ' || words.back() == L'.')) {
+    words.pop_back();
+  }
+  std::string text = WideToUtf8(words);
+  return (text.empty() ? "error" : text) + " (" + std::to_string(code) + ")";
+}
+
+bool DirectoryIdOf(const std::wstring& path, DirectoryId* id) {
+  // Attributes only: a directory someone else holds open can still be identified.
+  Handle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return false;
+  *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+class Win32InputFile : public InputFile {
+ public:
+  explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
+
+  ReadResult Read(char* buffer, std::size_t size) override {
+    DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(handle_.get(), buffer, want, &got, nullptr)) return {0, LastError()};
+    return {got, 0};
+  }
+
+ private:
+  Handle handle_;
+};
+
+// The directories open on the way down from where the walk began, for spotting loops made
+// by junctions and directory links: each is in it for as long as it is open.
+using WalkPath = std::set<DirectoryId>;
+
+class Win32Directory : public Directory {
+ public:
+  // Null when the directory cannot be listed.
+  static std::unique_ptr<Win32Directory> Open(const WideText& text, std::wstring path,
+                                              std::shared_ptr<WalkPath> walk_path,
+                                              const DirectoryId& id) {
+    WIN32_FIND_DATAW first;
+    HANDLE find = FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &first,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return nullptr;
+    return std::unique_ptr<Win32Directory>(
+        new Win32Directory(text, std::move(path), find, first, std::move(walk_path), id));
+  }
+
+  ~Win32Directory() override {
+    walk_path_->erase(id_);
+    FindClose(find_);
+  }
+
+  bool Next(DirEntry* entry) override {
+    if (!have_pending_) {
+      if (!FindNextFileW(find_, &pending_)) return false;
+    }
+    have_pending_ = false;
+    std::wstring_view name = pending_.cFileName;
+    entry->key = KeyOf(name);
+    entry->flags = text_.Encode(name, &entry->name) ? 0 : kLossyName;
+    entry->kind = KindOf(pending_, name);
+    return true;
+  }
+
+  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
+    std::wstring path = Join(path_, NameOf(entry.key));
+    DirectoryId id;
+    if (!DirectoryIdOf(path, &id) || walk_path_->count(id) != 0) return nullptr;
+    return Open(text_, std::move(path), walk_path_, id);
+  }
+
+  OpenResult OpenFile(const DirEntry& entry) override {
+    HANDLE handle = OpenForReading(Join(path_, NameOf(entry.key)));
+    if (handle == INVALID_HANDLE_VALUE) return {nullptr, LastError()};
+    return {std::make_unique<Win32InputFile>(handle), 0};
+  }
+
+  RenameResult Rename(DirEntry* entry, const std::string& new_name) override {
+    std::wstring old_name = NameOf(entry->key);
+    std::wstring target =
+        (entry->flags & kLossyName) != 0
+            // Never write the substitution characters of a lossy name.
+            ? WithExtensionOf(text_.LowercaseWide(old_name), text_.Decode(new_name))
+            : text_.Decode(new_name);
+    // Without the replace flag the file system refuses a name that is taken, letter case
+    // aside where its names are case-blind.
+    if (!MoveFileExW(Join(path_, old_name).c_str(), Join(path_, target).c_str(), 0)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return {false, "an entry of that name already exists (letter case aside)"};
+      }
+      return {false, ErrorWords(error)};
+    }
+    entry->key = KeyOf(target);
+    entry->flags = text_.Encode(target, &entry->name) ? 0 : kLossyName;
+    return {true, {}};
+  }
+
+ private:
+  Win32Directory(const WideText& text, std::wstring path, HANDLE find,
+                 const WIN32_FIND_DATAW& first, std::shared_ptr<WalkPath> walk_path,
+                 const DirectoryId& id)
+      : text_(text),
+        path_(std::move(path)),
+        find_(find),
+        pending_(first),
+        walk_path_(std::move(walk_path)),
+        id_(id) {
+    walk_path_->insert(id_);
+  }
+
+  EntryKind KindOf(const WIN32_FIND_DATAW& data, std::wstring_view name) const {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::kOther;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      // A link to a file counts as what it points to; a dangling one as neither.
+      Handle target(CreateFileW(Join(path_, name).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!target.valid() || !GetFileInformationByHandle(target.get(), &info)) {
+        return EntryKind::kOther;
+      }
+      return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory
+                                                                     : EntryKind::kFile;
+    }
+    return EntryKind::kFile;
+  }
+
+  const WideText& text_;
+  std::wstring path_;
+  HANDLE find_;
+  WIN32_FIND_DATAW pending_;
+  bool have_pending_ = true;
+  std::shared_ptr<WalkPath> walk_path_;
+  DirectoryId id_;
+};
+
+bool WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD want = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD wrote = 0;
+    if (!WriteFile(handle, bytes.data(), want, &wrote, nullptr)) return false;
+    bytes.remove_prefix(wrote);
+  }
+  return true;
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(int code_page_id, std::wstring locale_name)
+    : text_(code_page_id, std::move(locale_name)) {}
+
+std::wstring Win32Platform::WidePath(const std::string& path) const {
+  return LongPath(text_.Decode(path));
+}
+
+bool Win32Platform::DirectoryExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32Platform::FileTest(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) &&
+         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+FileBytes Win32Platform::ReadWholeFile(const std::string& path) {
+  Handle handle(OpenForReading(WidePath(path)));
+  if (!handle.valid()) return {{}, LastError()};
+  FileBytes result;
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(handle.get(), &size) && size.QuadPart > 0) {
+    result.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return {{}, LastError()};
+    }
+    if (got == 0) break;
+    result.bytes.append(buffer, got);
+  }
+  return result;
+}
+
+std::unique_ptr<Directory> Win32Platform::OpenDirectory(const std::string& path) {
+  std::wstring wide = WidePath(path);
+  DirectoryId id;
+  if (!DirectoryIdOf(wide, &id)) return nullptr;
+  return Win32Directory::Open(text_, std::move(wide), std::make_shared<WalkPath>(), id);
+}
+
+int Win32Platform::WriteWholeFile(const std::string& path, std::string_view bytes) {
+  std::wstring target = WidePath(path);
+  // A read-only file is not replaced, as the profile functions would not write it.
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return kErrorAccessDenied;
+  }
+  // Write beside the file, then put the new file in its place in one step.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::wstring temporary;
+  for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(attempt) + L".tmp";
+    handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100)) {
+      return LastError();
+    }
+  }
+  int error = 0;
+  if (!WriteAll(handle, bytes) || !FlushFileBuffers(handle)) error = LastError();
+  CloseHandle(handle);
+  if (error == 0 && !MoveFileExW(temporary.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = LastError();
+  }
+  if (error != 0) DeleteFileW(temporary.c_str());
+  return error;
+}
+
+std::string Win32Platform::ExecutablePath() const {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    // A full buffer means the path may have been cut: try again with more room.
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::string text;
+  text_.Encode(path, &text);
+  return text;
+}
+
+}  // namespace lumwick::win32

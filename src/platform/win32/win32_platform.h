@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "platform/platform.h"
+#include "platform/win32/wide_text.h"
+
+namespace lumwick::win32 {
+
+// A directory as the file system knows it whatever the path it was reached by: its volume's
+// serial number and its file index.
+using DirectoryId = std::tuple<unsigned long, unsigned long, unsigned long>;
+
+// The platform on Windows: the wide file functions with paths of any length, text in the
+// ANSI code page (or the one asked for) at the interface.
+class Win32Platform : public Platform {
+ public:
+  Win32Platform(int code_page_id, std::wstring locale_name);
+
+  const CodePage& code_page() const override { return text_.code_page(); }
+  std::string Lowercase(std::string_view text) const override { return text_.Lowercase(text); }
+  std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
+  std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
+  std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
+  char PathSeparator() const override { return '\\'; }
+
+  bool DirectoryExists(const std::string& path) override;
+  bool FileTest(const std::string& path) override;
+  FileBytes ReadWholeFile(const std::string& path) override;
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
+  int WriteWholeFile(const std::string& path, std::string_view bytes) override;
+  std::string ExecutablePath() const override;
+
+  // The wide path that a path of the run's stands for.
+  std::wstring WidePath(const std::string& path) const;
+
+ private:
+  WideText text_;
+};
+
+}  // namespace lumwick::win32
