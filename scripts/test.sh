@@ -17,3 +17,6 @@ for preset in release sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
 done
+
+# The Windows programs, under Wine.
+scripts/test-windows.sh

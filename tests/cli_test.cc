@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
@@ -67,10 +70,11 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
   tree_.MakeDir("empty");
   Outcome missing = Run({tree_.Path("nothing")});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.err, "指定されたディレクトリは存在しません\n");
+  // Messages are in the terminal's encoding.
+  EXPECT_EQ(missing.err, Utf8ToTerminal("指定されたディレクトリは存在しません\n"));
   Outcome no_clear = Run({tree_.Path("empty")});
   EXPECT_EQ(no_clear.code, 1);
-  EXPECT_EQ(no_clear.err, tree_.Path("empty") + "\\clear.datが存在しません\n");
+  EXPECT_EQ(no_clear.err, Utf8ToTerminal(tree_.Path("empty") + "\\clear.datが存在しません\n"));
 
   tree_.Write("bad/clear.dat", "");
   tree_.Write("bad/held.bms", Chart("#PLAYLEVEL 1"));
@@ -81,9 +85,10 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
   EXPECT_EQ(RunCli(held, {tree_.Path("bad")}, out, err), 2);
   EXPECT_EQ(out.str(), "");
   // The message as the error box shows it, then the file it is about.
-  EXPECT_EQ(err.str(), "I/O エラー (32)\n" + tree_.Path("bad/held.bms") + "\n");
+  EXPECT_EQ(err.str(), Utf8ToTerminal("I/O エラー (32)\n" + tree_.Path("bad/held.bms") + "\n"));
 }
 
+#ifndef _WIN32  // the Windows program has its own test, under Wine
 // The installed program itself: arguments, exit code and the bytes it prints.
 TEST(CliBinaryTest, RunsAsAProgram) {
   TempTree tree;
@@ -100,6 +105,7 @@ TEST(CliBinaryTest, RunsAsAProgram) {
   status = std::system((std::string("'") + LUMWICK_CLI_PATH + "' 2>/dev/null >/dev/null").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 64);
 }
+#endif
 
 TEST_F(CliTest, BadUsageExitsWith64) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -120,12 +126,13 @@ TEST_F(CliTest, RefusedRenamesAreToldOnStandardError) {
   tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 2"));
   Outcome outcome = Run({"--no-report", "--hard", "9", tree_.Path("g")});
   EXPECT_EQ(outcome.code, 0);
-  const std::string g = tree_.Path("g");
   // Each entry by its real path: the refused restore is TUNE.$$$, not its lowercased name.
-  EXPECT_NE(outcome.err.find("cannot rename " + g + "/TUNE.$$$ to " + g + "/tune.bms: "),
+  EXPECT_NE(outcome.err.find("cannot rename " + tree_.Path("g/TUNE.$$$") + " to " +
+                             tree_.Path("g/tune.bms") + ": "),
             std::string::npos)
       << outcome.err;
-  EXPECT_NE(outcome.err.find("cannot rename " + g + "/tune.bms to " + g + "/tune.$$$: "),
+  EXPECT_NE(outcome.err.find("cannot rename " + tree_.Path("g/tune.bms") + " to " +
+                             tree_.Path("g/tune.$$$") + ": "),
             std::string::npos)
       << outcome.err;
 }

@@ -116,7 +116,7 @@ TEST_F(SettingsTest, TheLowercasedPathReachesAFolderWithCapitals) {
   EXPECT_EQ(ini.ReadString("dir", "bm98dir", ""), "/saved");
   ini.WriteString("dir", "bm98dir", "/changed");
   EXPECT_EQ(tree_.Read("Apps/Lumwick/lumwick.ini"), "[dir]\nbm98dir=/changed\n");
-  EXPECT_FALSE(tree_.Exists("apps"));
+  EXPECT_EQ(tree_.Snapshot().count("apps"), 0u);  // no second folder in lower case
 }
 
 // The message of the write failure: the path, then " に書き込めません".

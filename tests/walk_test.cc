@@ -110,7 +110,11 @@ TEST_F(WalkTest, RestoresReadsAndDisablesByBothThresholds) {
 }
 
 TEST_F(WalkTest, OnlyTheBmsExtensionMakesAChart) {
-  const char* names[] = {"x.bms.txt", "x.bmsx", "x.bm", "noext", "dot.", "x.$$$.txt"};
+  const char* names[] = {"x.bms.txt", "x.bmsx", "x.bm", "noext", "x.$$$.txt",
+#ifndef _WIN32  // Windows drops a name's last dot where the name is made
+                         "dot."
+#endif
+  };
   for (const char* name : names) tree_.Write(std::string("g/") + name, Chart("#PLAYLEVEL 1"));
   tree_.Write("g/a.b.BMS", Chart("#PLAYLEVEL 1"));
   tree_.Write("g/.bms", Chart("#PLAYLEVEL 1"));
@@ -172,7 +176,8 @@ TEST_F(WalkTest, OnlyRenamesThatTookPlaceAreCountedAsDisabled) {
   RunRecord tally = Walk(platform, "", 16, 1);
   EXPECT_EQ(tally.seen[12], 2);
   EXPECT_EQ(tally.disabled[12], 1);
-  EXPECT_EQ(refusals_.list, std::vector<std::string>{game() + "/b.bms -> " + game() + "/b.$$$"});
+  EXPECT_EQ(refusals_.list,
+            std::vector<std::string>{tree_.Path("g/b.bms") + " -> " + tree_.Path("g/b.$$$")});
 }
 
 TEST_F(WalkTest, TheFirstListedEntryIsHandledInFull) {
@@ -222,6 +227,9 @@ TEST_F(WalkTest, LongPathsAreNeverCut) {
   EXPECT_TRUE(tree_.Exists(deep + "/x.$$$"));
 }
 
+// Symbolic links (Wine makes none) and case twins (Windows holds none) exist only here; the
+// Windows platform's own tests cover its junctions.
+#ifndef _WIN32
 TEST_F(WalkTest, LinkLoopsEndAndLinkedChartsCount) {
   tree_.Write("g/a/tune.bms", Chart("#PLAYLEVEL 3"));
   tree_.Symlink("..", "g/a/up");
@@ -245,6 +253,7 @@ TEST_F(WalkTest, CaseTwinsAreEachHandledAsThemselves) {
   EXPECT_EQ(Charts().size(), 2u);
   EXPECT_EQ(refusals_.list.size(), 1u);
 }
+#endif
 
 TEST_F(WalkTest, DirectoriesThatCannotBeListedAreSkippedQuietly) {
   tree_.Write("g/a/one.bms", Chart("#PLAYLEVEL 1"));

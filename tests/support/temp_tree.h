@@ -6,7 +6,8 @@
 namespace lumwick::testing {
 
 // A real directory under the system's temporary folder, removed with everything in it when
-// the object goes. Relative paths use "/".
+// the object goes. Relative paths use "/"; paths are UTF-8, and full paths use the system's
+// separator.
 class TempTree {
  public:
   TempTree();
@@ -15,7 +16,7 @@ class TempTree {
   TempTree& operator=(const TempTree&) = delete;
 
   const std::string& root() const { return root_; }
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string Path(const std::string& relative) const;
 
   // Writes a file, making the directories on its way.
   void Write(const std::string& relative, const std::string& bytes) const;

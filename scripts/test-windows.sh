@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and their tests with mingw-w64 and runs the tests under Wine,
+# once with the ANSI code page 1252 (a C.UTF-8 locale: Wine's default) and once with code
+# page 932 (a Japanese locale made in build/locale).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset windows-test >/dev/null
+cmake --build --preset windows-test
+scripts/wine-prefix.sh start
+trap 'scripts/wine-prefix.sh stop' EXIT
+eval "$(scripts/wine-prefix.sh env)"
+
+echo "== windows-test, code page 1252"
+LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --preset windows-test -j2
+echo "== windows-test, code page 932"
+LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 ctest --preset windows-test -j2

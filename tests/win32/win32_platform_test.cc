@@ -1,0 +1,241 @@
+// What only the Windows platform has: path forms, attributes, share modes, names outside the
+// code page, the profile functions. Run under Wine in the test command.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/system.h"
+#include "run/disable_run.h"
+#include "run/settings.h"
+#include "support/recording_front_end.h"
+#include "support/system_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::RecordingFrontEnd;
+using testing::TempTree;
+
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+// The report line of one level.
+std::string LineOf(const std::string& report, int level) {
+  std::size_t at = report.find("\r\n" + std::to_string(level) + "\t");
+  return report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
+}
+
+class Win32PlatformTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::string& game_dir, const std::string& easy, const std::string& hard,
+                Platform* platform = nullptr) {
+    front_end_ = RecordingFrontEnd();
+    front_end_.game_dir = game_dir;
+    front_end_.easy = easy;
+    front_end_.hard = hard;
+    return PerformDisableRun(platform ? *platform : platform_, front_end_);
+  }
+
+  TempTree tree_;
+  Platform& platform_ = testing::SystemPlatformIn(65001);
+  RecordingFrontEnd front_end_;
+};
+
+TEST_F(Win32PlatformTest, TheGameDirectoryMayBeGivenInEveryWindowsForm) {
+  tree_.Write("g/clear.dat", "a.bms\r\n");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 2"));
+  tree_.Write("g/sub/b.bms", Chart("#PLAYLEVEL 2"));
+  const std::string g = tree_.Path("g");  // "C:\...\g"
+  std::string slashed = g;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  wchar_t current[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, current);
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(tree_.root()).c_str()));
+  const std::string forms[] = {
+      g,
+      g + "\\",
+      "\\\\?\\" + g,
+      "\\\\?\\" + g + "\\",
+      "g",           // relative to the current directory
+      ".\\g\\",      // the same, with a trailing "\"
+      "sub\\..\\g",  // "..", resolved as Windows does
+      slashed,       // "/" separates too
+  };
+  for (const std::string& form : forms) {
+    // Disable both charts (the cleared one by the easy level), then bring both back.
+    RunResult result = Run(form, "2", "2");
+    EXPECT_EQ(result.kind, RunResult::Kind::kDone) << form << ": " << result.message;
+    EXPECT_EQ(LineOf(front_end_.report, 2), "2\t2\t1\t2") << form;
+    EXPECT_TRUE(tree_.Exists("g/a.$$$") && tree_.Exists("g/sub/b.$$$")) << form;
+    Run(form, "0", "17");
+    EXPECT_TRUE(tree_.Exists("g/a.bms") && tree_.Exists("g/sub/b.bms")) << form;
+  }
+  SetCurrentDirectoryW(current);
+}
+
+TEST_F(Win32PlatformTest, PathsBeyond260CharactersAreWalkedAndRenamed) {
+  std::string deep = "g";
+  while (deep.size() < 600) deep += "/a_rather_long_directory_name_to_pass_max_path";
+  tree_.Write("g/clear.dat", "");
+  tree_.Write(deep + "/x.bms", Chart("#PLAYLEVEL 2"));
+  ASSERT_GT(tree_.Path(deep).size(), 600u);
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "2").kind, RunResult::Kind::kDone);
+  EXPECT_TRUE(tree_.Exists(deep + "/x.$$$"));
+  // A game directory that is itself that long.
+  tree_.Write(deep + "/clear.dat", "x.bms");
+  EXPECT_EQ(Run(tree_.Path(deep), "16", "17").kind, RunResult::Kind::kDone);
+  EXPECT_EQ(LineOf(front_end_.report, 2), "2\t1\t1\t1");
+}
+
+TEST_F(Win32PlatformTest, AReadOnlyChartIsStillRenamed) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/locked.bms", Chart("#PLAYLEVEL 5"));
+  std::wstring path = Wide(tree_.Path("g/locked.bms"));
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "5").kind, RunResult::Kind::kDone);
+  EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t1");
+  ASSERT_TRUE(tree_.Exists("g/locked.$$$"));
+  DWORD attributes = GetFileAttributesW(Wide(tree_.Path("g/locked.$$$")).c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);  // and it stays read-only
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "17").kind, RunResult::Kind::kDone);
+  EXPECT_TRUE(tree_.Exists("g/locked.bms"));
+}
+
+TEST_F(Win32PlatformTest, AChartHeldOpenByAnotherProgramEndsTheRunWithError32) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/held.bms", Chart("#PLAYLEVEL 5"));
+  // Held the way an editor that shares nothing holds a file.
+  HANDLE held = CreateFileW(Wide(tree_.Path("g/held.bms")).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  RunResult result = Run(tree_.Path("g"), "0", "5");
+  CloseHandle(held);
+  EXPECT_EQ(result.kind, RunResult::Kind::kError);
+  EXPECT_EQ(result.code, 32);
+  EXPECT_EQ(result.message, "I/O エラー (32)");
+  EXPECT_EQ(result.path, tree_.Path("g/held.bms"));
+  EXPECT_TRUE(tree_.Exists("g/held.bms"));
+  // Another program that only reads it does not stop the run.
+  HANDLE reader = CreateFileW(Wide(tree_.Path("g/held.bms")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "17").kind, RunResult::Kind::kDone);
+  CloseHandle(reader);
+  EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t0");
+}
+
+TEST_F(Win32PlatformTest, TheErrorCodesAreWindowsOwn) {
+  // Read through the platform as the run reads the clear record.
+  tree_.MakeDir("dir");
+  const struct {
+    std::string path;
+    int code;
+  } cases[] = {
+      {tree_.Path("missing.dat"), 2},
+      {tree_.Path("no/such/dir/clear.dat"), 3},
+      {tree_.Path("dir"), 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform_.ReadWholeFile(c.path).error, c.code) << c.path;
+}
+
+TEST_F(Win32PlatformTest, AClearRecordOfAnyDateExists) {
+  tree_.Write("g/clear.dat", "");
+  tree_.MakeDir("d/clear.dat");
+  HANDLE file = CreateFileW(Wide(tree_.Path("g/clear.dat")).c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SYSTEMTIME epoch = {1970, 1, 4, 1, 0, 0, 0, 0};
+  FILETIME time;
+  SystemTimeToFileTime(&epoch, &time);
+  ASSERT_TRUE(SetFileTime(file, &time, &time, &time));
+  CloseHandle(file);
+  EXPECT_TRUE(platform_.FileTest(tree_.Path("g/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("d/clear.dat")));  // a directory is no file
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("g/none.dat")));
+}
+
+// Code page 932 holds neither "é" nor Hangul: such names are renamed from their real names.
+TEST_F(Win32PlatformTest, NamesOutsideTheCodePageAreRenamedFromTheirRealNames) {
+  Platform& sjis = testing::SystemPlatformIn(932);
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/Café.BMS", Chart("#PLAYLEVEL 4"));
+  tree_.Write("g/노래.bms", Chart("#PLAYLEVEL 4"));
+  tree_.Write("g/曲Ä.$$$", Chart("#PLAYLEVEL 4"));
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "4", &sjis).kind, RunResult::Kind::kDone);
+  EXPECT_EQ(LineOf(front_end_.report, 4), "4\t3\t0\t3");
+  EXPECT_TRUE(tree_.Exists("g/café.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/노래.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/曲ä.$$$"));
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "17", &sjis).kind, RunResult::Kind::kDone);
+  EXPECT_TRUE(tree_.Exists("g/café.bms"));
+  EXPECT_TRUE(tree_.Exists("g/노래.bms"));
+  EXPECT_TRUE(tree_.Exists("g/曲ä.bms"));
+  EXPECT_EQ(tree_.Snapshot().size(), 5u);  // g and its four files: nothing else came
+}
+
+TEST_F(Win32PlatformTest, ARenameNeverReplacesANameTakenInAnyLetterCase) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 9"));
+  tree_.Write("g/TUNE.$$$", "the hidden one");
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "9").kind, RunResult::Kind::kDone);
+  EXPECT_EQ(tree_.Read("g/TUNE.$$$"), "the hidden one");
+  EXPECT_EQ(tree_.Read("g/tune.bms"), Chart("#PLAYLEVEL 9"));
+  EXPECT_EQ(front_end_.refusals.size(), 2u);  // the restore, and the disable
+}
+
+// Lumwick's settings file and the Windows profile functions read each other's files.
+TEST_F(Win32PlatformTest, SettingsFilesAreSharedWithTheProfileFunctions) {
+  std::unique_ptr<Platform> system = MakeSystemPlatform();  // the A functions' code page
+  const std::string value =
+      GetACP() == 932 ? system->FromUtf8("C:\\ゲーム\\ソフト表\\BM98") : "C:\\Games\\BM98 (old)";
+  const std::string path = tree_.Path("lumwick.ini");
+  const std::string ansi_path = system->FromUtf8(path);
+
+  SettingsFile ours(*system, ansi_path);
+  ours.WriteString("dir", "bm98dir", value);
+  char read[2048] = {};
+  GetPrivateProfileStringA("dir", "bm98dir", "", read, sizeof read, ansi_path.c_str());
+  EXPECT_EQ(std::string(read), value);
+
+  ASSERT_TRUE(
+      WritePrivateProfileStringA("dir", "bm98dir", (value + "2").c_str(), ansi_path.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("other", "key", "kept", ansi_path.c_str()));
+  EXPECT_EQ(ours.ReadString("dir", "bm98dir", ""), value + "2");
+  ours.WriteString("dir", "bm98dir", value);
+  GetPrivateProfileStringA("other", "key", "", read, sizeof read, ansi_path.c_str());
+  EXPECT_EQ(std::string(read), "kept");
+  GetPrivateProfileStringA("dir", "bm98dir", "", read, sizeof read, ansi_path.c_str());
+  EXPECT_EQ(std::string(read), value);
+}
+
+TEST_F(Win32PlatformTest, AReadOnlySettingsFileIsNotReplaced) {
+  tree_.Write("lumwick.ini", "[dir]\r\nbm98dir=C:\\old\r\n");
+  ASSERT_TRUE(SetFileAttributesW(Wide(tree_.Path("lumwick.ini")).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("lumwick.ini"), "new"), 5);
+  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\r\nbm98dir=C:\\old\r\n");
+  EXPECT_EQ(tree_.Snapshot().size(), 1u);  // and no file was left beside it
+}
+
+TEST_F(Win32PlatformTest, TheProgramPathIsTheModulesFullPath) {
+  wchar_t module[32768];
+  DWORD n = GetModuleFileNameW(nullptr, module, 32768);
+  std::string expected;
+  expected.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, module, static_cast<int>(n), nullptr, 0, nullptr, nullptr)));
+  WideCharToMultiByte(CP_UTF8, 0, module, static_cast<int>(n), expected.data(),
+                      static_cast<int>(expected.size()), nullptr, nullptr);
+  EXPECT_EQ(platform_.ExecutablePath(), expected);
+  EXPECT_TRUE(platform_.FileTest(platform_.ExecutablePath()));
+}
+
+}  // namespace
+}  // namespace lumwick
