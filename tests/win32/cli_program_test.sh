@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# lumwick-cli.exe as a program under Wine: the wide command line in code page 932, the report
+# byte for byte, exit codes, messages as Shift-JIS bytes into a pipe and as text on a console.
+#
+#   cli_program_test.sh SOURCE_DIR LUMWICK_CLI_EXE LUMWICK_CLI_UTF8_EXE
+set -euo pipefail
+source_dir=$1 exe=$2 exe_utf8=$3
+eval "$("$source_dir/scripts/wine-prefix.sh" env)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [[ "$2" != "$3" ]]; then
+    echo "FAIL: $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  else
+    echo "ok: $1"
+  fi
+}
+chart() { printf '#PLAYER 1\r\n#TITLE t\r\n#PLAYLEVEL %s\r\n#00111:01\r\n' "$1"; }
+report_line() { tr -d '\r' <"$1" | sed -n "$(($2 + 2))p"; }
+ja() { LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$@"; }
+
+# Code page 932: a Japanese game directory on the command line, a clear.dat in Shift-JIS.
+mkdir -p "$work/曲/ソフト表"
+chart 1 >"$work/曲/Ａ.BMS"
+chart 1 >"$work/曲/ソフト表/譜面.bms"
+printf 'ソフト表\\譜面.bms\r\n' | iconv -f UTF-8 -t CP932 >"$work/曲/clear.dat"
+set +e
+ja wine "$exe" --easy 1 --hard 1 "Z:$work/曲" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "exit code, code page 932" 0 "$code"
+check "report size" 188 "$(stat -c %s "$work/out")"
+check "level 1 line" "$(printf '1\t2\t1\t2')" "$(report_line "$work/out" 1)"
+check "the full-width name, lowercased" yes "$([[ -f "$work/曲/ａ.\$\$\$" ]] && echo yes)"
+check "the cleared chart below a name ending in 0x5C" yes \
+  "$([[ -f "$work/曲/ソフト表/譜面.\$\$\$" ]] && echo yes)"
+check "nothing on standard error" "" "$(cat "$work/err")"
+
+# A notice into a pipe: the code page's bytes.
+set +e
+ja wine "$exe" "Z:$work/無い" 2>"$work/err" >/dev/null
+code=$?
+set -e
+check "exit code of a missing directory" 1 "$code"
+check "the notice in Shift-JIS" "$(printf '指定されたディレクトリは存在しません\n' | iconv -f UTF-8 -t CP932 | od -An -tx1)" \
+  "$(od -An -tx1 <"$work/err")"
+
+# The same notice on a console: wide text, which Wine shows in the terminal's UTF-8. `script`
+# gives the program a terminal.
+script -qec "env LOCPATH=$LUMWICK_LOCPATH LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine '$exe' 'Z:$work/無い'" \
+  /dev/null >"$work/console" </dev/null || true
+check "the notice on a console" yes \
+  "$(grep -q '指定されたディレクトリは存在しません' "$work/console" && echo yes)"
+
+# Bad usage, and the UTF-8 system code page.
+set +e
+wine "$exe" >/dev/null 2>&1
+code=$?
+set -e
+check "exit code of bad usage" 64 "$code"
+mkdir -p "$work/utf8/노래"
+chart 3 >"$work/utf8/노래/Tune.BMS"
+printf '노래\\tune.bms\r\n' >"$work/utf8/clear.dat"
+LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$exe_utf8" --easy 3 "Z:$work/utf8" >"$work/out"
+check "level 3 line, UTF-8" "$(printf '3\t1\t1\t1')" "$(report_line "$work/out" 3)"
+check "a Hangul folder's chart in UTF-8" yes "$([[ -f "$work/utf8/노래/tune.\$\$\$" ]] && echo yes)"
+
+[[ $failures -eq 0 ]]
