@@ -15,3 +15,13 @@ echo "== windows-test, code page 1252"
 LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --preset windows-test -j2
 echo "== windows-test, code page 932"
 LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 ctest --preset windows-test -j2
+
+# The differential test: the Linux lumwick-cli (built as scripts/bench.sh builds it, with the
+# tree generator) against lumwick-cli.exe on copies of the same seeded trees.
+echo "== differential, Linux and Windows"
+bench=build/bench-rel
+cmake -S . -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DLUMWICK_BENCH=ON -DLUMWICK_TESTS=OFF -DLUMWICK_GUI=OFF -DLUMWICK_WERROR=ON >/dev/null
+cmake --build "$bench" -j2 --target lumwick-cli lumwick-bench-gen >/dev/null
+tests/win32/differential.sh "$PWD" "$bench/src/lumwick-cli" build/windows-test/src/lumwick-cli.exe \
+  build/windows-test/tests/lumwick-cli-utf8.exe "$bench/bench/lumwick-bench-gen" 12 400 60

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Linux lumwick-cli and lumwick-cli.exe under Wine on copies of the same generated trees,
+# in UTF-8 and in code page 932: every run must print the same report and exit code, and
+# leave the same tree (names and contents).
+#
+#   differential.sh SOURCE_DIR LINUX_CLI WINDOWS_CLI WINDOWS_CLI_UTF8 GENERATOR [TREES [CHARTS DIRS]]
+#
+# WINDOWS_CLI_UTF8 is lumwick-cli.exe as a Windows set to the UTF-8 system code page runs it.
+# Each tree gets extra entries that both systems hold: names outside code page 932, full-width
+# capitals, a directory named like a chart, a chart without a level, a read-only chart.
+set -euo pipefail
+source_dir=$1 linux_cli=$2 windows_cli=$3 windows_cli_utf8=$4 generator=$5
+trees=${6:-12} charts=${7:-400} dirs=${8:-60}
+eval "$("$source_dir/scripts/wine-prefix.sh" env)"
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+
+chart() { printf '#PLAYER 1\r\n#TITLE t\r\n#PLAYLEVEL %s\r\n#00111:01\r\n' "$1"; }
+
+# Names (with "/" for directories) and a digest of each file's content.
+inventory() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r md5sum)
+}
+
+runs=0
+for ((seed = 1; seed <= trees; seed++)); do
+  "$generator" "$work/gen" "$charts" "$dirs" "$seed" >/dev/null
+  game="$work/gen/game"
+  mkdir -p "$game/Extras/pack.bms" "$game/노래"
+  chart 4 >"$game/Extras/Café Ä.BMS"
+  chart 4 >"$game/노래/Tune.Bms"
+  chart 2 >"$game/Extras/ＦＵＬＬ.BMS"
+  chart 12 >"$game/Extras/pack.bms/inner.bms"
+  printf '#TITLE none\r\n' >"$game/Extras/nolevel.bms"
+  chart 7 >"$game/Extras/locked.BMS"
+  chmod a-w "$game/Extras/locked.BMS"
+  printf 'EXTRAS\\CAFÉ Ä.BMS\r\nextras\\ｆｕｌｌ.bms\r\n노래\\TUNE.BMS\r\n' >>"$work/gen/clear.utf8"
+  printf 'EXTRAS\\ＦＵＬＬ.BMS\r\n' | iconv -f UTF-8 -t CP932 >>"$work/gen/clear.sjis"
+
+  for code_page in utf8 932; do
+    for side in linux windows; do
+      rm -rf "${work:?}/$side"
+      cp -a "$game" "$work/$side"
+      if [[ $code_page == utf8 ]]; then
+        cp "$work/gen/clear.utf8" "$work/$side/clear.dat"
+      else
+        cp "$work/gen/clear.sjis" "$work/$side/clear.dat"
+      fi
+    done
+    # Three runs in a row on each copy, each with levels of its own.
+    for levels in "$((seed % 5)) $((9 + seed % 7))" "16 0" "$((seed % 17)) 17"; do
+      read -r easy hard <<<"$levels"
+      set +e
+      if [[ $code_page == utf8 ]]; then
+        LC_ALL=C.UTF-8 "$linux_cli" --easy "$easy" --hard "$hard" "$work/linux" \
+          >"$work/linux.out" 2>/dev/null
+        linux_code=$?
+        LC_ALL=C.UTF-8 wine "$windows_cli_utf8" --easy "$easy" --hard "$hard" "Z:$work/windows" \
+          >"$work/windows.out" 2>/dev/null
+        windows_code=$?
+      else
+        LC_ALL=ja_JP.UTF-8 "$linux_cli" --easy "$easy" --hard "$hard" "$work/linux" \
+          >"$work/linux.out" 2>/dev/null
+        linux_code=$?
+        LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine "$windows_cli" \
+          --easy "$easy" --hard "$hard" "Z:$work/windows" >"$work/windows.out" 2>/dev/null
+        windows_code=$?
+      fi
+      set -e
+      what="tree $seed, $code_page, --easy $easy --hard $hard"
+      if [[ $linux_code -ne 0 || $windows_code -ne 0 ]]; then
+        echo "FAIL: $what: exit codes $linux_code (Linux) and $windows_code (Windows)"
+        exit 1
+      fi
+      if ! cmp -s "$work/linux.out" "$work/windows.out"; then
+        echo "FAIL: $what: the reports differ"
+        diff <(tr -d '\r' <"$work/linux.out") <(tr -d '\r' <"$work/windows.out") || true
+        exit 1
+      fi
+      if ! diff <(inventory "$work/linux") <(inventory "$work/windows") >"$work/tree.diff"; then
+        echo "FAIL: $what: the trees differ"
+        head -20 "$work/tree.diff"
+        exit 1
+      fi
+      runs=$((runs + 1))
+    done
+  done
+  chmod -R u+w "$work/gen" "$work/linux" "$work/windows"
+  rm -rf "${work:?}/gen"
+done
+echo "differential: $trees trees of $charts charts in $dirs directories, $runs runs on each side: equal reports and trees"
