@@ -128,11 +128,13 @@ TEST_F(CliTest, AReportThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(err.str(), "lumwick-cli: cannot write to standard output\n") << args[0];
   }
   EXPECT_TRUE(tree_.Exists("g/a.$$$"));  // the renames made stay, as after any error
+#ifndef _WIN32                           // the Windows program's is tested under Wine
   // The real program on a full device.
   int status = std::system(
       (std::string("'") + LUMWICK_CLI_PATH + "' --help >/dev/full 2>/dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+#endif
 }
 
 TEST_F(CliTest, DashHIsHelp) {

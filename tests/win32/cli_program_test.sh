@@ -60,6 +60,11 @@ wine "$exe" >/dev/null 2>&1
 code=$?
 set -e
 check "exit code of bad usage" 64 "$code"
+set +e
+wine "$exe" --help >/dev/full 2>/dev/null
+code=$?
+set -e
+check "exit code of a report that cannot be written" 2 "$code"
 mkdir -p "$work/utf8/노래"
 chart 3 >"$work/utf8/노래/Tune.BMS"
 printf '노래\\tune.bms\r\n' >"$work/utf8/clear.dat"

@@ -7,7 +7,9 @@
 #
 # WINDOWS_CLI_UTF8 is lumwick-cli.exe as a Windows set to the UTF-8 system code page runs it.
 # Each tree gets extra entries that both systems hold: names outside code page 932, full-width
-# capitals, a directory named like a chart, a chart without a level, a read-only chart.
+# capitals, a directory named like a chart, a chart without a level, a read-only chart, and
+# links (which Wine shows as Windows shows directory links): one into the game directory, one
+# back up (a loop), and two to the same pack outside it.
 set -euo pipefail
 source_dir=$1 linux_cli=$2 windows_cli=$3 windows_cli_utf8=$4 generator=$5
 trees=${6:-12} charts=${7:-400} dirs=${8:-60}
@@ -35,17 +37,25 @@ for ((seed = 1; seed <= trees; seed++)); do
   printf '#TITLE none\r\n' >"$game/Extras/nolevel.bms"
   chart 7 >"$game/Extras/locked.BMS"
   chmod a-w "$game/Extras/locked.BMS"
+  ln -s ../노래 "$game/Extras/songs"
+  ln -s .. "$game/노래/loop"
+  ln -s ../../outside "$game/Extras/out1"
+  ln -s ../../outside "$game/out2"
   printf 'EXTRAS\\CAFÉ Ä.BMS\r\nextras\\ｆｕｌｌ.bms\r\n노래\\TUNE.BMS\r\n' >>"$work/gen/clear.utf8"
   printf 'EXTRAS\\ＦＵＬＬ.BMS\r\n' | iconv -f UTF-8 -t CP932 >>"$work/gen/clear.sjis"
 
   for code_page in utf8 932; do
     for side in linux windows; do
+      [[ -d "$work/$side" ]] && chmod -R u+w "$work/$side"
       rm -rf "${work:?}/$side"
-      cp -a "$game" "$work/$side"
+      mkdir -p "$work/$side/outside/Pack"
+      cp -a "$game" "$work/$side/game"
+      chart 6 >"$work/$side/outside/Pack/Linked.BMS"
+      chart 6 >"$work/$side/outside/cleared.bms"
       if [[ $code_page == utf8 ]]; then
-        cp "$work/gen/clear.utf8" "$work/$side/clear.dat"
+        cp "$work/gen/clear.utf8" "$work/$side/game/clear.dat"
       else
-        cp "$work/gen/clear.sjis" "$work/$side/clear.dat"
+        cp "$work/gen/clear.sjis" "$work/$side/game/clear.dat"
       fi
     done
     # Three runs in a row on each copy, each with levels of its own.
@@ -53,18 +63,18 @@ for ((seed = 1; seed <= trees; seed++)); do
       read -r easy hard <<<"$levels"
       set +e
       if [[ $code_page == utf8 ]]; then
-        LC_ALL=C.UTF-8 "$linux_cli" --easy "$easy" --hard "$hard" "$work/linux" \
+        LC_ALL=C.UTF-8 "$linux_cli" --easy "$easy" --hard "$hard" "$work/linux/game" \
           >"$work/linux.out" 2>/dev/null
         linux_code=$?
-        LC_ALL=C.UTF-8 wine "$windows_cli_utf8" --easy "$easy" --hard "$hard" "Z:$work/windows" \
+        LC_ALL=C.UTF-8 wine "$windows_cli_utf8" --easy "$easy" --hard "$hard" "Z:$work/windows/game" \
           >"$work/windows.out" 2>/dev/null
         windows_code=$?
       else
-        LC_ALL=ja_JP.UTF-8 "$linux_cli" --easy "$easy" --hard "$hard" "$work/linux" \
+        LC_ALL=ja_JP.UTF-8 "$linux_cli" --easy "$easy" --hard "$hard" "$work/linux/game" \
           >"$work/linux.out" 2>/dev/null
         linux_code=$?
         LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine "$windows_cli" \
-          --easy "$easy" --hard "$hard" "Z:$work/windows" >"$work/windows.out" 2>/dev/null
+          --easy "$easy" --hard "$hard" "Z:$work/windows/game" >"$work/windows.out" 2>/dev/null
         windows_code=$?
       fi
       set -e
@@ -86,7 +96,7 @@ for ((seed = 1; seed <= trees; seed++)); do
       runs=$((runs + 1))
     done
   done
-  chmod -R u+w "$work/gen" "$work/linux" "$work/windows"
+  chmod -R u+w "$work"
   rm -rf "${work:?}/gen"
 done
 echo "differential: $trees trees of $charts charts in $dirs directories, $runs runs on each side: equal reports and trees"

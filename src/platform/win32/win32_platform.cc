@@ -11,7 +11,8 @@ namespace lumwick::win32 {
 namespace {
 
 // What DirEntry::flags holds here.
-constexpr int kLossyName = 1;  // the code page cannot hold the listed name
+constexpr int kLossyName = 1;    // the code page cannot hold the listed name
+constexpr int kEntryIsLink = 2;  // a directory link or a junction (a reparse point)
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
@@ -78,15 +79,44 @@ std::string ErrorWords(DWORD code) {
   return (text.empty() ? "error" : text) + " (" + std::to_string(code) + ")";
 }
 
-bool DirectoryIdOf(const std::wstring& path, DirectoryId* id) {
-  // Attributes only: a directory someone else holds open can still be identified.
-  Handle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+// A directory opened for its attributes only: one that someone else holds open can still be
+// identified. Links and junctions are followed.
+HANDLE OpenDirectoryItself(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool DirectoryIdOf(HANDLE handle, DirectoryId* id) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return false;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
   *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   return true;
+}
+
+// The path the file system knows an open directory by, links and junctions resolved, ending
+// in "\"; empty when it cannot say.
+std::wstring FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(n + 1);
+  }
+  if (!path.ends_with(L'\\')) path += L'\\';
+  return path;
+}
+
+// Whether `path` lies in `directory` (both as FinalPathOf gives them), letter case aside.
+bool LiesIn(const std::wstring& path, const std::wstring& directory) {
+  return !directory.empty() && path.size() >= directory.size() &&
+         CompareStringOrdinal(path.data(), static_cast<int>(directory.size()), directory.data(),
+                              static_cast<int>(directory.size()), TRUE) == CSTR_EQUAL;
 }
 
 class Win32InputFile : public InputFile {
@@ -104,26 +134,33 @@ class Win32InputFile : public InputFile {
   Handle handle_;
 };
 
-// The directories open on the way down from where the walk began, for spotting loops made
-// by junctions and directory links: each is in it for as long as it is open.
-using WalkPath = std::set<DirectoryId>;
+// What one walk knows of the directories it met.
+struct WalkState {
+  // The directories open on the way down from where the walk began, for spotting loops made
+  // by junctions and directory links: each is in it for as long as it is open.
+  std::set<DirectoryId> path;
+  // Every directory walked so far: none is walked twice.
+  std::set<DirectoryId> walked;
+  // Where the walk began, as FinalPathOf gives it.
+  std::wstring root;
+};
 
 class Win32Directory : public Directory {
  public:
   // Null when the directory cannot be listed.
   static std::unique_ptr<Win32Directory> Open(const WideText& text, std::wstring path,
-                                              std::shared_ptr<WalkPath> walk_path,
+                                              std::shared_ptr<WalkState> walk,
                                               const DirectoryId& id) {
     WIN32_FIND_DATAW first;
     HANDLE find = FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &first,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return nullptr;
     return std::unique_ptr<Win32Directory>(
-        new Win32Directory(text, std::move(path), find, first, std::move(walk_path), id));
+        new Win32Directory(text, std::move(path), find, first, std::move(walk), id));
   }
 
   ~Win32Directory() override {
-    walk_path_->erase(id_);
+    walk_->path.erase(id_);
     FindClose(find_);
   }
 
@@ -136,14 +173,25 @@ class Win32Directory : public Directory {
     entry->key = KeyOf(name);
     entry->flags = text_.Encode(name, &entry->name) ? 0 : kLossyName;
     entry->kind = KindOf(pending_, name);
+    if ((pending_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      entry->flags |= kEntryIsLink;
     return true;
   }
 
   std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
     std::wstring path = Join(path_, NameOf(entry.key));
+    Handle handle(OpenDirectoryItself(path));
     DirectoryId id;
-    if (!DirectoryIdOf(path, &id) || walk_path_->count(id) != 0) return nullptr;
-    return Open(text_, std::move(path), walk_path_, id);
+    if (!handle.valid() || !DirectoryIdOf(handle.get(), &id) || walk_->path.count(id) != 0 ||
+        walk_->walked.count(id) != 0) {
+      return nullptr;
+    }
+    // Below the game directory, the walk reaches a link's target under its own path: a second
+    // visit would count its charts twice and decide them by listing order.
+    if ((entry.flags & kEntryIsLink) != 0 && LiesIn(FinalPathOf(handle.get()), walk_->root)) {
+      return nullptr;
+    }
+    return Open(text_, std::move(path), walk_, id);
   }
 
   OpenResult OpenFile(const DirEntry& entry) override {
@@ -152,7 +200,9 @@ class Win32Directory : public Directory {
     return {std::make_unique<Win32InputFile>(handle), 0};
   }
 
-  RenameResult Rename(DirEntry* entry, const std::string& new_name) override {
+  // Windows' file systems match names without regard to letter case, so a name taken in any
+  // letter case is taken for the file system itself, whichever `clash` the run asks for.
+  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash) override {
     std::wstring old_name = NameOf(entry->key);
     std::wstring target =
         (entry->flags & kLossyName) != 0
@@ -175,15 +225,16 @@ class Win32Directory : public Directory {
 
  private:
   Win32Directory(const WideText& text, std::wstring path, HANDLE find,
-                 const WIN32_FIND_DATAW& first, std::shared_ptr<WalkPath> walk_path,
+                 const WIN32_FIND_DATAW& first, std::shared_ptr<WalkState> walk,
                  const DirectoryId& id)
       : text_(text),
         path_(std::move(path)),
         find_(find),
         pending_(first),
-        walk_path_(std::move(walk_path)),
+        walk_(std::move(walk)),
         id_(id) {
-    walk_path_->insert(id_);
+    walk_->path.insert(id_);
+    walk_->walked.insert(id_);
   }
 
   EntryKind KindOf(const WIN32_FIND_DATAW& data, std::wstring_view name) const {
@@ -209,7 +260,7 @@ class Win32Directory : public Directory {
   HANDLE find_;
   WIN32_FIND_DATAW pending_;
   bool have_pending_ = true;
-  std::shared_ptr<WalkPath> walk_path_;
+  std::shared_ptr<WalkState> walk_;
   DirectoryId id_;
 };
 
@@ -265,9 +316,12 @@ FileBytes Win32Platform::ReadWholeFile(const std::string& path) {
 
 std::unique_ptr<Directory> Win32Platform::OpenDirectory(const std::string& path) {
   std::wstring wide = WidePath(path);
+  Handle handle(OpenDirectoryItself(wide));
   DirectoryId id;
-  if (!DirectoryIdOf(wide, &id)) return nullptr;
-  return Win32Directory::Open(text_, std::move(wide), std::make_shared<WalkPath>(), id);
+  if (!handle.valid() || !DirectoryIdOf(handle.get(), &id)) return nullptr;
+  auto walk = std::make_shared<WalkState>();
+  walk->root = FinalPathOf(handle.get());
+  return Win32Directory::Open(text_, std::move(wide), std::move(walk), id);
 }
 
 int Win32Platform::WriteWholeFile(const std::string& path, std::string_view bytes) {
