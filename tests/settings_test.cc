@@ -90,10 +90,12 @@ TEST_F(SettingsTest, ReadsTheValueOrTheDefault) {
 
 TEST_F(SettingsTest, AFirstWriteMakesTheTwoLines) {
   SettingsFile ini(platform_, tree_.Path("lumwick.ini"));
+  // A new file's lines end as the system's text files do (CR LF on Windows).
+  const std::string eol(platform_.TextLineEnd());
   ini.WriteString("dir", "bm98dir", "");
-  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=\n");
+  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]" + eol + "bm98dir=" + eol);
   ini.WriteString("dir", "bm98dir", "/home/player/BM98");
-  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=/home/player/BM98\n");
+  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]" + eol + "bm98dir=/home/player/BM98" + eol);
   EXPECT_EQ(ini.ReadString("dir", "bm98dir", "default"), "/home/player/BM98");
 }
 
@@ -162,7 +164,8 @@ TEST_F(SettingsTest, TextsAreInTheCodePage) {
   SettingsFile ini(cp932, tree_.Path("lumwick.ini"));
   ini.WriteString("dir", "bm98dir", dir);
   // The file holds the code page's bytes, as the program keeps its texts.
-  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]\nbm98dir=" + dir + "\n");
+  const std::string eol(cp932.TextLineEnd());
+  EXPECT_EQ(tree_.Read("lumwick.ini"), "[dir]" + eol + "bm98dir=" + dir + eol);
   EXPECT_EQ(ini.ReadString("dir", "bm98dir", ""), dir);
   SettingsFile failing(cp932, cp932.FromUtf8(tree_.Path("無い/lumwick.ini")));
   ExpectWriteFailure(failing, dir, tree_.Path("無い/lumwick.ini"), cp932);

@@ -119,6 +119,8 @@ class Platform {
   virtual std::string ToUtf8(std::string_view text) const = 0;
   // The separator of the system's own paths ("/" or "\\"), for paths shown to people.
   virtual char PathSeparator() const = 0;
+  // How lines end in a text file that the program makes anew: "\r\n" on Windows, "\n" else.
+  virtual std::string_view TextLineEnd() const = 0;
 
   // Paths as the run builds them: "\" and "/" both separate components.
   virtual bool DirectoryExists(const std::string& path) = 0;
@@ -144,6 +146,7 @@ class ForwardingPlatform : public Platform {
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
   char PathSeparator() const override { return inner_.PathSeparator(); }
+  std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
   bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
   bool FileTest(const std::string& path) override { return inner_.FileTest(path); }
   FileBytes ReadWholeFile(const std::string& path) override { return inner_.ReadWholeFile(path); }

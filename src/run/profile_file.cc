@@ -165,13 +165,14 @@ bool CanWriteProfileString(std::string_view section, std::string_view key, std::
 }
 
 std::string WriteProfileString(std::string_view file, std::string_view section,
-                               std::string_view key, std::string_view value) {
+                               std::string_view key, std::string_view value,
+                               std::string_view new_file_eol) {
   if (!IsWritableSection(section) || !IsWritableKey(key)) return std::string(file);
   const std::string stored = StoredValue(value.substr(0, value.find_first_of("\r\n")));
   value = stored;
 
   std::vector<Line> lines = SplitLines(file);
-  std::string_view eol = "\n";
+  std::string_view eol = new_file_eol;
   for (const Line& line : lines) {
     if (line.end > line.content_end) {
       eol = file.substr(line.content_end, line.end - line.content_end);

@@ -35,12 +35,13 @@ std::optional<std::string> ReadProfileString(std::string_view file, std::string_
 // The file's bytes with `key` in `section` set to `value`; every other line kept as it was.
 // The key's line is replaced where it exists; otherwise it is added after the last key line
 // of the section, or a new section is added at the end of the file. New lines end like the
-// file's first line (LF when the file has none). A value cannot span lines: it is stored up
-// to its first CR or LF. A section or key that cannot be written as a name (empty, with a CR
-// or LF, with blanks or tabs at either end, a key with "=" or starting with "[", ";" or "#",
-// a section with "]") leaves the file as it was.
+// file's first line (`new_file_eol` when the file has none). A value cannot span lines: it is
+// stored up to its first CR or LF. A section or key that cannot be written as a name (empty, with a
+// CR or LF, with blanks or tabs at either end, a key with "=" or starting with "[", ";" or "#", a
+// section with "]") leaves the file as it was.
 std::string WriteProfileString(std::string_view file, std::string_view section,
-                               std::string_view key, std::string_view value);
+                               std::string_view key, std::string_view value,
+                               std::string_view new_file_eol = "\n");
 
 // Whether `section` and `key` can be written as names, and `value` on one line, so that
 // WriteProfileString stores exactly `value`.

@@ -46,8 +46,8 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key,
   FileBytes file = platform_.ReadWholeFile(path_);
   // A file that exists but cannot be read is not overwritten: its other lines would be lost.
   if (file.error != 0 && !IsMissing(file.error)) throw failed();
-  std::string bytes =
-      WriteProfileString(file.error == 0 ? file.bytes : std::string(), section, key, value);
+  std::string bytes = WriteProfileString(file.error == 0 ? file.bytes : std::string(), section, key,
+                                         value, platform_.TextLineEnd());
   if (platform_.WriteWholeFile(path_, bytes) != 0) throw failed();
 }
 

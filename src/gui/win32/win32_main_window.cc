@@ -1,0 +1,322 @@
+#include "gui/win32/win32_main_window.h"
+
+// clang-format off
+#include <windows.h>
+#include <shlobj.h>  // needs windows.h first
+// clang-format on
+
+#include <cstring>
+#include <vector>
+
+#include "app/main_window.h"
+#include "platform/platform.h"
+#include "platform/win32/wide_text.h"
+
+namespace lumwick {
+
+namespace {
+
+using win32::Utf8ToWide;
+using win32::WideToUtf8;
+
+constexpr wchar_t kApplicationClass[] = L"LumwickApplication";
+constexpr wchar_t kMainClass[] = L"LumwickMainWindow";
+constexpr int kMainIcon = 1;  // MAINICON in the resources
+
+enum ControlId { kDirEdit = 100, kSelectButton, kEasyEdit, kHardEdit, kRunButton, kLogCheck };
+
+// The layout, in pixels of the client area.
+constexpr int kClientWidth = 558;
+constexpr int kClientHeight = 107;
+constexpr int kLeft = 192;
+constexpr int kTop = 107;
+
+}  // namespace
+
+Win32MainWindow::Win32MainWindow(HINSTANCE instance, Platform& platform)
+    : instance_(instance), platform_(platform) {
+  controller_ = std::make_unique<MainWindow>(platform_, *this);
+  HICON icon = LoadIconW(instance_, MAKEINTRESOURCEW(kMainIcon));
+
+  WNDCLASSEXW application_class = {};
+  application_class.cbSize = sizeof application_class;
+  application_class.lpfnWndProc = ApplicationProc;
+  application_class.hInstance = instance_;
+  application_class.hIcon = icon;
+  application_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  application_class.lpszClassName = kApplicationClass;
+  RegisterClassExW(&application_class);
+
+  WNDCLASSEXW main_class = application_class;
+  main_class.lpfnWndProc = MainProc;
+  main_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  main_class.lpszClassName = kMainClass;
+  RegisterClassExW(&main_class);
+
+  // The application window: no size, never seen but as the task bar's entry with the icon and
+  // the application title; it owns the main window and the boxes.
+  std::wstring title = Utf8ToWide(controller_->application_title());
+  application_ = CreateWindowExW(0, kApplicationClass, title.c_str(),
+                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, kLeft, kTop,
+                                 0, 0, nullptr, nullptr, instance_, this);
+
+  // The main window: a fixed dialog frame without an icon, its client area as designed.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  RECT frame = {0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  main_ = CreateWindowExW(ex_style, kMainClass, L"Lumwick", style, kLeft, kTop,
+                          frame.right - frame.left, frame.bottom - frame.top, application_, nullptr,
+                          instance_, this);
+  CreateControls();
+  // The saved game directory goes into its box before the window shows.
+  controller_->LoadSettings();
+}
+
+Win32MainWindow::~Win32MainWindow() {
+  if (main_ != nullptr) DestroyWindow(main_);
+  if (application_ != nullptr) DestroyWindow(application_);
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+HWND Win32MainWindow::AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
+                                 DWORD ex_style, int left, int top, int width, int height, int id) {
+  HWND control = CreateWindowExW(
+      ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width, height,
+      main_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  return control;
+}
+
+void Win32MainWindow::CreateControls() {
+  // A proportional Gothic face, 12 pixels high, for every control.
+  font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+
+  // Labels size themselves to their captions: at least the designed width, more where a
+  // substitute face needs it.
+  HDC dc = GetDC(main_);
+  HGDIOBJ old_font = SelectObject(dc, font_);
+  auto label = [&](const wchar_t* text, int left, int top, int width) {
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+    AddControl(L"STATIC", text, SS_LEFT | SS_NOPREFIX, 0, left, top,
+               size.cx > width ? size.cx : width, 12, -1);
+  };
+  label(L"BM98 Directory", 8, 14, 80);
+  label(L"☆", 8, 48, 12);
+  label(L"個以下の攻略済みデータと、☆", 64, 48, 158);
+  label(L"個以上の未攻略データを無効化する", 264, 48, 185);
+  SelectObject(dc, old_font);
+  ReleaseDC(main_, dc);
+
+  // In tab order: the order of creation is the order of Tab.
+  const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
+  dir_edit_ = AddControl(L"EDIT", L"", edit, WS_EX_CLIENTEDGE, 96, 11, 356, 20, kDirEdit);
+  select_button_ =
+      AddControl(L"BUTTON", L"選択", WS_TABSTOP | BS_PUSHBUTTON, 0, 465, 8, 75, 25, kSelectButton);
+  easy_edit_ = AddControl(L"EDIT", L"0", edit, WS_EX_CLIENTEDGE, 24, 44, 33, 20, kEasyEdit);
+  hard_edit_ = AddControl(L"EDIT", L"17", edit, WS_EX_CLIENTEDGE, 224, 44, 33, 20, kHardEdit);
+  run_button_ =
+      AddControl(L"BUTTON", L"実行", WS_TABSTOP | BS_PUSHBUTTON, 0, 464, 40, 75, 25, kRunButton);
+  log_check_ = AddControl(L"BUTTON", L"ログをクリップボードに書き出す",
+                          WS_TABSTOP | BS_AUTOCHECKBOX, 0, 8, 80, 177, 17, kLogCheck);
+  SendMessageW(log_check_, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+int Win32MainWindow::Run() {
+  ShowWindow(application_, SW_SHOWNOACTIVATE);
+  ShowWindow(main_, SW_SHOWNORMAL);
+  UpdateWindow(main_);
+  MSG message;
+  BOOL got;
+  while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
+    // Tab and Shift-Tab between the controls, as in a dialog.
+    if (main_ != nullptr && IsDialogMessageW(main_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return got == -1 ? 1 : static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK Win32MainWindow::ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr || self->application_ != window) {
+    return DefWindowProcW(window, message, w, l);
+  }
+  return self->OnApplicationMessage(message, w, l);
+}
+
+LRESULT CALLBACK Win32MainWindow::MainProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr || self->main_ != window) return DefWindowProcW(window, message, w, l);
+  return self->OnMainMessage(message, w, l);
+}
+
+LRESULT Win32MainWindow::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_CLOSE:
+      // The task bar entry's Close closes the main window.
+      if (main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_ENDSESSION:
+      // The logon ends: the same shutdown at once, so the directory is saved.
+      if (w != 0 && main_ != nullptr) DestroyWindow(main_);
+      return 0;
+    default:
+      return DefWindowProcW(application_, message, w, l);
+  }
+}
+
+LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_ACTIVATE:
+      // The first control in tab order gets the focus when the window first becomes active.
+      if (LOWORD(w) != WA_INACTIVE && !focused_once_) {
+        focused_once_ = true;
+        SetFocus(dir_edit_);
+        return 0;
+      }
+      break;
+    case WM_COMMAND:
+      if (HIWORD(w) == BN_CLICKED) {
+        if (LOWORD(w) == kSelectButton) {
+          controller_->ChooseGameDirectory();
+          return 0;
+        }
+        if (LOWORD(w) == kRunButton) {
+          controller_->Run();
+          return 0;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      DestroyWindow(main_);
+      return 0;
+    case WM_DESTROY: {
+      // Hidden first, then the directory saved while every control still exists.
+      ShowWindow(main_, SW_HIDE);
+      controller_->SaveSettings();
+      PostQuitMessage(0);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      main_ = nullptr;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(main_, message, w, l);
+}
+
+std::string Win32MainWindow::TextOf(HWND control) const {
+  int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  int got = GetWindowTextW(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return WideToUtf8(text);
+}
+
+std::string Win32MainWindow::GameDirectoryText() { return TextOf(dir_edit_); }
+
+void Win32MainWindow::SetGameDirectoryText(const std::string& text) {
+  SetWindowTextW(dir_edit_, Utf8ToWide(text).c_str());
+}
+
+std::string Win32MainWindow::EasyText() { return TextOf(easy_edit_); }
+std::string Win32MainWindow::HardText() { return TextOf(hard_edit_); }
+
+bool Win32MainWindow::ReportChecked() {
+  return SendMessageW(log_check_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32MainWindow::SetBusy(bool busy) {
+  EnableWindow(select_button_, !busy);
+  EnableWindow(run_button_, !busy);
+  SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  // The run keeps the message loop waiting: draw the buttons' state now.
+  UpdateWindow(main_);
+}
+
+// A box owned by the application window; the main window is disabled while it shows, and
+// the window that was active before is active again after.
+int Win32MainWindow::ShowBox(const std::string& title, const std::string& text, UINT type) {
+  HWND active = GetActiveWindow();
+  bool enabled = main_ != nullptr && IsWindowEnabled(main_);
+  if (enabled) EnableWindow(main_, FALSE);
+  int answer = MessageBoxW(application_, Utf8ToWide(text).c_str(), Utf8ToWide(title).c_str(),
+                           type | MB_SETFOREGROUND);
+  if (enabled) EnableWindow(main_, TRUE);
+  if (active != nullptr && IsWindow(active)) SetActiveWindow(active);
+  return answer;
+}
+
+void Win32MainWindow::ShowMessage(const std::string& title, const std::string& text) {
+  ShowBox(title, text, MB_OK);
+}
+
+void Win32MainWindow::ShowError(const std::string& title, const std::string& text) {
+  ShowBox(title, text, MB_OK | MB_ICONSTOP);
+}
+
+std::optional<std::string> Win32MainWindow::ChooseFolder(const std::string& prompt) {
+  std::wstring title = Utf8ToWide(prompt);
+  wchar_t display[MAX_PATH] = {};
+  BROWSEINFOW info = {};
+  info.hwndOwner = application_;
+  info.pidlRoot = nullptr;  // the desktop, with nothing preselected
+  info.pszDisplayName = display;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+  if (chosen == nullptr) return std::nullopt;
+  // A path of any length.
+  std::vector<wchar_t> path(MAX_PATH);
+  bool ok = false;
+  for (DWORD size = MAX_PATH; size <= 32768 && !ok; size *= 2) {
+    path.assign(size, L'\0');
+    ok = SHGetPathFromIDListEx(chosen, path.data(), size, GPFIDL_DEFAULT) != FALSE;
+  }
+  CoTaskMemFree(chosen);
+  if (!ok) return std::nullopt;
+  return WideToUtf8(path.data());
+}
+
+bool Win32MainWindow::PlaceOnClipboard(const std::string& text) {
+  // The code page's text and, beside it, the same as Unicode, so that every program pastes
+  // the same characters whatever the clipboard's locale.
+  std::string ansi = platform_.FromUtf8(text);
+  std::wstring wide = Utf8ToWide(text);
+  if (!OpenClipboard(application_)) return false;
+  bool placed = false;
+  if (EmptyClipboard()) {
+    HGLOBAL ansi_memory = GlobalAlloc(GMEM_MOVEABLE, ansi.size() + 1);
+    HGLOBAL wide_memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    if (ansi_memory != nullptr && wide_memory != nullptr) {
+      std::memcpy(GlobalLock(ansi_memory), ansi.c_str(), ansi.size() + 1);
+      GlobalUnlock(ansi_memory);
+      std::memcpy(GlobalLock(wide_memory), wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+      GlobalUnlock(wide_memory);
+      placed = SetClipboardData(CF_TEXT, ansi_memory) != nullptr;
+      if (placed) ansi_memory = nullptr;  // the clipboard's now
+      if (placed && SetClipboardData(CF_UNICODETEXT, wide_memory) != nullptr) {
+        wide_memory = nullptr;
+      }
+    }
+    if (ansi_memory != nullptr) GlobalFree(ansi_memory);
+    if (wide_memory != nullptr) GlobalFree(wide_memory);
+  }
+  CloseClipboard();
+  return placed;
+}
+
+}  // namespace lumwick

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/window_view.h"
+
+namespace lumwick {
+
+class MainWindow;
+class Platform;
+
+// The main window in plain Win32: the controls at their pixel places in "ＭＳ Ｐゴシック", and
+// the hidden application window that carries the application title in the task bar and owns
+// the main window. Everything that is not a widget is the MainWindow controller's.
+class Win32MainWindow : public WindowView {
+ public:
+  Win32MainWindow(HINSTANCE instance, Platform& platform);
+  ~Win32MainWindow() override;
+  Win32MainWindow(const Win32MainWindow&) = delete;
+  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+
+  // Shows the window and runs the message loop until the window is closed; the exit code.
+  int Run();
+
+  // WindowView.
+  std::string GameDirectoryText() override;
+  void SetGameDirectoryText(const std::string& text) override;
+  std::string EasyText() override;
+  std::string HardText() override;
+  bool ReportChecked() override;
+  void SetBusy(bool busy) override;
+  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowError(const std::string& title, const std::string& text) override;
+  std::optional<std::string> ChooseFolder(const std::string& prompt) override;
+  bool PlaceOnClipboard(const std::string& text) override;
+
+ private:
+  static LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM w, LPARAM l);
+  static LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT OnApplicationMessage(UINT message, WPARAM w, LPARAM l);
+  LRESULT OnMainMessage(UINT message, WPARAM w, LPARAM l);
+  void CreateControls();
+  HWND AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
+                  DWORD ex_style, int left, int top, int width, int height, int id);
+  std::string TextOf(HWND control) const;
+  int ShowBox(const std::string& title, const std::string& text, UINT type);
+
+  HINSTANCE instance_;
+  Platform& platform_;
+  std::unique_ptr<MainWindow> controller_;
+  HWND application_ = nullptr;
+  HWND main_ = nullptr;
+  HFONT font_ = nullptr;
+  HWND dir_edit_ = nullptr;
+  HWND select_button_ = nullptr;
+  HWND easy_edit_ = nullptr;
+  HWND hard_edit_ = nullptr;
+  HWND run_button_ = nullptr;
+  HWND log_check_ = nullptr;
+  bool focused_once_ = false;
+};
+
+}  // namespace lumwick

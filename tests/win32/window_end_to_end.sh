@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Lumwick.exe end to end under Xvfb and Wine, in code page 932: the window found by its
+# caption, a game directory typed into its box, the run button pressed, the clipboard read
+# from the X side and compared with lumwick-cli.exe's report; closed, the settings file
+# beside it; started again, its box filled; the error box (a settings file that cannot be
+# written, at shutdown) and the message box (a game directory that does not exist) found by
+# their caption, the application title, and closed with Enter. With SCREENSHOT, the window
+# with the directory typed is saved there.
+#
+#   window_end_to_end.sh SOURCE_DIR LUMWICK_EXE LUMWICK_CLI_EXE [SCREENSHOT.png]
+set -euo pipefail
+source_dir=$1 exe=$2 cli=$3 screenshot=${4:-}
+eval "$("$source_dir/scripts/wine-prefix.sh" env)"
+# Wine in code page 932, as on a Japanese Windows.
+wine() { env LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine "$@"; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [[ -n "$app_pid" ]]; then kill -KILL "$app_pid" 2>/dev/null || true; fi
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  chmod -R u+rw "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs a check until it succeeds, for at most about sixty seconds.
+eventually() {
+  for _ in $(seq 600); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+chart() { printf '#PLAYER 1\r\n#TITLE t\r\n#PLAYLEVEL %s\r\n#00111:01\r\n' "$1"; }
+
+# The program under another name: the boxes take their caption from it ("Mytool"), the main
+# window keeps "Lumwick", and the settings file is mytool.ini beside it.
+mkdir -p "$work/app" "$work/game/song"
+cp "$exe" "$work/app/MyTool.Exe"
+game="$work/game"
+game_windows="Z:${game//\//\\}"
+printf 'song\\cleared.bms\r\n' >"$game/clear.dat"
+chart 0 >"$game/song/cleared.bms"    # cleared at the easy level 0: disabled
+chart 0 >"$game/song/uncleared.bms"  # uncleared below the hard level 17: stays
+chart 5 >"$game/song/hidden.\$\$\$"  # disabled before: restored
+cp -a "$game" "$work/game-for-cli"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+
+start() {
+  wine "$work/app/MyTool.Exe" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  eventually find_window || fail "no window appeared: $(cat "$work/app.log")"
+  application=$(xdotool search --name '^Mytool$' 2>/dev/null || true)
+  application=${application:-none}
+}
+find_window() {
+  window=$(xdotool search --onlyvisible --name '^Lumwick$' 2>/dev/null | head -n1 || true)
+  [[ -n "$window" ]]
+}
+# The application window carries the same caption (Wine maps it, at no size): a box is a
+# window of that caption that was not there when the program had started.
+find_box() {
+  box=$(xdotool search --onlyvisible --name '^Mytool$' 2>/dev/null | grep -vxF "$application" |
+    head -n1 || true)
+  [[ -n "$box" ]]
+}
+box_gone() { ! find_box; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+stop() {
+  # taskkill without /f asks the window to close, as its close box would.
+  wine taskkill /im MyTool.Exe >/dev/null 2>&1 || true
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status -eq 0 ]] || fail "exit status $status: $(cat "$work/app.log")"
+}
+
+start
+info=$(xwininfo -id "$window")
+grep -q '^  Width: 558$' <<<"$info" || fail "width: $info"
+grep -q '^  Height: 107$' <<<"$info" || fail "height: $info"
+
+# Type the game directory into its box (96, 11, 356 x 20), then press the run button
+# (464, 40, 75 x 25).
+click 200 21
+xdotool type --delay 5 "$game_windows"
+sleep 0.5
+if [[ -n "$screenshot" ]]; then import -window "$window" "$screenshot"; fi
+click 501 52
+ran() { [[ -e "$game/song/cleared.\$\$\$" && -e "$game/song/hidden.bms" ]]; }
+eventually ran || fail "the run did not rename: $(ls "$game/song")"
+[[ -e "$game/song/uncleared.bms" && ! -e "$game/song/cleared.bms" ]] || fail "$(ls "$game/song")"
+
+# The clipboard, read from the X side while the program runs, is the CLI's report. Wine hands
+# text to X with LF line ends (a Windows program pastes CR LF), so CRs are left out.
+wine "$cli" "Z:${work//\//\\}\\game-for-cli" | tr -d '\r' >"$work/cli-report"
+[[ $(wc -l <"$work/cli-report") -eq 18 ]] || fail "CLI report: $(cat "$work/cli-report")"
+clipboard() {
+  timeout 10 xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null &&
+    cmp -s "$work/cli-report" "$work/clipboard"
+}
+eventually clipboard || fail "clipboard: $(od -c "$work/clipboard" | head -5)"
+
+# Closed: the directory is in the settings file beside the program.
+stop
+expected=$(printf '[dir]\r\nbm98dir=%s\r' "$game_windows")
+[[ $(cat "$work/app/mytool.ini") == "$expected" ]] || fail "settings: $(od -c "$work/app/mytool.ini")"
+
+# Started again, the box holds the directory: a press of the run button alone runs on it.
+printf 'stale' | xclip -selection clipboard -i
+start
+click 501 52
+eventually clipboard || fail "second run: $(od -c "$work/clipboard" | head -5)"
+
+# A settings file that cannot be written (read-only): at shutdown the error box, captioned
+# with the application title, closed with Enter; the file stays as it was.
+chmod a-w "$work/app/mytool.ini"
+wine taskkill /im MyTool.Exe >/dev/null 2>&1 || true
+eventually find_box || fail "no error box"
+xdotool key --window "$box" Return
+eventually box_gone || fail "the error box did not close"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "exit status $status after the error box"
+[[ $(cat "$work/app/mytool.ini") == "$expected" ]] || fail "settings: $(cat "$work/app/mytool.ini")"
+chmod u+w "$work/app/mytool.ini"
+
+# A game directory that does not exist: the message box, closed with Enter.
+printf '[dir]\r\nbm98dir=Z:\\nowhere\\at\\all\r\n' >"$work/app/mytool.ini"
+start
+click 501 52
+eventually find_box || fail "no message box"
+xdotool key --window "$box" Return
+eventually box_gone || fail "the message box did not close"
+stop
+echo "Lumwick.exe under Wine: all checks passed"
