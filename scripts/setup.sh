@@ -13,6 +13,8 @@ packages=(
   # The Windows programs: cross-built with mingw-w64, tested under Wine (64-bit), GoogleTest
   # built from its sources, and a Japanese locale made at test time for code page 932.
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest locales
+  # Packages: the .deb's dependencies (dpkg-shlibdeps), and looking into the zip.
+  dpkg-dev unzip
 )
 
 missing=()

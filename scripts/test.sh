@@ -20,3 +20,8 @@ done
 
 # The Windows programs, under Wine.
 scripts/test-windows.sh
+
+# The packages for people to download: built, then looked into.
+echo "== packages"
+scripts/package.sh >/dev/null
+scripts/check-packages.sh
