@@ -40,7 +40,8 @@ void PrepareStandardStreams();
 
 // While it lives, a request from outside to end the program (a termination signal, the
 // console closing) calls `on_request` on a thread of its own, and the program is not ended
-// by the system: the callback must hand the request to the program's own loop.
+// by the system: the callback must hand the request to the program's own loop. (POSIX only:
+// the Windows window takes the end of the session from its own messages.)
 class EndRequests {
  public:
   explicit EndRequests(std::function<void()> on_request);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Lumwick.exe end to end under Xvfb and Wine, in code page 932: the window found by its
+# Lumwick.exe end to end under Xvfb and Wine, in the code page the environment's locale gives
+# Wine (scripts/test-windows.sh runs it in 1252 and in 932): the window found by its
 # caption, a game directory typed into its box, the run button pressed, the clipboard read
 # from the X side and compared with lumwick-cli.exe's report; closed, the settings file
 # beside it; started again, its box filled; the error box (a settings file that cannot be
@@ -11,8 +12,6 @@
 set -euo pipefail
 source_dir=$1 exe=$2 cli=$3 screenshot=${4:-}
 eval "$("$source_dir/scripts/wine-prefix.sh" env)"
-# Wine in code page 932, as on a Japanese Windows.
-wine() { env LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine "$@"; }
 
 work=$(mktemp -d)
 xvfb_pid=""

@@ -137,9 +137,7 @@ std::vector<std::string> TerminalArguments(int, char**) {
 
 std::string TerminalToUtf8(std::string_view bytes) { return Convert(CP_ACP, CP_UTF8, bytes); }
 
-std::string Utf8ToTerminal(std::string_view utf8) {
-  return Convert(CP_UTF8, GetACP() == CP_UTF8 ? CP_UTF8 : CP_ACP, utf8);
-}
+std::string Utf8ToTerminal(std::string_view utf8) { return Convert(CP_UTF8, CP_ACP, utf8); }
 
 void PrepareStandardStreams() {
   // Never destroyed: the standard library flushes the streams after every static object of
