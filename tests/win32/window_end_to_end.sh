@@ -3,9 +3,10 @@
 # Wine (scripts/test-windows.sh runs it in 1252 and in 932): the window found by its
 # caption, a game directory typed into its box, the run button pressed, the clipboard read
 # from the X side and compared with lumwick-cli.exe's report; closed, the settings file
-# beside it; started again, its box filled; the error box (a settings file that cannot be
-# written, at shutdown) and the message box (a game directory that does not exist) found by
-# their caption, the application title, and closed with Enter. With SCREENSHOT, the window
+# beside it; started again, its box filled, and kept when the folder chooser is cancelled;
+# the error box (a settings file that cannot be written, at shutdown) and the message box (a
+# game directory that does not exist) found by their caption, the application title, and
+# closed with Enter. With SCREENSHOT, the window
 # with the directory typed is saved there.
 #
 #   window_end_to_end.sh SOURCE_DIR LUMWICK_EXE LUMWICK_CLI_EXE [SCREENSHOT.png]
@@ -116,9 +117,22 @@ stop
 expected=$(printf '[dir]\r\nbm98dir=%s\r' "$game_windows")
 [[ $(cat "$work/app/mytool.ini") == "$expected" ]] || fail "settings: $(od -c "$work/app/mytool.ini")"
 
-# Started again, the box holds the directory: a press of the run button alone runs on it.
+# Started again, the box holds the directory. The folder chooser (the select button at 465, 8,
+# 75 x 25), cancelled with Escape, leaves it as it was: a press of the run button alone runs
+# on it.
 printf 'stale' | xclip -selection clipboard -i
 start
+visible() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+before=$(visible)
+click 502 20
+find_chooser() {
+  chooser=$(comm -13 <(echo "$before") <(visible) | head -n1)
+  [[ -n "$chooser" ]]
+}
+eventually find_chooser || fail "no folder chooser"
+xdotool key --window "$chooser" Escape
+chooser_gone() { ! visible | grep -qxF "$chooser"; }
+eventually chooser_gone || fail "the folder chooser did not close"
 click 501 52
 eventually clipboard || fail "second run: $(od -c "$work/clipboard" | head -5)"
 
