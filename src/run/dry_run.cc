@@ -3,8 +3,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "run/file_ext.h"
-
 namespace lumwick {
 
 namespace {
@@ -24,24 +22,22 @@ class DryRunDirectory : public Directory {
 
   OpenResult OpenFile(const DirEntry& entry) override { return inner_->OpenFile(entry); }
 
-  RenameResult Rename(DirEntry* entry, const std::string& new_name) override {
-    // A restore gives a chart its ".bms" name back; only a disable counts names that differ in
-    // letter case as taken.
-    const bool restore = ExtensionOf(platform_.code_page(), new_name) == ".bms";
+  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
+    const bool exact = clash == NameClash::kExactName;
     NameHolders holders = inner_->HoldersOf(*entry, new_name);
     // Entries on disk that hold the name, unless this listing has already moved them away.
-    for (const std::string& key : restore ? holders.exact : holders.letter_case_aside) {
-      if (renamed_.count(key) == 0) return Taken(restore);
+    for (const std::string& key : exact ? holders.exact : holders.letter_case_aside) {
+      if (renamed_.count(key) == 0) return Taken(exact);
     }
     // Names this listing has given entries, this one's own aside.
     std::string compare_key = platform_.CompareKey(new_name);
     auto self = renamed_.find(entry->key);
-    const std::string& wanted = restore ? holders.target : compare_key;
+    const std::string& wanted = exact ? holders.target : compare_key;
     const bool own = self != renamed_.end() &&
-                     (restore ? self->second.target_key : self->second.compare_key) == wanted;
-    const auto& given = restore ? given_targets_ : given_compare_keys_;
+                     (exact ? self->second.target_key : self->second.compare_key) == wanted;
+    const auto& given = exact ? given_targets_ : given_compare_keys_;
     if (auto found = given.find(wanted); found != given.end() && found->second - own > 0) {
-      return Taken(restore);
+      return Taken(exact);
     }
     if (self != renamed_.end()) {
       --given_targets_[self->second.target_key];
@@ -58,8 +54,8 @@ class DryRunDirectory : public Directory {
   }
 
  private:
-  static RenameResult Taken(bool restore) {
-    return {false, restore ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
+  static RenameResult Taken(bool exact) {
+    return {false, exact ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
   }
 
   // The name an entry would have now: its key on disk, and its comparison key.

@@ -91,7 +91,9 @@ class Walk {
     path_ += '\\';
     if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
-      std::optional<RefusedRename> refused = Rename(frame, entry, restored);
+      // A restore never replaces, but a name taken only in other letter case (a twin that
+      // a disable refused to make) must not keep the chart hidden for good.
+      std::optional<RefusedRename> refused = Rename(frame, entry, restored, NameClash::kExactName);
       if (refused) {
         // A chart that cannot be restored is left as it is.
         if (record_.match_every_chart) record_.InClearList(path_ + restored);
@@ -122,7 +124,8 @@ class Walk {
     event.rule = DecideChart(level, event.cleared, record_.easy_level, record_.hard_level);
     std::optional<RefusedRename> refused;
     if (Disables(event.rule)) {
-      refused = Rename(frame, entry, ReplaceExtension(code_page_, name, kDisabledExt));
+      refused = Rename(frame, entry, ReplaceExtension(code_page_, name, kDisabledExt),
+                       NameClash::kAnyLetterCase);
       if (refused) {
         event.refused = &*refused;
       } else {
@@ -145,8 +148,9 @@ class Walk {
   }
 
   // Renames the entry; what the file system refused, or nullopt when it took place.
-  std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name) {
-    RenameResult result = frame.directory->Rename(&entry, new_name);
+  std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name,
+                                      NameClash clash) {
+    RenameResult result = frame.directory->Rename(&entry, new_name, clash);
     if (result.renamed) {
       frame.created.insert(entry.key);
       return std::nullopt;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,19 +294,38 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   EXPECT_EQ(start, now);
 }
 
-TEST_F(InjectedFaultTest, ACaseTwinHoldingTheNameStopsBothRenames) {
+TEST_F(InjectedFaultTest, ACaseTwinStopsADisableButARestoreOnlyByItsVeryName) {
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 5") + "upper");
   tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 5") + "lower");
-  tree_.Write("g/Song.BMS", Chart("#PLAYLEVEL 6") + "upper");
-  tree_.Write("g/song.$$$", Chart("#PLAYLEVEL 6") + "lower");
   EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitOk);
-  // TUNE.$$$ and song.$$$ cannot be restored: left alone. tune.bms and Song.BMS are counted
-  // once each, and their disables are refused.
+  // "tune.bms" is taken by its very name: TUNE.$$$ stays; tune.bms is counted once, and its
+  // disable is refused, since TUNE.$$$ holds that name in other letter case.
   EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
-  EXPECT_EQ(LevelOf(out_, 6), (Counts{1, 0, 0}));
-  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 4) << err_;
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 2) << err_;
   EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, AChartHiddenBesideACaseTwinIsBroughtBackByTheNextRun) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 5") + "lower");
+  tree_.Write("g/A.BMS", Chart("#PLAYLEVEL 5") + "upper");
+  // Everything hidden: one of the twins takes "a.$$$", the other's disable is refused.
+  EXPECT_EQ(RunCli({"--easy", "16", "--hard", "0", game()}), kExitOk);
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 1}));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+  // Nothing hidden: the hidden twin comes back, though its twin holds the name letter case
+  // aside.
+  EXPECT_EQ(RunCli({"--easy", "-1", "--hard", "17", game()}), kExitOk) << err_;
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 0}));
+  EXPECT_EQ(err_, "");
+  EXPECT_FALSE(tree_.Exists("g/a.$$$"));
+  std::set<std::string> contents;
+  for (const auto& [path, content] : tree_.Snapshot()) {
+    if (content != "<dir>" && path != "g/clear.dat") contents.insert(path + ":" + content);
+  }
+  EXPECT_EQ(contents.size(), 2u);
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
 }
 
 TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2) {
