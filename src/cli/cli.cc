@@ -107,6 +107,10 @@ std::optional<std::vector<std::string>> JoinValues(const std::vector<std::string
         return std::nullopt;
       }
       joined.push_back(name + "=" + args[++i]);
+    } else if (option->takes_value && name.size() + 1 == arg.size()) {
+      // An empty value stands apart: the parser would take "--name=" to want the next one.
+      joined.push_back(name);
+      joined.emplace_back();
     } else {
       joined.push_back(arg);
     }
