@@ -349,6 +349,17 @@ TEST_F(CliOptionsTest, AnEmptyValueAfterEqualsIsTheEmptyText) {
   EXPECT_TRUE(tree_.Exists("g/a.$$$"));
 }
 
+// An option given twice takes its last value.
+TEST_F(CliOptionsTest, TheLastOfARepeatedOptionCounts) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 9"));
+  Outcome outcome =
+      RunIn(platform_, {"--hard", "9", "--hard", "10", "--list", "--list=json", tree_.Path("g")});
+  EXPECT_EQ(outcome.code, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.rfind("{\"kind\":\"chart\"", 0), 0u) << outcome.out;
+  EXPECT_TRUE(tree_.Exists("g/a.bms"));
+}
+
 // The progress line's pace: at once at the first count, then at most every tenth of a second,
 // and erased completely.
 TEST(ProgressLineTest, RedrawsAtMostTenTimesASecondAndErasesItself) {

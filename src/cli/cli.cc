@@ -132,6 +132,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string* 
   std::string list_format, code_page;
   CLI::App app("lumwick-cli");
   app.set_help_flag();  // the help text is our own
+  // An option given twice takes its last value, as people expect of a command line.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--easy", options.easy);
   app.add_option("--hard", options.hard);
   app.add_flag("--no-report", options.no_report);
