@@ -86,7 +86,7 @@ bool PlayLevelScanner::Feed(std::string_view block) {
 
 int32_t PlayLevelScanner::Finish() const { return in_value_ ? value_.Result(0) : -1; }
 
-int32_t ReadChartLevel(const Platform& platform, InputFile& file) {
+int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line) {
   PlayLevelScanner scanner;
   char buffer[kBlockSize];
   for (;;) {
@@ -96,6 +96,7 @@ int32_t ReadChartLevel(const Platform& platform, InputFile& file) {
     if (read.bytes == 0) break;
     if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
   }
+  if (has_level_line) *has_level_line = scanner.FoundHeader();
   return scanner.Finish();
 }
 

@@ -20,6 +20,8 @@ class PlayLevelScanner {
   bool Feed(std::string_view block);
   // The level: the header's value, 0 when it is not an integer, -1 without a header line.
   int32_t Finish() const;
+  // Whether a header line was found: a header whose value is -1 gives the same level as none.
+  bool FoundHeader() const { return in_value_; }
 
  private:
   static constexpr std::size_t kKeywordSize = 10;  // "#playlevel"
@@ -35,7 +37,8 @@ class PlayLevelScanner {
   IntParser value_;
 };
 
-// The level of the chart that `file` holds. Raises IoError when a read fails.
-int32_t ReadChartLevel(const Platform& platform, InputFile& file);
+// The level of the chart that `file` holds, and, in `has_level_line` when given, whether it
+// has a header line at all. Raises IoError when a read fails.
+int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line = nullptr);
 
 }  // namespace lumwick

@@ -45,6 +45,7 @@ class Walk {
     if (!directory) return;
     path_ = top_;
     stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}});
+    if (listener_) listener_->DirectoryEntered();
     DirEntry entry;
     while (!stack_.empty()) {
       if (!stack_.back().directory->Next(&entry)) {
@@ -74,6 +75,7 @@ class Walk {
       if (!relative_.empty()) relative_ += '/';
       relative_ += entry.name;
       stack_.push_back(Frame{std::move(sub), path_.size(), relative_.size(), {}});
+      if (listener_) listener_->DirectoryEntered();
       return;
     }
     if (entry.kind != EntryKind::kFile) return;
@@ -94,6 +96,7 @@ class Walk {
       std::optional<RefusedRename> refused = Rename(frame, entry, restored, NameClash::kExactName);
       if (refused) {
         // A chart that cannot be restored is left as it is.
+        if (record_.match_every_chart) record_.InClearList(path_ + restored);
         path_ += name;
         event.working_path = path_;
         event.refused = &*refused;
@@ -109,12 +112,14 @@ class Walk {
   }
 
   void HandleChart(Frame& frame, DirEntry& entry, const std::string& name, ChartEvent& event) {
-    int32_t level = ReadLevel(frame, entry);
+    int32_t level = ReadLevel(frame, entry, &event.level_line);
     event.level = level;
     if (level >= 0 && level < kLevelCount) {
       ++record_.seen[level];
       event.cleared = record_.InClearList(path_);
       if (event.cleared) ++record_.cleared[level];
+    } else if (record_.match_every_chart) {
+      record_.InClearList(path_);
     }
     event.rule = DecideChart(level, event.cleared, record_.easy_level, record_.hard_level);
     std::optional<RefusedRename> refused;
@@ -131,11 +136,11 @@ class Walk {
     Tell(event);
   }
 
-  int32_t ReadLevel(Frame& frame, const DirEntry& entry) {
+  int32_t ReadLevel(Frame& frame, const DirEntry& entry, bool* has_level_line) {
     try {
       OpenResult open = frame.directory->OpenFile(entry);
       if (!open.file) throw IoError(platform_, open.error);
-      return ReadChartLevel(platform_, *open.file);
+      return ReadChartLevel(platform_, *open.file, has_level_line);
     } catch (RunError& error) {
       error.set_path(RealPath(relative_));
       throw;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux lumwick-cli and lumwick-cli.exe under Wine on copies of the same generated trees,
 # in UTF-8 and in code page 932: every run must print the same report and exit code, and
-# leave the same tree (names and contents).
+# leave the same tree (names and contents); a dry run before them must report the same, list
+# the same decisions for every chart (in UTF-8) and change nothing.
 #
 #   differential.sh SOURCE_DIR LINUX_CLI WINDOWS_CLI WINDOWS_CLI_UTF8 GENERATOR [TREES [CHARTS DIRS]]
 #
@@ -58,6 +59,48 @@ for ((seed = 1; seed <= trees; seed++)); do
         cp "$work/gen/clear.sjis" "$work/$side/game/clear.dat"
       fi
     done
+    # A dry run first, with the list of every chart into a file: the same decisions on both
+    # sides (in walk order, which is the file system's: compared sorted), and no change.
+    set +e
+    if [[ $code_page == utf8 ]]; then
+      LC_ALL=C.UTF-8 "$linux_cli" --easy 3 --hard 9 --dry-run --list-file "$work/linux.lst" \
+        "$work/linux/game" >"$work/linux.out" 2>/dev/null
+      linux_code=$?
+      LC_ALL=C.UTF-8 wine "$windows_cli_utf8" --easy 3 --hard 9 --dry-run \
+        --list-file "Z:$work/windows.lst" "Z:$work/windows/game" >"$work/windows.out" 2>/dev/null
+      windows_code=$?
+    else
+      LC_ALL=ja_JP.UTF-8 "$linux_cli" --easy 3 --hard 9 --dry-run --list-file "$work/linux.lst" \
+        "$work/linux/game" >"$work/linux.out" 2>/dev/null
+      linux_code=$?
+      LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine "$windows_cli" \
+        --easy 3 --hard 9 --dry-run --list-file "Z:$work/windows.lst" "Z:$work/windows/game" \
+        >"$work/windows.out" 2>/dev/null
+      windows_code=$?
+    fi
+    set -e
+    what="tree $seed, $code_page, dry run"
+    [[ $linux_code -eq 0 && $windows_code -eq 0 ]] ||
+      { echo "FAIL: $what: exit codes $linux_code and $windows_code"; exit 1; }
+    cmp -s "$work/linux.out" "$work/windows.out" || { echo "FAIL: $what: the reports differ"; exit 1; }
+    # The list is in the terminal's encoding: UTF-8 on both sides in the UTF-8 pass; in 932 it
+    # is UTF-8 on Linux (a UTF-8 locale) and Shift-JIS on Windows, so only the counts compare.
+    if [[ $code_page == utf8 ]]; then
+      if ! diff <(LC_ALL=C sort "$work/linux.lst") <(LC_ALL=C sort "$work/windows.lst") \
+        >"$work/list.diff"; then
+        echo "FAIL: $what: the lists differ"
+        head -20 "$work/list.diff"
+        exit 1
+      fi
+    else
+      [[ $(wc -l <"$work/linux.lst") -eq $(wc -l <"$work/windows.lst") ]] ||
+        { echo "FAIL: $what: lists of different lengths"; exit 1; }
+    fi
+    [[ $(wc -l <"$work/linux.lst") -gt $charts ]] || { echo "FAIL: $what: a short list"; exit 1; }
+    diff <(inventory "$work/linux") <(inventory "$work/windows") >/dev/null ||
+      { echo "FAIL: $what: the trees differ"; exit 1; }
+    runs=$((runs + 1))
+
     # Three runs in a row on each copy, each with levels of its own.
     for levels in "$((seed % 5)) $((9 + seed % 7))" "16 0" "$((seed % 17)) 17"; do
       read -r easy hard <<<"$levels"

@@ -211,8 +211,8 @@ std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string&
   return text_.TextToDiskName(new_name);
 }
 
-void PosixDirectory::LoadFoldedNames() {
-  folded_loaded_ = true;
+template <typename NameFn>
+void PosixDirectory::ForEachDiskName(NameFn&& name) const {
   int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   // Straight from the kernel: fdopendir's own checks would cost two more system calls in
@@ -223,11 +223,16 @@ void PosixDirectory::LoadFoldedNames() {
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
-      ++folded_names_[text_.FoldDiskName(d->d_name)];
+      name(std::string_view(d->d_name));
       at += d->d_reclen;
     }
   }
   close(fd);
+}
+
+void PosixDirectory::LoadFoldedNames() {
+  folded_loaded_ = true;
+  ForEachDiskName([this](std::string_view name) { ++folded_names_[text_.FoldDiskName(name)]; });
 }
 
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name, NameClash clash) {
@@ -236,11 +241,10 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   std::u16string folded_target = text_.FoldDiskName(target);
   auto taken = folded_names_.find(folded_target);
   if (clash == NameClash::kAnyLetterCase && taken != folded_names_.end() && taken->second > 0) {
-    return {false, "an entry of that name already exists (letter case aside)"};
+    return {false, kReasonNameTakenLetterCaseAside};
   }
   if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
-    return {false, error == EEXIST ? "an entry of that name already exists"
-                                   : std::string(std::strerror(error))};
+    return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
   }
   auto old = folded_names_.find(text_.FoldDiskName(entry->key));
   if (old != folded_names_.end() && old->second > 0) --old->second;
@@ -249,6 +253,25 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   entry->flags =
       static_cast<int>(text_.DiskNameToText(target, &entry->name)) | (entry->flags & kEntryIsLink);
   return {true, {}};
+}
+
+NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& new_name) {
+  if (!names_loaded_) {
+    names_loaded_ = true;
+    ForEachDiskName([this](std::string_view name) {
+      if (name == "." || name == "..") return;
+      names_by_fold_[text_.FoldDiskName(name)].emplace_back(name);
+    });
+  }
+  NameHolders holders;
+  holders.target = DiskTarget(entry, new_name);
+  auto found = names_by_fold_.find(text_.FoldDiskName(holders.target));
+  if (found == names_by_fold_.end()) return holders;
+  holders.letter_case_aside = found->second;
+  for (const std::string& name : found->second) {
+    if (name == holders.target) holders.exact.push_back(name);
+  }
+  return holders;
 }
 
 }  // namespace lumwick::posix

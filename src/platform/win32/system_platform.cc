@@ -29,30 +29,35 @@ std::unique_ptr<Platform> MakeSystemPlatform() {
   return std::make_unique<win32::Win32Platform>(static_cast<int>(GetACP()), UserLocaleName());
 }
 
+// A locale whose collation fits each code page, for when the user's locale implies another.
+struct CodePageLocale {
+  int code_page;
+  const wchar_t* locale;
+};
+constexpr CodePageLocale kCodePageLocales[] = {
+    {874, L"th-TH"},  {932, L"ja-JP"},  {936, L"zh-CN"},  {949, L"ko-KR"},  {950, L"zh-TW"},
+    {1250, L"pl-PL"}, {1251, L"ru-RU"}, {1252, L"en-US"}, {1253, L"el-GR"}, {1254, L"tr-TR"},
+    {1255, L"he-IL"}, {1256, L"ar-SA"}, {1257, L"lt-LT"}, {1258, L"vi-VN"}, {65001, L"en-US"},
+};
+
+std::vector<int> SupportedCodePages() {
+  std::vector<int> ids;
+  for (const CodePageLocale& known : kCodePageLocales) {
+    if (IsValidCodePage(static_cast<UINT>(known.code_page))) ids.push_back(known.code_page);
+  }
+  return ids;
+}
+
 std::unique_ptr<Platform> MakeSystemPlatform(int code_page_id) {
-  if (code_page_id <= 0 || !IsValidCodePage(static_cast<UINT>(code_page_id))) return nullptr;
+  const CodePageLocale* known = nullptr;
+  for (const CodePageLocale& entry : kCodePageLocales) {
+    if (entry.code_page == code_page_id) known = &entry;
+  }
+  if (known == nullptr || !IsValidCodePage(static_cast<UINT>(code_page_id))) return nullptr;
   std::wstring locale = UserLocaleName();
   // The user's locale where it goes with this code page, else a locale that does.
   if (code_page_id != static_cast<int>(GetACP()) && AnsiCodePageOf(locale) != code_page_id) {
-    switch (code_page_id) {
-      case 932:
-        locale = L"ja-JP";
-        break;
-      case 936:
-        locale = L"zh-CN";
-        break;
-      case 949:
-        locale = L"ko-KR";
-        break;
-      case 950:
-        locale = L"zh-TW";
-        break;
-      case CP_UTF8:
-        locale = L"en-US";
-        break;
-      default:
-        break;
-    }
+    locale = known->locale;
   }
   return std::make_unique<win32::Win32Platform>(code_page_id, locale);
 }

@@ -3,6 +3,10 @@
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <streambuf>
 
@@ -138,6 +142,21 @@ std::vector<std::string> TerminalArguments(int, char**) {
 std::string TerminalToUtf8(std::string_view bytes) { return Convert(CP_ACP, CP_UTF8, bytes); }
 
 std::string Utf8ToTerminal(std::string_view utf8) { return Convert(CP_UTF8, CP_ACP, utf8); }
+
+bool StandardErrorIsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+OutputFile OpenOutputFile(const std::string& path) {
+  // The path as the user gave it, reached through the wide functions.
+  std::wstring wide = win32::Utf8ToWide(TerminalToUtf8(path));
+  errno = 0;
+  auto stream = std::make_unique<std::ofstream>(std::filesystem::path(wide),
+                                                std::ios::binary | std::ios::trunc);
+  if (!*stream) return {nullptr, errno != 0 ? std::strerror(errno) : "cannot be opened"};
+  return {std::move(stream), {}};
+}
 
 void PrepareStandardStreams() {
   // Never destroyed: the standard library flushes the streams after every static object of

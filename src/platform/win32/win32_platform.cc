@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/long_path.h"
 
@@ -204,23 +206,47 @@ class Win32Directory : public Directory {
   // letter case is taken for the file system itself, whichever `clash` the run asks for.
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash) override {
     std::wstring old_name = NameOf(entry->key);
-    std::wstring target =
-        (entry->flags & kLossyName) != 0
-            // Never write the substitution characters of a lossy name.
-            ? WithExtensionOf(text_.LowercaseWide(old_name), text_.Decode(new_name))
-            : text_.Decode(new_name);
-    // Without the replace flag the file system refuses a name that is taken, letter case
-    // aside where its names are case-blind.
+    std::wstring target = TargetOf(*entry, new_name);
+    names_.reset();  // the listing changes
     if (!MoveFileExW(Join(path_, old_name).c_str(), Join(path_, target).c_str(), 0)) {
       DWORD error = GetLastError();
       if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        return {false, "an entry of that name already exists (letter case aside)"};
+        return {false, kReasonNameTakenLetterCaseAside};
       }
       return {false, ErrorWords(error)};
     }
     entry->key = KeyOf(target);
     entry->flags = text_.Encode(target, &entry->name) ? 0 : kLossyName;
     return {true, {}};
+  }
+
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
+    if (!names_) {
+      // One listing of its own, read once until a rename changes the directory.
+      names_.emplace();
+      WIN32_FIND_DATAW data;
+      HANDLE find = FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+      if (find != INVALID_HANDLE_VALUE) {
+        do {
+          std::wstring_view name = data.cFileName;
+          if (name != L"." && name != L"..") names_->emplace_back(name);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+      }
+    }
+    NameHolders holders;
+    std::wstring target = TargetOf(entry, new_name);
+    holders.target = KeyOf(target);
+    for (const std::wstring& name : *names_) {
+      if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), target.data(),
+                               static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
+        continue;
+      }
+      holders.letter_case_aside.push_back(KeyOf(name));
+      if (name == target) holders.exact.push_back(KeyOf(name));
+    }
+    return holders;
   }
 
  private:
@@ -235,6 +261,14 @@ class Win32Directory : public Directory {
         id_(id) {
     walk_->path.insert(id_);
     walk_->walked.insert(id_);
+  }
+
+  // The name a rename to `new_name` gives the entry: the new name itself, or for a name the
+  // code page cannot hold, its real name lowercased with the new extension (never the
+  // substitution characters).
+  std::wstring TargetOf(const DirEntry& entry, const std::string& new_name) const {
+    if ((entry.flags & kLossyName) == 0) return text_.Decode(new_name);
+    return WithExtensionOf(text_.LowercaseWide(NameOf(entry.key)), text_.Decode(new_name));
   }
 
   EntryKind KindOf(const WIN32_FIND_DATAW& data, std::wstring_view name) const {
@@ -262,6 +296,7 @@ class Win32Directory : public Directory {
   bool have_pending_ = true;
   std::shared_ptr<WalkState> walk_;
   DirectoryId id_;
+  std::optional<std::vector<std::wstring>> names_;  // for HoldersOf
 };
 
 bool WriteAll(HANDLE handle, std::string_view bytes) {
