@@ -14,6 +14,7 @@ eval "$(scripts/wine-prefix.sh env)"
 echo "== windows-test, code page 1252"
 LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --preset windows-test -j2
 echo "== windows-test, code page 932"
+scripts/wine-prefix.sh start
 LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 ctest --preset windows-test -j2
 
 # The differential test: the Linux lumwick-cli (built as scripts/bench.sh builds it, with the

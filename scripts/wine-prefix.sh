@@ -40,6 +40,9 @@ case "${1:-}" in
       wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
       touch "$WINEPREFIX/.lumwick-ready"
     fi
+    # Wine's own services start with the first program of a session and keep its standard
+    # output and error: start them here, on /dev/null, so that no test's pipe stays open.
+    wineboot >/dev/null 2>&1
     ;;
   stop)
     wineserver -k 2>/dev/null || true

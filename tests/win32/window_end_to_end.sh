@@ -19,6 +19,9 @@ xvfb_pid=""
 app_pid=""
 cleanup() {
   if [[ -n "$app_pid" ]]; then kill -KILL "$app_pid" 2>/dev/null || true; fi
+  # Wine's session was bound to this X server: the next programs get one of their own.
+  wineserver -k 2>/dev/null || true
+  env -u DISPLAY "$source_dir/scripts/wine-prefix.sh" start || true
   if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   chmod -R u+rw "$work" 2>/dev/null || true
@@ -56,6 +59,10 @@ xvfb_pid=$!
 eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
+# A Wine session of its own whose desktop process knows this X server: Wine's desktop starts
+# with the session's first programs and keeps the display it was started with.
+wineserver -k 2>/dev/null || true
+"$source_dir/scripts/wine-prefix.sh" start
 
 start() {
   wine "$work/app/MyTool.Exe" >"$work/app.log" 2>&1 &
