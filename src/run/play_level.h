@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -35,7 +36,11 @@ class PlayLevelScanner {
   IntParser value_;
 };
 
-// The level of the chart that `file` holds. Raises IoError when a read fails.
-int32_t ReadChartLevel(const Platform& platform, InputFile& file);
+// How much of a chart one read asks for.
+inline constexpr std::size_t kChartBlockSize = 4096;
+
+// The level of the chart that `file` holds. Raises IoError when a read fails. `waited`, when
+// given, is set to whether any read had to wait for the device.
+int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* waited = nullptr);
 
 }  // namespace lumwick

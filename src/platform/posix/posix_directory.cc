@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,14 +35,23 @@ class PosixInputFile : public InputFile {
   // chart whose level line lies in its first block costs no extra system call.
   ReadResult Read(char* buffer, std::size_t size) override {
     if (!checked_ && reads_ > 0 && !Check()) return {0, 5};
-    ++reads_;
+    bool waited = false;
+    if (reads_++ == 0) {
+      // The first read asks only for what is in memory already, so that the run learns
+      // whether the cache is cold and fetching ahead would pay; anything but bytes (a cold
+      // cache, a file system that cannot say, an error, the end) is left to the plain read.
+      struct iovec block = {buffer, size};
+      ssize_t n = preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
+      if (n > 0) return {static_cast<std::size_t>(n), 0};
+      waited = n < 0 && errno == EAGAIN;
+    }
     for (;;) {
       ssize_t n = read(fd_, buffer, size);
-      if (n > 0) return {static_cast<std::size_t>(n), 0};
+      if (n > 0) return {static_cast<std::size_t>(n), 0, waited};
       if (n < 0 && errno == EINTR) continue;
       int error = n < 0 ? errno : 0;
-      if (!checked_ && !Check()) return {0, 5};
-      return {0, error == 0 ? 0 : WindowsCodeFromErrno(error)};
+      if (!checked_ && !Check()) return {0, 5, waited};
+      return {0, error == 0 ? 0 : WindowsCodeFromErrno(error), waited};
     }
   }
 
