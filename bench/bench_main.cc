@@ -216,8 +216,8 @@ class Bench {
 
   // The contenders take turns, in an order that rotates every round. A cold measure needs
   // no warm-up: every run starts from an empty cache.
-  void Measure(std::vector<Contender>& contenders, const std::string& game_dir,
-               std::string* report, bool cold = false) {
+  void Measure(std::vector<Contender>& contenders, const std::string& game_dir, std::string* report,
+               bool cold = false) {
     if (!cold) {
       for (Contender& c : contenders) RunOnce(c, game_dir, report);  // warm-up
     }

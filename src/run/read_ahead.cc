@@ -72,9 +72,9 @@ void ReadAhead::Start() {
 
 void ReadAhead::WakeWorkers() {
   wake_at_.store(SIZE_MAX);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-  }
+  // Passing through the lock puts this wake-up after the wait of a worker that has just
+  // found itself held back, so that it cannot be missed.
+  { std::lock_guard<std::mutex> lock(mutex_); }
   wake_.notify_all();
 }
 

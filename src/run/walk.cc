@@ -9,6 +9,7 @@
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/play_level.h"
+#include "run/read_ahead.h"
 #include "run/run_record.h"
 
 namespace lumwick {
@@ -36,6 +37,8 @@ class Walk {
   void Run(const std::string& top) {
     std::unique_ptr<Directory> directory = platform_.OpenDirectory(top);
     if (!directory) return;
+    ReadAhead read_ahead(platform_, top);
+    read_ahead_ = &read_ahead;
     path_ = top;
     stack_.push_back(Frame{std::move(directory), path_.size(), {}});
     DirEntry entry;
@@ -64,6 +67,7 @@ class Walk {
       path_ += '\\';
       path_ += name;
       stack_.push_back(Frame{std::move(sub), path_.size(), {}});
+      read_ahead_->DirectoryEntered();
       return;
     }
     if (entry.kind != EntryKind::kFile) return;
@@ -80,8 +84,10 @@ class Walk {
     std::string path = path_ + '\\' + name;
     OpenResult open = frame.directory->OpenFile(entry);
     if (!open.file) throw IoError(platform_, open.error);
-    int32_t level = ReadChartLevel(platform_, *open.file);
+    bool waited = false;
+    int32_t level = ReadChartLevel(platform_, *open.file, &waited);
     open.file.reset();
+    read_ahead_->ChartRead(waited);
     if (level < 0 || level >= kLevelCount) return;
     ++tally_.seen[level];
     bool cleared = tally_.InClearList(path);
@@ -107,6 +113,7 @@ class Walk {
   const CodePage& code_page_;
   RunRecord& tally_;
   RenameListener* listener_;
+  ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   std::vector<Frame> stack_;
   std::string path_;  // the path of the directory being handled, and beyond it deeper ones
 };
