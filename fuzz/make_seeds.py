@@ -27,7 +27,7 @@ def write(target: str, seeds: list[bytes]) -> None:
             f.write(seed)
 
 
-# IntFromText: the text, then two bytes of piece sizes and four of fallback from the back.
+# ParseInt32Or: the text, then two bytes of piece sizes and four of fallback from the back.
 ints = [b" 12", b"+7", b"007", b"0x1f", b"X10", b"12 ", b"1.5", b"- 3", b"2147483648",
         b"2147483647", b"-2147483648", b"-2147483649", b"$FFFFFFFF", b"$80000000",
         b"$100000000", b"", b"\t5", b"5\x006", b"0x", b"$", b"-0x10", b"+", b"x0", b" ",

@@ -80,7 +80,8 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
   std::ostringstream out, err;
   EXPECT_EQ(RunCli(held, {tree_.Path("bad")}, out, err), 2);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "I/O エラー (32)\n");
+  // The message as the error box shows it, then the file it is about.
+  EXPECT_EQ(err.str(), "I/O エラー (32)\n" + tree_.Path("bad/held.bms") + "\n");
 }
 
 // The installed program itself: arguments, exit code and the bytes it prints.
@@ -120,10 +121,11 @@ TEST_F(CliTest, RefusedRenamesAreToldOnStandardError) {
   Outcome outcome = Run({"--no-report", "--hard", "9", tree_.Path("g")});
   EXPECT_EQ(outcome.code, 0);
   const std::string g = tree_.Path("g");
-  EXPECT_NE(outcome.err.find("cannot rename " + g + "\\tune.$$$ to " + g + "\\tune.bms: "),
+  // Each entry by its real path: the refused restore is TUNE.$$$, not its lowercased name.
+  EXPECT_NE(outcome.err.find("cannot rename " + g + "/TUNE.$$$ to " + g + "/tune.bms: "),
             std::string::npos)
       << outcome.err;
-  EXPECT_NE(outcome.err.find("cannot rename " + g + "\\tune.bms to " + g + "\\tune.$$$: "),
+  EXPECT_NE(outcome.err.find("cannot rename " + g + "/tune.bms to " + g + "/tune.$$$: "),
             std::string::npos)
       << outcome.err;
 }

@@ -29,8 +29,8 @@ std::string LineOf(const std::string& report, int level) {
 
 class DisableRunTest : public ::testing::Test {
  protected:
-  void Run(Platform& platform) { PerformDisableRun(platform, front_end_); }
-  void Run() { Run(platform_); }
+  RunResult Run(Platform& platform) { return PerformDisableRun(platform, front_end_); }
+  RunResult Run() { return Run(platform_); }
 
   TempTree tree_;
   Platform& platform_ = testing::SystemPlatformIn(65001);
@@ -56,9 +56,10 @@ TEST_F(DisableRunTest, ChecksTheDirectoryAndTheClearRecordFirst) {
   for (const auto& c : cases) {
     RecordingFrontEnd front_end;
     front_end.game_dir = c.game_dir;
-    PerformDisableRun(platform_, front_end);
-    EXPECT_EQ(front_end.events, Events{"notice"}) << c.game_dir;
-    EXPECT_EQ(front_end.notices, std::vector<std::string>{c.notice});
+    RunResult result = PerformDisableRun(platform_, front_end);
+    EXPECT_EQ(result.kind, RunResult::Kind::kNotice) << c.game_dir;
+    EXPECT_EQ(result.message, c.notice);
+    EXPECT_TRUE(front_end.events.empty()) << c.game_dir;
   }
   EXPECT_TRUE(tree_.Exists("dirclear/a.bms"));
 }
@@ -71,7 +72,7 @@ TEST_F(DisableRunTest, RunsTheWalkWithButtonsDisabledThenReports) {
   front_end_.game_dir = tree_.Path("g");
   front_end_.easy = "5";
   front_end_.hard = "12";
-  Run();
+  EXPECT_EQ(Run().kind, RunResult::Kind::kDone);
   EXPECT_EQ(front_end_.events, (Events{"disable", "enable", "report"}));
   EXPECT_EQ(LineOf(front_end_.report, 5), "5\t2\t2\t2");
   EXPECT_EQ(LineOf(front_end_.report, 12), "12\t1\t0\t1");
@@ -114,12 +115,9 @@ TEST_F(DisableRunTest, AClearRecordThatCannotBeOpenedEndsTheRunBeforeTheWalk) {
   faults.read_whole_file_error = 32;
   FaultPlatform platform(platform_, faults);
   front_end_.game_dir = tree_.Path("g");
-  try {
-    Run(platform);
-    FAIL() << "no error";
-  } catch (const OpenError& e) {
-    EXPECT_EQ(e.message(), "ファイル " + tree_.Path("g") + "\\clear.dat は開けません");
-  }
+  RunResult result = Run(platform);
+  EXPECT_EQ(result.kind, RunResult::Kind::kError);
+  EXPECT_EQ(result.message, "ファイル " + tree_.Path("g") + "\\clear.dat は開けません");
   EXPECT_TRUE(front_end_.events.empty());
   EXPECT_TRUE(tree_.Exists("g/a.bms"));
 }
@@ -131,7 +129,11 @@ TEST_F(DisableRunTest, AnErrorInTheWalkEnablesTheButtonsAndMakesNoReport) {
   faults.open_error = [](const DirEntry&) { return 5; };
   FaultPlatform platform(platform_, faults);
   front_end_.game_dir = tree_.Path("g");
-  EXPECT_THROW(Run(platform), IoError);
+  RunResult result = Run(platform);
+  EXPECT_EQ(result.kind, RunResult::Kind::kError);
+  EXPECT_EQ(result.message, "ファイルへのアクセスが拒否されました");
+  EXPECT_EQ(result.code, 5);
+  EXPECT_EQ(result.path, tree_.Path("g/a.bms"));  // the file on disk, named as it is there
   EXPECT_EQ(front_end_.events, (Events{"disable", "enable"}));
   EXPECT_TRUE(front_end_.buttons_enabled);
 }

@@ -54,6 +54,10 @@ TEST_F(SettingsTest, PathIsTheLowercasedExecutablePathWithIni) {
       {"/opt/.lumwick", "/opt/.ini"},
       {"/opt/ゲーム/ルムウィック", "/opt/ゲーム/ルムウィック.ini"},
       {"lumwick", "lumwick.ini"},
+      // Windows paths: "\\" and a drive's colon end a folder's name, as "/" does.
+      {"C:\\Games\\v1.2\\Lumwick.EXE", "c:\\games\\v1.2\\lumwick.ini"},
+      {"C:\\v1.2\\Lumwick", "c:\\v1.2\\lumwick.ini"},
+      {"C:Lumwick", "c:lumwick.ini"},
   };
   for (const auto& c : cases) {
     ExecutableAt platform(platform_, c.executable);

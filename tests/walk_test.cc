@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/errors.h"
+#include "run/run_listener.h"
 #include "run/run_record.h"
 #include "support/fault_platform.h"
 #include "support/system_platform.h"
@@ -21,12 +22,12 @@ using testing::Faults;
 using testing::TempTree;
 using Files = std::map<std::string, std::string>;
 
-class Refusals : public RenameListener {
+class Refusals : public RunListener {
  public:
-  void RenameRefused(const std::string& from, const std::string& to,
-                     const std::string& reason) override {
-    list.push_back(from + " -> " + to);
-    EXPECT_FALSE(reason.empty());
+  void ChartHandled(const ChartEvent& event) override {
+    if (!event.refused) return;
+    list.push_back(event.refused->from + " -> " + event.refused->to);
+    EXPECT_FALSE(event.refused->reason.empty());
   }
   std::vector<std::string> list;
 };
@@ -171,7 +172,7 @@ TEST_F(WalkTest, OnlyRenamesThatTookPlaceAreCountedAsDisabled) {
   RunRecord tally = Walk(platform, "", 16, 1);
   EXPECT_EQ(tally.seen[12], 2);
   EXPECT_EQ(tally.disabled[12], 1);
-  EXPECT_EQ(refusals_.list, std::vector<std::string>{game() + "\\b.bms -> " + game() + "\\b.$$$"});
+  EXPECT_EQ(refusals_.list, std::vector<std::string>{game() + "/b.bms -> " + game() + "/b.$$$"});
 }
 
 TEST_F(WalkTest, TheFirstListedEntryIsHandledInFull) {

@@ -6,7 +6,6 @@
 #include "platform/system.h"
 #include "run/disable_run.h"
 #include "run/error_text.h"
-#include "run/errors.h"
 
 namespace lumwick {
 
@@ -23,7 +22,7 @@ constexpr char kUsage[] =
     "  --easy TEXT   easy level (default 0; text that is not a number counts as 16)\n"
     "  --hard TEXT   hard level (default 17; text that is not a number counts as 1)\n"
     "  --no-report   do not print the per-level report\n"
-    "  --help        show this help\n"
+    "  -h, --help    show this help\n"
     "  --version     show the version\n"
     "\n"
     "Exit status: 0 done, 1 no such game directory or clear.dat, 2 the run ended in an\n"
@@ -68,7 +67,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string* 
         return std::nullopt;
       } else if (name == "--no-report") {
         options.report = false;
-      } else if (name == "--help") {
+      } else if (name == "--help" || name == "-h") {
         options.help = true;
       } else if (name == "--version") {
         options.version = true;
@@ -103,18 +102,13 @@ class CliFrontEnd : public RunFrontEnd {
   bool ReportWanted() override { return options_.report; }
   void RunStarted() override {}
   void RunFinished() override {}
-  void ShowNotice(const std::string& text) override {
-    err_ << ToTerminal(text) << '\n';
-    notice_shown_ = true;
-  }
-  void PlaceReport(const std::string& report) override { out_ << report << std::flush; }
-  void RenameRefused(const std::string& from, const std::string& to,
-                     const std::string& reason) override {
-    err_ << "lumwick-cli: cannot rename " << ToTerminal(from) << " to " << ToTerminal(to) << ": "
-         << Utf8ToTerminal(reason) << '\n';
+  void PlaceReport(const std::string& report) override { out_ << report; }
+  void ChartHandled(const ChartEvent& event) override {
+    if (!event.refused) return;
+    err_ << "lumwick-cli: cannot rename " << ToTerminal(event.refused->from) << " to "
+         << ToTerminal(event.refused->to) << ": " << Utf8ToTerminal(event.refused->reason) << '\n';
   }
 
-  bool notice_shown() const { return notice_shown_; }
   std::string ToTerminal(const std::string& text) const {
     return Utf8ToTerminal(platform_.ToUtf8(text));
   }
@@ -128,8 +122,14 @@ class CliFrontEnd : public RunFrontEnd {
   const Options& options_;
   std::ostream& out_;
   std::ostream& err_;
-  bool notice_shown_ = false;
 };
+
+// Standard output must have taken every byte: a report that was not written is no report.
+int Flushed(std::ostream& out, std::ostream& err, int exit_code) {
+  if (out.flush()) return exit_code;
+  err << "lumwick-cli: cannot write to standard output\n";
+  return kExitRunFailed;
+}
 
 }  // namespace
 
@@ -143,22 +143,32 @@ int RunCli(Platform& platform, const std::vector<std::string>& args, std::ostrea
   }
   if (options->help) {
     out << kUsage;
-    return kExitOk;
+    return Flushed(out, err, kExitOk);
   }
   if (options->version) {
     out << "lumwick-cli " LUMWICK_VERSION "\n";
-    return kExitOk;
+    return Flushed(out, err, kExitOk);
   }
   CliFrontEnd front_end(platform, *options, out, err);
-  try {
-    PerformDisableRun(platform, front_end);
-  } catch (const SilentAbort&) {
-    return kExitRunFailed;
-  } catch (const RunError& e) {
-    err << front_end.ToTerminal(ErrorBoxText(platform.code_page(), e.message())) << '\n';
-    return kExitRunFailed;
+  RunResult result = PerformDisableRun(platform, front_end);
+  switch (result.kind) {
+    case RunResult::Kind::kDone:
+      return Flushed(out, err, kExitOk);
+    case RunResult::Kind::kNotice:
+      err << front_end.ToTerminal(result.message) << '\n';
+      return Flushed(out, err, kExitCheckFailed);
+    case RunResult::Kind::kError:
+      // The error box's text, then which file it was about: a run over thousands of charts
+      // must say which one.
+      err << front_end.ToTerminal(ErrorBoxText(platform.code_page(), result.message)) << '\n';
+      if (!result.path.empty()) err << front_end.ToTerminal(result.path) << '\n';
+      Flushed(out, err, kExitRunFailed);
+      return kExitRunFailed;
+    case RunResult::Kind::kAborted:
+      break;
   }
-  return front_end.notice_shown() ? kExitCheckFailed : kExitOk;
+  Flushed(out, err, kExitRunFailed);
+  return kExitRunFailed;
 }
 
 }  // namespace lumwick

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "gui/desktop.h"
-#include "gui/main_form.h"
+#include "gui/qt_main_window.h"
 #include "platform/system.h"
 
 int main(int argc, char** argv) {

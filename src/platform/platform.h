@@ -69,6 +69,12 @@ struct OpenResult {
   int error = 0;  // set when `file` is null
 };
 
+// Which names a rename takes to be in use already.
+enum class NameClash {
+  kExactName,      // only the very name
+  kAnyLetterCase,  // the name in any letter case
+};
+
 struct RenameResult {
   bool renamed = false;
   std::string reason;  // why not, in words (UTF-8), when not renamed
@@ -82,13 +88,17 @@ class Directory {
   // The next entry in the order the file system gives; false at the end, or when the
   // listing breaks off for any reason.
   virtual bool Next(DirEntry* entry) = 0;
-  // Null when the subdirectory cannot be listed, or lies on the path walked to reach it.
+  // Null when the subdirectory cannot be listed, or is not to be walked: it lies on the path
+  // walked to reach it, or was walked already in this walk, or it is reached through a link
+  // (or a junction) although it lies inside the directory where the walk began (the walk
+  // reaches it there under its own path).
   virtual std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) = 0;
   virtual OpenResult OpenFile(const DirEntry& entry) = 0;
   // Renames the entry within this directory to `new_name` (code page bytes). Never replaces
-  // an entry, names that differ only in letter case counting as the same. On success `entry`
-  // names the renamed entry.
-  virtual RenameResult Rename(DirEntry* entry, const std::string& new_name) = 0;
+  // an entry; with kAnyLetterCase, a name that differs only in letter case from an entry's
+  // counts as taken too. A name that is not text in the code page keeps every byte but its
+  // extension's. On success `entry` names the renamed entry.
+  virtual RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) = 0;
 };
 
 // Fetches into the system's cache what a walk is about to list and read, from any number of
@@ -131,10 +141,12 @@ class Platform {
   virtual std::string CompareKey(std::string_view text) const = 0;
   virtual std::string FromUtf8(std::string_view utf8) const = 0;
   virtual std::string ToUtf8(std::string_view text) const = 0;
+  // The separator of the system's own paths ("/" or "\\"), for paths shown to people.
+  virtual char PathSeparator() const = 0;
 
   // Paths as the run builds them: "\" and "/" both separate components.
   virtual bool DirectoryExists(const std::string& path) = 0;
-  // Exists, is not a directory, and its last-write time is within the MS-DOS range.
+  // Exists and is not a directory.
   virtual bool FileTest(const std::string& path) = 0;
   virtual FileBytes ReadWholeFile(const std::string& path) = 0;
   virtual std::unique_ptr<Directory> OpenDirectory(const std::string& path) = 0;
@@ -162,6 +174,7 @@ class ForwardingPlatform : public Platform {
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
+  char PathSeparator() const override { return inner_.PathSeparator(); }
   bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
   bool FileTest(const std::string& path) override { return inner_.FileTest(path); }
   FileBytes ReadWholeFile(const std::string& path) override { return inner_.ReadWholeFile(path); }

@@ -6,20 +6,19 @@
 #include "run/level_report.h"
 #include "run/messages.h"
 #include "run/run_record.h"
+#include "run/walk.h"
 
 namespace lumwick {
 
 namespace {
 
-// Keeps both buttons disabled for as long as it lives, whichever way the walk ends.
-class DisabledButtons {
+// Keeps the front end busy for as long as it lives, whichever way the walk ends.
+class BusyFrontEnd {
  public:
-  explicit DisabledButtons(RunFrontEnd& front_end) : front_end_(front_end) {
-    front_end_.RunStarted();
-  }
-  ~DisabledButtons() { front_end_.RunFinished(); }
-  DisabledButtons(const DisabledButtons&) = delete;
-  DisabledButtons& operator=(const DisabledButtons&) = delete;
+  explicit BusyFrontEnd(RunFrontEnd& front_end) : front_end_(front_end) { front_end_.RunStarted(); }
+  ~BusyFrontEnd() { front_end_.RunFinished(); }
+  BusyFrontEnd(const BusyFrontEnd&) = delete;
+  BusyFrontEnd& operator=(const BusyFrontEnd&) = delete;
 
  private:
   RunFrontEnd& front_end_;
@@ -27,30 +26,40 @@ class DisabledButtons {
 
 }  // namespace
 
-void PerformDisableRun(Platform& platform, RunFrontEnd& front_end) {
+RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end) {
   const std::string game_dir = front_end.GameDirectory();
   if (!platform.DirectoryExists(game_dir)) {
-    front_end.ShowNotice(platform.FromUtf8(messages::kNoDirectory));
-    return;
+    return {RunResult::Kind::kNotice, platform.FromUtf8(messages::kNoDirectory), {}, 0};
   }
   const std::string clear_record = game_dir + '\\' + messages::kClearRecordName;
   if (!platform.FileTest(clear_record)) {
-    front_end.ShowNotice(clear_record + platform.FromUtf8(messages::kClearRecordMissing));
-    return;
+    return {RunResult::Kind::kNotice,
+            clear_record + platform.FromUtf8(messages::kClearRecordMissing),
+            {},
+            0};
   }
-  RunRecord tally;
-  {
-    FileBytes record = platform.ReadWholeFile(clear_record);
-    if (record.error != 0) throw OpenError(platform, clear_record);
-    tally.clear_list = SortedClearList(platform, record.bytes, game_dir);
+  try {
+    RunRecord record;
+    {
+      FileBytes bytes = platform.ReadWholeFile(clear_record);
+      if (bytes.error != 0) throw OpenError(platform, clear_record);
+      record.clear_list = SortedClearList(platform, bytes.bytes, game_dir);
+    }
+    record.easy_level = ParseInt32Or(front_end.EasyText(), 16);
+    record.hard_level = ParseInt32Or(front_end.HardText(), 1);
+    {
+      BusyFrontEnd busy(front_end);
+      WalkGameTree(platform, game_dir, record, &front_end);
+    }
+    if (front_end.ReportWanted()) front_end.PlaceReport(FormatLevelReport(record));
+  } catch (const SilentAbort&) {
+    return {RunResult::Kind::kAborted, {}, {}};
+  } catch (const IoError& error) {
+    return {RunResult::Kind::kError, error.message(), error.path(), error.code()};
+  } catch (const RunError& error) {
+    return {RunResult::Kind::kError, error.message(), error.path(), 0};
   }
-  tally.easy_level = ParseInt32Or(front_end.EasyText(), 16);
-  tally.hard_level = ParseInt32Or(front_end.HardText(), 1);
-  {
-    DisabledButtons busy(front_end);
-    WalkGameTree(platform, game_dir, tally, &front_end);
-  }
-  if (front_end.ReportWanted()) front_end.PlaceReport(FormatLevelReport(tally));
+  return {};
 }
 
 }  // namespace lumwick

@@ -2,30 +2,43 @@
 
 #include <string>
 
-#include "run/walk.h"
+#include "run/run_listener.h"
 
 namespace lumwick {
 
 class Platform;
 
 // What a front end gives a disable run and does for it. Texts are code page bytes.
-class RunFrontEnd : public RenameListener {
+class RunFrontEnd : public RunListener {
  public:
   virtual std::string GameDirectory() = 0;
   virtual std::string EasyText() = 0;
   virtual std::string HardText() = 0;
   virtual bool ReportWanted() = 0;
+  // The walk is about to start, and it has ended (whichever way): a window shows itself busy
+  // in between.
   virtual void RunStarted() = 0;
   virtual void RunFinished() = 0;
-  // A failed check: the run ends quietly after it.
-  virtual void ShowNotice(const std::string& text) = 0;
   // Raises RunError when the report cannot be placed.
   virtual void PlaceReport(const std::string& report) = 0;
-  void RenameRefused(const std::string&, const std::string&, const std::string&) override {}
+  void ChartHandled(const ChartEvent&) override {}
 };
 
-// One disable run from its checks to its report. Errors that end it (RunError and its
-// kinds) pass out of it once the buttons are enabled again.
-void PerformDisableRun(Platform& platform, RunFrontEnd& front_end);
+// How a run ended.
+struct RunResult {
+  enum class Kind {
+    kDone,     // the walk went through, and the report was placed if it was wanted
+    kNotice,   // a check failed before anything was changed: `message` is the notice
+    kError,    // an error ended the run: `message` (and `path`, when it is about one file)
+    kAborted,  // ended without a word
+  };
+  Kind kind = Kind::kDone;
+  std::string message;  // code page bytes
+  std::string path;     // the real path of the file an error is about, or empty
+  int code = 0;         // the system's error code of a failed file step, or 0
+};
+
+// One disable run from its checks to its report. The renames made before an error stay.
+RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end);
 
 }  // namespace lumwick

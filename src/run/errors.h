@@ -13,6 +13,14 @@ class RunError : public std::runtime_error {
  public:
   explicit RunError(const std::string& message) : std::runtime_error(message) {}
   std::string message() const { return what(); }
+
+  // The real path of the file the error is about, when it is about one (code page bytes);
+  // shown beside the message where there is room for it.
+  const std::string& path() const { return path_; }
+  void set_path(std::string path) { path_ = std::move(path); }
+
+ private:
+  std::string path_;
 };
 
 // A failed file step, with the system's error code; the message is chosen by the code.

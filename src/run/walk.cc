@@ -1,15 +1,18 @@
 #include "run/walk.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/chart_decision.h"
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/play_level.h"
 #include "run/read_ahead.h"
+#include "run/run_listener.h"
 #include "run/run_record.h"
 
 namespace lumwick {
@@ -19,28 +22,32 @@ namespace {
 constexpr std::string_view kChartExt = ".bms";
 constexpr std::string_view kDisabledExt = ".$$$";
 
-// One directory on the walk's path: its open listing, the length of its path as the run
-// builds it (the first part of the walk's one path buffer), and the names that the walk
-// itself gave entries there (a renamed entry may be listed again under its new name, and
-// must not be handled twice).
+// One directory on the walk's path: its open listing, the lengths of its two paths (the first
+// parts of the walk's path buffers), and the names that the walk itself gave entries there (a
+// renamed entry may be listed again under its new name, and must not be handled twice).
 struct Frame {
   std::unique_ptr<Directory> directory;
   std::size_t path_size;
+  std::size_t relative_size;
   std::unordered_set<std::string> created;
 };
 
 class Walk {
  public:
-  Walk(Platform& platform, RunRecord& tally, RenameListener* listener)
-      : platform_(platform), code_page_(platform.code_page()), tally_(tally), listener_(listener) {}
+  Walk(Platform& platform, const std::string& top, RunRecord& record, RunListener* listener)
+      : platform_(platform),
+        code_page_(platform.code_page()),
+        top_(top),
+        record_(record),
+        listener_(listener) {}
 
-  void Run(const std::string& top) {
-    std::unique_ptr<Directory> directory = platform_.OpenDirectory(top);
+  void Run() {
+    std::unique_ptr<Directory> directory = platform_.OpenDirectory(top_);
     if (!directory) return;
-    ReadAhead read_ahead(platform_, top);
+    ReadAhead read_ahead(platform_, top_);
     read_ahead_ = &read_ahead;
-    path_ = top;
-    stack_.push_back(Frame{std::move(directory), path_.size(), {}});
+    path_ = top_;
+    stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}});
     DirEntry entry;
     while (!stack_.empty()) {
       if (!stack_.back().directory->Next(&entry)) {
@@ -54,9 +61,10 @@ class Walk {
  private:
   void HandleEntry(DirEntry& entry) {
     Frame& frame = stack_.back();
-    // Back to this directory's path: one buffer serves every level, so a deep walk holds
+    // Back to this directory's paths: one buffer serves every level, so a deep walk holds
     // its path once rather than once per level.
     path_.resize(frame.path_size);
+    relative_.resize(frame.relative_size);
     if (frame.created.count(entry.key) != 0) return;
     std::string name = platform_.Lowercase(entry.name);
     if (name == "." || name == "..") return;
@@ -66,63 +74,125 @@ class Walk {
       if (!sub) return;
       path_ += '\\';
       path_ += name;
-      stack_.push_back(Frame{std::move(sub), path_.size(), {}});
+      if (!relative_.empty()) relative_ += '/';
+      relative_ += entry.name;
+      stack_.push_back(Frame{std::move(sub), path_.size(), relative_.size(), {}});
       read_ahead_->DirectoryEntered();
       return;
     }
     if (entry.kind != EntryKind::kFile) return;
-    if (ExtensionOf(code_page_, name) == kDisabledExt) {
+    std::string_view ext = ExtensionOf(code_page_, name);
+    const bool was_disabled = ext == kDisabledExt;
+    if (!was_disabled && ext != kChartExt) return;
+    ChartEvent event;
+    event.was_disabled = was_disabled;
+    event.disabled_after = was_disabled;
+    if (!relative_.empty()) relative_ += '/';
+    relative_ += entry.name;  // the chart's name as listed, before any rename
+    event.relative_path = relative_;
+    path_ += '\\';
+    if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
-      // A chart that cannot be restored is left as it is.
-      if (!Rename(frame, entry, name, restored)) return;
+      // A restore never replaces, but a name taken only in other letter case (a twin that
+      // a disable refused to make) must not keep the chart hidden for good.
+      std::optional<RefusedRename> refused = Rename(frame, entry, restored, NameClash::kExactName);
+      if (refused) {
+        // A chart that cannot be restored is left as it is.
+        path_ += name;
+        event.working_path = path_;
+        event.refused = &*refused;
+        Tell(event);
+        return;
+      }
       name = std::move(restored);
+      event.disabled_after = false;
     }
-    if (ExtensionOf(code_page_, name) == kChartExt) HandleChart(frame, entry, name);
+    path_ += name;
+    event.working_path = path_;
+    HandleChart(frame, entry, name, event);
   }
 
-  void HandleChart(Frame& frame, DirEntry& entry, const std::string& name) {
-    std::string path = path_ + '\\' + name;
-    OpenResult open = frame.directory->OpenFile(entry);
-    if (!open.file) throw IoError(platform_, open.error);
-    bool waited = false;
-    int32_t level = ReadChartLevel(platform_, *open.file, &waited);
-    open.file.reset();
-    read_ahead_->ChartRead(waited);
-    if (level < 0 || level >= kLevelCount) return;
-    ++tally_.seen[level];
-    bool cleared = tally_.InClearList(path);
-    if (cleared) ++tally_.cleared[level];
-    if ((cleared && level <= tally_.easy_level) || (!cleared && level >= tally_.hard_level)) {
-      if (Rename(frame, entry, name, ReplaceExtension(code_page_, name, kDisabledExt))) {
-        ++tally_.disabled[level];
+  void HandleChart(Frame& frame, DirEntry& entry, const std::string& name, ChartEvent& event) {
+    int32_t level = ReadLevel(frame, entry);
+    event.level = level;
+    if (level >= 0 && level < kLevelCount) {
+      ++record_.seen[level];
+      event.cleared = record_.InClearList(path_);
+      if (event.cleared) ++record_.cleared[level];
+    }
+    event.rule = DecideChart(level, event.cleared, record_.easy_level, record_.hard_level);
+    std::optional<RefusedRename> refused;
+    if (Disables(event.rule)) {
+      refused = Rename(frame, entry, ReplaceExtension(code_page_, name, kDisabledExt),
+                       NameClash::kAnyLetterCase);
+      if (refused) {
+        event.refused = &*refused;
+      } else {
+        ++record_.disabled[level];
+        event.disabled_after = true;
       }
     }
+    Tell(event);
   }
 
-  bool Rename(Frame& frame, DirEntry& entry, const std::string& name, const std::string& new_name) {
-    RenameResult result = frame.directory->Rename(&entry, new_name);
+  int32_t ReadLevel(Frame& frame, const DirEntry& entry) {
+    try {
+      OpenResult open = frame.directory->OpenFile(entry);
+      if (!open.file) throw IoError(platform_, open.error);
+      bool waited = false;
+      int32_t level = ReadChartLevel(platform_, *open.file, &waited);
+      read_ahead_->ChartRead(waited);
+      return level;
+    } catch (RunError& error) {
+      error.set_path(RealPath(relative_));
+      throw;
+    }
+  }
+
+  // Renames the entry; what the file system refused, or nullopt when it took place.
+  std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name,
+                                      NameClash clash) {
+    RenameResult result = frame.directory->Rename(&entry, new_name, clash);
     if (result.renamed) {
       frame.created.insert(entry.key);
-    } else if (listener_) {
-      listener_->RenameRefused(path_ + '\\' + name, path_ + '\\' + new_name, result.reason);
+      return std::nullopt;
     }
-    return result.renamed;
+    std::string from = RealPath(relative_);
+    std::string to = RealPath(std::string_view(relative_).substr(0, frame.relative_size));
+    if (frame.relative_size != 0) to += platform_.PathSeparator();
+    to += new_name;
+    return RefusedRename{std::move(from), std::move(to), std::move(result.reason)};
+  }
+
+  // The game directory joined with a relative path, with the system's own separator.
+  std::string RealPath(std::string_view relative) const {
+    const char separator = platform_.PathSeparator();
+    std::string path = top_;
+    path += separator;
+    for (char c : relative) path += c == '/' ? separator : c;
+    return path;
+  }
+
+  void Tell(const ChartEvent& event) {
+    if (listener_) listener_->ChartHandled(event);
   }
 
   Platform& platform_;
   const CodePage& code_page_;
-  RunRecord& tally_;
-  RenameListener* listener_;
+  const std::string& top_;
+  RunRecord& record_;
+  RunListener* listener_;
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   std::vector<Frame> stack_;
-  std::string path_;  // the path of the directory being handled, and beyond it deeper ones
+  std::string path_;      // the working path of the entry being handled ("\", lowercased)
+  std::string relative_;  // its listed names below the game directory ("/")
 };
 
 }  // namespace
 
-void WalkGameTree(Platform& platform, const std::string& directory, RunRecord& tally,
-                  RenameListener* listener) {
-  Walk(platform, tally, listener).Run(directory);
+void WalkGameTree(Platform& platform, const std::string& directory, RunRecord& record,
+                  RunListener* listener) {
+  Walk(platform, directory, record, listener).Run();
 }
 
 }  // namespace lumwick

@@ -59,15 +59,41 @@ TEST_F(HostileTreeTest, LinkLoopsEndAndEveryChartCountsOnce) {
   tree_.Symlink(".", "g/a/self");
   tree_.Symlink("y.bms", "g/x.bms");  // a loop of links: neither file nor directory
   tree_.Symlink("x.bms", "g/y.bms");
-  tree_.Symlink("../a", "g/c/again");  // a second way into a, not on the path: walked again
+  tree_.Symlink("../a", "g/c/again");  // a second way into a: walked as g/a only
   EXPECT_EQ(Run({"--hard", "1", tree_.Path("g")}), kExitOk) << err_;
-  // one.bms and two.bms, each counted once through g/a; through g/c/again they are found
-  // again, already disabled, and restored and disabled once more.
-  EXPECT_EQ(LevelOf(out_, 4), (Counts{4, 0, 4}));
+  EXPECT_EQ(LevelOf(out_, 4), (Counts{2, 0, 2}));
   EXPECT_TRUE(tree_.Exists("g/a/one.$$$"));
   EXPECT_TRUE(tree_.Exists("g/a/b/two.$$$"));
   EXPECT_TRUE(tree_.Exists("g/x.bms"));
   EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+// A pack linked into a second folder is decided once, by its own path, whichever folder the
+// file system lists first; one linked in from outside is walked once however often it is
+// linked.
+TEST_F(HostileTreeTest, ALinkedPackIsWalkedOnceByItsOwnPath) {
+  for (const char* top : {"g1", "g2"}) {
+    std::string g = top;
+    tree_.Write(g + "/clear.dat", "A\\cleared.bms\r\n");
+    tree_.Write(g + "/A/cleared.bms", Chart("#PLAYLEVEL 2"));
+    tree_.Write(g + "/A/open.bms", Chart("#PLAYLEVEL 9"));
+  }
+  tree_.Symlink("../A", "g1/B/linkA");  // listed before or after A: the name decides nothing
+  tree_.Symlink("../A", "g2/0/linkA");
+  tree_.Write("out/shared.bms", Chart("#PLAYLEVEL 9"));
+  for (const char* top : {"g1", "g2"}) {
+    std::string g = top;
+    tree_.Symlink("../../out", g + "/B/out1");
+    tree_.Symlink("../../out", g + "/B/out2");
+  }
+  for (const char* top : {"g1", "g2"}) {
+    std::string g = top;
+    ASSERT_EQ(Run({"--easy", "2", "--hard", "17", tree_.Path(g)}), kExitOk) << err_;
+    EXPECT_EQ(LevelOf(out_, 2), (Counts{1, 1, 1})) << g;
+    EXPECT_EQ(LevelOf(out_, 9), (Counts{2, 0, 0})) << g;  // open.bms and shared.bms, once each
+    EXPECT_TRUE(tree_.Exists(g + "/A/cleared.$$$")) << g;
+    EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+  }
 }
 
 // Removes a chain of nested directories too deep for any path, from the bottom up.
@@ -238,7 +264,8 @@ TEST_F(HostileTreeTest, NamesThatAreNoUtf8AreHandledAsCodePageBytes) {
             Chart("#PLAYLEVEL 6") + "utf8");
   EXPECT_NE(err_.find("cannot rename"), std::string::npos);
   EXPECT_TRUE(tree_.Exists("g/\xff\xfe.bms"));
-  EXPECT_TRUE(tree_.Exists("g/bad\x80name.$$$"));
+  // 0x80 is no character of code page 932: only the extension changes.
+  EXPECT_TRUE(tree_.Exists("g/bad\x80Name.$$$"));
   EXPECT_TRUE(NothingLost(NameRules::kCodePage932, before_, after_));
 
   // In UTF-8 the raw names are bytes as they stand; only the UTF-8 line matches.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,13 +90,10 @@ class InjectedFaultTest : public ::testing::Test {
     front_end.easy = easy;
     front_end.hard = hard;
     before_ = TakeInventory(tree_.root());
-    try {
-      PerformDisableRun(injecting_, front_end);
-    } catch (const IoError& e) {
-      error_ = platform_.ToUtf8(e.message());
-      code_ = e.code();
-    } catch (const RunError& e) {
-      error_ = platform_.ToUtf8(e.message());
+    RunResult result = PerformDisableRun(injecting_, front_end);
+    if (result.kind == RunResult::Kind::kError) {
+      error_ = platform_.ToUtf8(result.message);
+      code_ = result.code;
     }
     after_ = TakeInventory(tree_.root());
   }
@@ -190,8 +188,9 @@ TEST_F(InjectedFaultTest, AChartThatCannotBeOpenedEndsTheRunAndKeepsEarlierRenam
   }
   injector_.open_error = [](const DirEntry& entry) { return entry.name == "c.bms" ? 32 : 0; };
   EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitRunFailed);
-  EXPECT_EQ(err_, "I/O エラー (32)\n");  // no "." after a ")"
-  EXPECT_EQ(out_, "");                   // no report
+  // No "." after a ")"; then the chart's real path.
+  EXPECT_EQ(err_, "I/O エラー (32)\n" + tree_.Path("g/c.bms") + "\n");
+  EXPECT_EQ(out_, "");  // no report
   // Charts listed before c are disabled; c and the rest are as they were.
   auto c = std::find(injector_.listed.begin(), injector_.listed.end(), "c.bms");
   ASSERT_NE(c, injector_.listed.end());
@@ -223,7 +222,7 @@ TEST_F(InjectedFaultTest, AReadThatFailsPastTheFirstBlockEndsTheRunToo) {
   tree_.Write("g/long.bms", std::string(65536, 'x'));
   injector_.read_error = [](const DirEntry&, int index) { return index == 1 ? 1117 : 0; };
   EXPECT_EQ(RunCli({game()}), kExitRunFailed);
-  EXPECT_EQ(err_, "I/O エラー (1117)\n");
+  EXPECT_EQ(err_, "I/O エラー (1117)\n" + tree_.Path("g/long.bms") + "\n");
   EXPECT_EQ(before_, after_);
 }
 
@@ -242,11 +241,11 @@ TEST_F(InjectedFaultTest, RefusedRenamesAreReportedAndLeaveTheirFilesAsTheyWere)
   // not be disabled is counted, but not as disabled.
   EXPECT_FALSE(Contains(injector_.opened, "x.$$$"));
   EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
-  EXPECT_NE(err_.find("cannot rename " + game() + "\\ro\\x.$$$ to " + game() +
-                      "\\ro\\x.bms: Read-only file system\n"),
+  EXPECT_NE(err_.find("cannot rename " + game() + "/ro/x.$$$ to " + game() +
+                      "/ro/x.bms: Read-only file system\n"),
             std::string::npos)
       << err_;
-  EXPECT_NE(err_.find("\\ro\\y.bms to " + game() + "\\ro\\y.$$$: Read-only file system\n"),
+  EXPECT_NE(err_.find("/ro/y.bms to " + game() + "/ro/y.$$$: Read-only file system\n"),
             std::string::npos)
       << err_;
   EXPECT_EQ(before_, after_);
@@ -279,9 +278,12 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   EXPECT_EQ(WEXITSTATUS(status), kExitOk);
   const std::string out = tree_.Read("out"), err = tree_.Read("err");
   EXPECT_EQ(LevelOf(out, 5), (Counts{1, 0, 0}));  // y counted, not disabled; x left alone
-  EXPECT_NE(err.find("x.$$$ to " + game() + "\\x.bms: Read-only file system\n"), std::string::npos)
+  // Real paths, which exist on the mount.
+  EXPECT_NE(err.find(" " + game() + "/x.$$$ to " + game() + "/x.bms: Read-only file system\n"),
+            std::string::npos)
       << err;
-  EXPECT_NE(err.find("y.bms to " + game() + "\\y.$$$: Read-only file system\n"), std::string::npos)
+  EXPECT_NE(err.find(" " + game() + "/y.bms to " + game() + "/y.$$$: Read-only file system\n"),
+            std::string::npos)
       << err;
   Inventory now = TakeInventory(tree_.root());
   for (auto it = now.begin(); it != now.end();) {
@@ -292,19 +294,38 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   EXPECT_EQ(start, now);
 }
 
-TEST_F(InjectedFaultTest, ACaseTwinHoldingTheNameStopsBothRenames) {
+TEST_F(InjectedFaultTest, ACaseTwinStopsADisableButARestoreOnlyByItsVeryName) {
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 5") + "upper");
   tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 5") + "lower");
-  tree_.Write("g/Song.BMS", Chart("#PLAYLEVEL 6") + "upper");
-  tree_.Write("g/song.$$$", Chart("#PLAYLEVEL 6") + "lower");
   EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitOk);
-  // TUNE.$$$ and song.$$$ cannot be restored: left alone. tune.bms and Song.BMS are counted
-  // once each, and their disables are refused.
+  // "tune.bms" is taken by its very name: TUNE.$$$ stays; tune.bms is counted once, and its
+  // disable is refused, since TUNE.$$$ holds that name in other letter case.
   EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
-  EXPECT_EQ(LevelOf(out_, 6), (Counts{1, 0, 0}));
-  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 4) << err_;
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 2) << err_;
   EXPECT_EQ(before_, after_);
+}
+
+TEST_F(InjectedFaultTest, AChartHiddenBesideACaseTwinIsBroughtBackByTheNextRun) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 5") + "lower");
+  tree_.Write("g/A.BMS", Chart("#PLAYLEVEL 5") + "upper");
+  // Everything hidden: one of the twins takes "a.$$$", the other's disable is refused.
+  EXPECT_EQ(RunCli({"--easy", "16", "--hard", "0", game()}), kExitOk);
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 1}));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+  // Nothing hidden: the hidden twin comes back, though its twin holds the name letter case
+  // aside.
+  EXPECT_EQ(RunCli({"--easy", "-1", "--hard", "17", game()}), kExitOk) << err_;
+  EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 0}));
+  EXPECT_EQ(err_, "");
+  EXPECT_FALSE(tree_.Exists("g/a.$$$"));
+  std::set<std::string> contents;
+  for (const auto& [path, content] : tree_.Snapshot()) {
+    if (content != "<dir>" && path != "g/clear.dat") contents.insert(path + ":" + content);
+  }
+  EXPECT_EQ(contents.size(), 2u);
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
 }
 
 TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2) {
@@ -316,7 +337,7 @@ TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2)
   };
   Inventory start = TakeInventory(tree_.root());
   EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitRunFailed);
-  EXPECT_EQ(err_, "ファイルが見つかりません.\n");
+  EXPECT_EQ(err_, "ファイルが見つかりません.\n" + tree_.Path("g/gone.bms") + "\n");
   // Everything but the file taken away by someone else is still there.
   for (auto it = start.begin(); it != start.end();) {
     it = it->second.name == "gone.bms" ? start.erase(it) : std::next(it);

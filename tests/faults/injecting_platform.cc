@@ -49,11 +49,11 @@ class InjectingDirectory : public Directory {
     return open;
   }
 
-  RenameResult Rename(DirEntry* entry, const std::string& new_name) override {
+  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
     if (std::string reason = injector_.RefuseRename(*entry, new_name); !reason.empty()) {
       return {false, reason};
     }
-    return inner_->Rename(entry, new_name);
+    return inner_->Rename(entry, new_name, clash);
   }
 
  private:

@@ -71,6 +71,21 @@ bool IsUtf8(const std::string& text) {
   return true;
 }
 
+// Whether every byte belongs to a character of code page 932.
+bool IsShiftJis(const std::string& text) {
+  static UConverter* converter = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    return ucnv_open("ibm-943_P15A-2003", &status);
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_reset(converter);
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::u16string units(text.size() + 1, u'\0');
+  ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), text.data(),
+                static_cast<int32_t>(text.size()), &status);
+  return U_SUCCESS(status);
+}
+
 // Shift-JIS bytes as a Japanese locale lowers them: character by character, a lead byte and
 // the byte after it as one, each through ICU; a character whose lowercase is missing from the
 // code page or takes another number of bytes stays.
@@ -146,6 +161,14 @@ Inventory TakeInventory(const std::string& root) {
 
 bool MayBecome(NameRules rules, const std::string& name, const std::string& new_name) {
   if (new_name == name) return true;
+  if (!IsUtf8(name) && (rules == NameRules::kUtf8 || !IsShiftJis(name))) {
+    // Bytes that are no text in the code page keep every byte but their extension's.
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = LowerUtf8Model(name.substr(dot));
+    if (ext != ".bms" && ext != ".$$$") return false;
+    return new_name == name.substr(0, dot) + ".bms" || new_name == name.substr(0, dot) + ".$$$";
+  }
   bool raw932 = rules == NameRules::kCodePage932 && !IsUtf8(name);
   std::string lowered = raw932 ? LowerShiftJisModel(name) : LowerUtf8Model(name);
   CodePage cp = CodePageFor(raw932 ? 932 : 65001);

@@ -28,7 +28,8 @@ Inventory TakeInventory(const std::string& root);
 enum class NameRules { kUtf8, kCodePage932 };
 
 // The names a run may give an entry of name `name`: its own, and, when its lowered name
-// ends in ".bms" or ".$$$", the lowered name with either of those in place.
+// ends in ".bms" or ".$$$", the lowered name with either of those in place; a name that is
+// no text in the code page keeps its bytes and only changes its extension.
 bool MayBecome(NameRules rules, const std::string& name, const std::string& new_name);
 
 // Passes when every entry is still there with its inode, directory and content, and has a

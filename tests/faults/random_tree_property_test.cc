@@ -218,18 +218,19 @@ void CheckTrees(int code_page, const char* collation, NameRules rules, int count
       ASSERT_EQ(first.out, "");  // no report after an error
     }
 
-    // Without faults the run completes; and a run after a fault-free one renames nothing.
-    Outcome second = RunCliOn(platform, args);
-    ASSERT_EQ(second.exit_code, kExitOk) << second.err;
-    ASSERT_TRUE(CountsAgree(second.out)) << second.out;
-    const Inventory after_second = TakeInventory(tree.root());
-    ASSERT_TRUE(NothingLost(rules, start, after_second));
-    if (!faulty) {
-      ASSERT_TRUE(SameEntries(after_first, after_second)) << second.err;
+    // Without faults every run completes, and two fault-free runs in a row settle the tree:
+    // a third renames nothing. (One is not always enough: a chart hidden beside a case twin
+    // comes back, since a restore is refused only by its very name, and the twin it kept
+    // from being disabled is disabled one run later.)
+    std::vector<Inventory> states = {after_first};
+    for (int run = 0; run < (faulty ? 3 : 2); ++run) {
+      Outcome next = RunCliOn(platform, args);
+      ASSERT_EQ(next.exit_code, kExitOk) << next.err;
+      ASSERT_TRUE(CountsAgree(next.out)) << next.out;
+      states.push_back(TakeInventory(tree.root()));
+      ASSERT_TRUE(NothingLost(rules, start, states.back()));
     }
-    Outcome third = RunCliOn(platform, args);
-    ASSERT_EQ(third.exit_code, kExitOk) << third.err;
-    ASSERT_TRUE(SameEntries(after_second, TakeInventory(tree.root()))) << third.err;
+    ASSERT_TRUE(SameEntries(states[states.size() - 2], states.back()));
   }
   // Both outcomes were met, so the faults did bite.
   EXPECT_GT(completed, count / 3);

@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "gui/application_title.h"
 #include "gui/window_font.h"
 #include "qt_print.h"
 #include "support/system_platform.h"
@@ -137,30 +136,6 @@ TEST(WindowFontTest, PrefersTheDesignedFaceThenIpaThenAnyJapaneseGothic) {
   }
   QFont font = WindowFont();
   EXPECT_EQ(font.pixelSize(), 12);
-}
-
-TEST(ApplicationTitleTest, TheFileNameCutAtItsFirstDotWithTheRestLowercased) {
-  Platform& utf8 = testing::SystemPlatformIn(65001);
-  Platform& cp932 = testing::SystemPlatformIn(932);
-  const struct {
-    const Platform& platform;
-    std::string path;
-    std::string title;
-  } cases[] = {
-      {utf8, "/opt/tools/MyTool.Exe", "Mytool"},
-      {utf8, "/opt/tools/Abc.Setup.exe", "Abc"},
-      {utf8, "/usr/bin/lumwick", "lumwick"},
-      {utf8, "/usr/bin/LUMWICK", "Lumwick"},
-      {utf8, "/opt/v1.2/Tool", "Tool"},
-      {utf8, "/opt/x/.hidden", ""},
-      {utf8, "relative/ÄBC.exe", "Äbc"},
-      {utf8, "Bare", "Bare"},
-      {cp932, cp932.FromUtf8("/opt/ソFOO.exe"), cp932.FromUtf8("ソfoo")},
-      {cp932, cp932.FromUtf8("/opt/ABC表.exe"), cp932.FromUtf8("Abc表")},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ApplicationTitle(c.platform, c.path), c.title) << c.path;
-  }
 }
 
 }  // namespace

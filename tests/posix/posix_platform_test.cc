@@ -51,18 +51,19 @@ TEST_F(PosixPlatformTest, PathsResolveWithoutRegardToLetterCase) {
   EXPECT_TRUE(platform_.FileTest(root + "/GAME/Clear.Dat"));
 }
 
-TEST_F(PosixPlatformTest, FileTestWantsAFileWithAnMsDosTime) {
+TEST_F(PosixPlatformTest, FileTestWantsAnEntryThatIsNoDirectoryWhateverItsDate) {
   tree_.Write("g/clear.dat", "");
   tree_.MakeDir("h/clear.dat");
+  // Archives and backups often leave dates outside what MS-DOS times can hold.
   tree_.Write("old/clear.dat", "");
-  SetMtime(tree_.Path("old/clear.dat"), 86400 * 365 * 5);  // 1975
+  SetMtime(tree_.Path("old/clear.dat"), 0);  // 1970
   tree_.Write("late/clear.dat", "");
   SetMtime(tree_.Path("late/clear.dat"), 4354819200);  // 2108
   tree_.Symlink("../g/clear.dat", "linked/clear.dat");
   EXPECT_TRUE(platform_.FileTest(tree_.Path("g/clear.dat")));
   EXPECT_FALSE(platform_.FileTest(tree_.Path("h/clear.dat")));
-  EXPECT_FALSE(platform_.FileTest(tree_.Path("old/clear.dat")));
-  EXPECT_FALSE(platform_.FileTest(tree_.Path("late/clear.dat")));
+  EXPECT_TRUE(platform_.FileTest(tree_.Path("old/clear.dat")));
+  EXPECT_TRUE(platform_.FileTest(tree_.Path("late/clear.dat")));
   EXPECT_FALSE(platform_.FileTest(tree_.Path("none/clear.dat")));
   EXPECT_TRUE(platform_.FileTest(tree_.Path("linked/clear.dat")));
 }
@@ -175,25 +176,56 @@ TEST_F(PosixPlatformTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
   auto entries = List(*directory);
 
   DirEntry a = entries["a.bms"];
-  RenameResult renamed = directory->Rename(&a, "a.$$$");
+  RenameResult renamed = directory->Rename(&a, "a.$$$", NameClash::kAnyLetterCase);
   EXPECT_TRUE(renamed.renamed) << renamed.reason;
   EXPECT_EQ(a.name, "a.$$$");
   EXPECT_EQ(tree_.Read("g/a.$$$"), "a");
 
   DirEntry b = entries["b.bms"];
-  RenameResult refused = directory->Rename(&b, "b.$$$");  // "B.$$$" holds the name
+  // "B.$$$" holds the name in other letter case.
+  RenameResult refused = directory->Rename(&b, "b.$$$", NameClash::kAnyLetterCase);
   EXPECT_FALSE(refused.renamed);
   EXPECT_FALSE(refused.reason.empty());
   EXPECT_EQ(b.name, "b.bms");
 
   DirEntry c = entries["c.bms"];
-  EXPECT_FALSE(directory->Rename(&c, "A.$$$").renamed);  // the name the first rename made
-  EXPECT_FALSE(directory->Rename(&c, "c.bms").renamed);  // itself
+  EXPECT_FALSE(directory->Rename(&c, "A.$$$", NameClash::kAnyLetterCase).renamed);
+  EXPECT_FALSE(directory->Rename(&c, "c.bms", NameClash::kAnyLetterCase).renamed);  // itself
+  // Only the very name counts as taken: "a.$$$" made by the first rename still is.
+  EXPECT_FALSE(directory->Rename(&c, "a.$$$", NameClash::kExactName).renamed);
 
   EXPECT_EQ(
       tree_.Snapshot(),
       (std::map<std::string, std::string>{
           {"g", "<dir>"}, {"g/a.$$$", "a"}, {"g/b.bms", "b"}, {"g/B.$$$", "B"}, {"g/c.bms", "c"}}));
+}
+
+TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
+  tree_.Write("g/a.$$$", "hidden");
+  tree_.Write("g/A.BMS", "twin");
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  DirEntry hidden = List(*directory)["a.$$$"];
+  EXPECT_FALSE(directory->Rename(&hidden, "a.bms", NameClash::kAnyLetterCase).renamed);
+  EXPECT_TRUE(directory->Rename(&hidden, "a.bms", NameClash::kExactName).renamed);
+  EXPECT_EQ(tree_.Read("g/a.bms"), "hidden");
+  EXPECT_EQ(tree_.Read("g/A.BMS"), "twin");
+}
+
+TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExtension) {
+  // "アイウ.BMS" in Shift-JIS, under UTF-8: lowercasing would take the second bytes 41 43 45
+  // for letters and make "ヂツテ" of it for good.
+  const std::string stem = "\x83\x41\x83\x43\x83\x45";
+  tree_.Write("g/" + stem + ".BMS", "raw");
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  DirEntry entry = List(*directory)[stem + ".BMS"];
+  ASSERT_TRUE(directory
+                  ->Rename(&entry, platform_.Lowercase(entry.name.substr(0, 6)) + ".$$$",
+                           NameClash::kAnyLetterCase)
+                  .renamed);
+  EXPECT_EQ(tree_.Read("g/" + stem + ".$$$"), "raw");
+  ASSERT_TRUE(directory->Rename(&entry, "whatever.bms", NameClash::kExactName).renamed);
+  EXPECT_EQ(tree_.Read("g/" + stem + ".bms"), "raw");
+  EXPECT_EQ(tree_.Snapshot().size(), 2u);
 }
 
 TEST_F(PosixPlatformTest, SubdirectoryOnTheWalkPathIsNotEnteredAgain) {
@@ -213,6 +245,27 @@ TEST_F(PosixPlatformTest, SubdirectoryOnTheWalkPathIsNotEnteredAgain) {
   EXPECT_TRUE(b->OpenSubdirectory(entries["elsewhere"]));
 }
 
+TEST_F(PosixPlatformTest, LinksAreWalkedOnlyToDirectoriesOutsideAndOnlyOnce) {
+  tree_.MakeDir("g/A");
+  tree_.MakeDir("g/B");
+  tree_.Symlink("../A", "g/B/linkA");      // inside: reached as g/A
+  tree_.Symlink("../../out", "g/B/out1");  // outside
+  tree_.Symlink("../../out", "g/B/out2");  // the same outside folder again
+  tree_.MakeDir("out");
+  auto g = platform_.OpenDirectory(tree_.Path("g"));
+  auto b = g->OpenSubdirectory(List(*g)["B"]);
+  ASSERT_TRUE(b);
+  auto entries = List(*b);
+  EXPECT_FALSE(b->OpenSubdirectory(entries["linkA"]));
+  auto out = b->OpenSubdirectory(entries["out1"]);
+  EXPECT_TRUE(out);
+  out.reset();
+  EXPECT_FALSE(b->OpenSubdirectory(entries["out2"]));  // walked already in this walk
+  // A walk of its own starts afresh.
+  auto again = platform_.OpenDirectory(tree_.Path("g/B"));
+  EXPECT_TRUE(again->OpenSubdirectory(List(*again)["out2"]));
+}
+
 TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) {
   TempTree tree;
   PosixPlatform cp932(932, "ja_JP");
@@ -229,7 +282,10 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
   for (auto& [key, found] : entries) {
     if (key == "." || key == "..") continue;
     std::string lowered = cp932.Lowercase(found.name);
-    ASSERT_TRUE(directory->Rename(&found, lowered.substr(0, lowered.size() - 4) + ".$$$").renamed)
+    ASSERT_TRUE(directory
+                    ->Rename(&found, lowered.substr(0, lowered.size() - 4) + ".$$$",
+                             NameClash::kAnyLetterCase)
+                    .renamed)
         << key;
   }
   EXPECT_EQ(tree.Read("g/曲.$$$"), "utf8");
@@ -250,8 +306,10 @@ TEST(PosixPlatformShiftJisTest, ANameIsTakenWhateverFormItIsStoredIn) {
   while (directory->Next(&entry) && entry.key != "ａ.BMS") {
   }
   ASSERT_EQ(entry.key, "ａ.BMS");
-  EXPECT_FALSE(
-      directory->Rename(&entry, cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$").renamed);
+  EXPECT_FALSE(directory
+                   ->Rename(&entry, cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$",
+                            NameClash::kAnyLetterCase)
+                   .renamed);
   EXPECT_TRUE(tree.Exists("g/ａ.BMS"));
 }
 

@@ -39,11 +39,11 @@ class FaultDirectory : public Directory {
     return inner_->OpenFile(entry);
   }
 
-  RenameResult Rename(DirEntry* entry, const std::string& new_name) override {
+  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
     if (faults_.refuse_rename && faults_.refuse_rename(*entry, new_name)) {
       return {false, "refused by the test"};
     }
-    RenameResult result = inner_->Rename(entry, new_name);
+    RenameResult result = inner_->Rename(entry, new_name, clash);
     if (result.renamed && faults_.relist_renamed) relisted_.push_back(*entry);
     return result;
   }

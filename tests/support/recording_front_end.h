@@ -16,8 +16,7 @@ class RecordingFrontEnd : public RunFrontEnd {
   std::string hard = "17";
   bool report_wanted = true;
 
-  std::vector<std::string> events;  // "disable", "enable", "notice", "report", "refused"
-  std::vector<std::string> notices;
+  std::vector<std::string> events;    // "disable", "enable", "report", "refused"
   std::vector<std::string> refusals;  // "from -> to"
   std::string report;
   bool buttons_enabled = true;
@@ -34,17 +33,14 @@ class RecordingFrontEnd : public RunFrontEnd {
     events.push_back("enable");
     buttons_enabled = true;
   }
-  void ShowNotice(const std::string& text) override {
-    events.push_back("notice");
-    notices.push_back(text);
-  }
   void PlaceReport(const std::string& text) override {
     events.push_back("report");
     report = text;
   }
-  void RenameRefused(const std::string& from, const std::string& to, const std::string&) override {
+  void ChartHandled(const ChartEvent& event) override {
+    if (!event.refused) return;
     events.push_back("refused");
-    refusals.push_back(from + " -> " + to);
+    refusals.push_back(event.refused->from + " -> " + event.refused->to);
   }
 };
 

@@ -34,6 +34,17 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+bool IsUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void DecodeUtf8(std::string_view text, std::u16string* out) {
@@ -344,15 +355,25 @@ std::u16string IcuText::FoldDiskName(std::string_view disk_name) const {
   return text;
 }
 
+bool IcuText::IsText(std::string_view text) const {
+  if (IsAscii(text)) return true;
+  if (utf8()) return IsUtf8(text);
+  std::u16string units;
+  Decode(text, &units);
+  // The double-byte tables hold no surrogates: these units stand for bytes that do not decode.
+  for (char16_t unit : units) {
+    if (unit >= 0xDC00 && unit <= 0xDCFF) return false;
+  }
+  return true;
+}
+
 NameForm IcuText::DiskNameToText(std::string_view disk_name, std::string* text) const {
   text->assign(disk_name);
   if (IsAscii(disk_name)) return NameForm::kExact;
+  if (!IsUtf8(disk_name)) return NameForm::kRaw;
+  if (utf8()) return NameForm::kExact;
   std::u16string units;
   DecodeUtf8(disk_name, &units);
-  for (char16_t unit : units) {
-    if (unit >= 0xDC80 && unit <= 0xDCFF) return NameForm::kRaw;  // not UTF-8
-  }
-  if (utf8()) return NameForm::kExact;
   UErrorCode status = U_ZERO_ERROR;
   ucnv_reset(converter_);
   ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);

@@ -34,6 +34,9 @@ class IcuText {
   std::string FromUtf8(std::string_view utf8) const;  // substitutes what the code page lacks
   std::string ToUtf8(std::string_view text) const;    // substitutes U+FFFD for bad bytes
 
+  // Whether every byte of `text` belongs to a character of the code page.
+  bool IsText(std::string_view text) const;
+
   NameForm DiskNameToText(std::string_view disk_name, std::string* text) const;
   // The disk name for a name the run built: UTF-8 where the bytes decode, else the bytes.
   std::string TextToDiskName(std::string_view text) const;

@@ -83,6 +83,21 @@ std::string WithExtensionOf(const std::string& disk_name, const std::string& new
   return (dot == std::string::npos ? disk_name : disk_name.substr(0, dot)) + extension;
 }
 
+// The real path of an open directory, or empty when it cannot be told.
+std::string RealPathOf(int fd) {
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string path(256, '\0');
+  for (;;) {
+    ssize_t n = readlink(link.c_str(), path.data(), path.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < path.size()) {
+      path.resize(static_cast<std::size_t>(n));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 // Renames without ever replacing an entry; returns 0 or an errno value.
 int RenameNoReplace(int fd, const std::string& from, const std::string& to) {
   if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -101,27 +116,27 @@ int RenameNoReplace(int fd, const std::string& from, const std::string& to) {
 
 std::unique_ptr<PosixDirectory> PosixDirectory::Open(const IcuText& text, int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  DIR* dir = fdopendir(fd);
+  auto walk = std::make_shared<WalkState>();
+  walk->root = RealPathOf(fd);
+  if (!walk->root.empty() && walk->root.back() != '/') walk->root += '/';
+  DIR* dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
   if (dir == nullptr) {
     close(fd);
     return nullptr;
   }
   return std::unique_ptr<PosixDirectory>(
-      new PosixDirectory(text, dir, std::make_shared<WalkPath>(), {st.st_dev, st.st_ino}));
+      new PosixDirectory(text, dir, std::move(walk), {st.st_dev, st.st_ino}));
 }
 
-PosixDirectory::PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkPath> walk_path,
-                               WalkPath::value_type id)
-    : text_(text), dir_(dir), fd_(dirfd(dir)), walk_path_(std::move(walk_path)), id_(id) {
-  walk_path_->insert(id_);
+PosixDirectory::PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkState> walk,
+                               DirectoryId id)
+    : text_(text), dir_(dir), fd_(dirfd(dir)), walk_(std::move(walk)), id_(id) {
+  walk_->path.insert(id_);
+  walk_->walked.insert(id_);
 }
 
 PosixDirectory::~PosixDirectory() {
-  walk_path_->erase(id_);
+  walk_->path.erase(id_);
   closedir(dir_);
 }
 
@@ -143,6 +158,10 @@ bool PosixDirectory::Next(DirEntry* entry) {
       // Links count as what they point to; a dangling one as neither file nor directory.
       struct stat st;
       entry->kind = fstatat(fd_, d->d_name, &st, 0) == 0 ? KindOf(st) : EntryKind::kOther;
+      if (d->d_type == DT_LNK ||
+          (fstatat(fd_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))) {
+        entry->flags |= kEntryIsLink;
+      }
       break;
     }
     default:
@@ -156,18 +175,21 @@ std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entr
   int fd = openat(fd_, entry.key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || walk_path_->count({st.st_dev, st.st_ino}) != 0) {
-    close(fd);
-    return nullptr;
+  bool walk = fstat(fd, &st) == 0 && walk_->path.count({st.st_dev, st.st_ino}) == 0 &&
+              walk_->walked.count({st.st_dev, st.st_ino}) == 0;
+  if (walk && (entry.flags & kEntryIsLink) != 0 && !walk_->root.empty()) {
+    // Below the game directory, the walk reaches the link's target under its own path: a
+    // second visit would count its charts twice and decide them by listing order.
+    std::string target = RealPathOf(fd) + '/';
+    walk = target.compare(0, walk_->root.size(), walk_->root) != 0;
   }
-  // As Open, but with the status just read.
-  DIR* dir = fdopendir(fd);
+  DIR* dir = walk ? fdopendir(fd) : nullptr;
   if (dir == nullptr) {
     close(fd);
     return nullptr;
   }
   return std::unique_ptr<PosixDirectory>(
-      new PosixDirectory(text_, dir, walk_path_, {st.st_dev, st.st_ino}));
+      new PosixDirectory(text_, dir, walk_, {st.st_dev, st.st_ino}));
 }
 
 OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
@@ -184,8 +206,11 @@ OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
 }
 
 std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string& new_name) const {
-  switch (static_cast<NameForm>(entry.flags)) {
+  switch (static_cast<NameForm>(entry.flags & ~kEntryIsLink)) {
     case NameForm::kRaw:
+      // Bytes that are no text in the code page: lowercasing would take parts of characters
+      // for letters and make another name for good. Only the extension changes.
+      if (!text_.IsText(entry.name)) return WithExtensionOf(entry.key, new_name);
       return new_name;
     case NameForm::kLossy:
       // The code page cannot hold this name: never write its substitution characters.
@@ -215,12 +240,12 @@ void PosixDirectory::LoadFoldedNames() {
   close(fd);
 }
 
-RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name) {
+RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name, NameClash clash) {
   std::string target = DiskTarget(*entry, new_name);
   if (!folded_loaded_) LoadFoldedNames();
   std::u16string folded_target = text_.FoldDiskName(target);
   auto taken = folded_names_.find(folded_target);
-  if (taken != folded_names_.end() && taken->second > 0) {
+  if (clash == NameClash::kAnyLetterCase && taken != folded_names_.end() && taken->second > 0) {
     return {false, "an entry of that name already exists (letter case aside)"};
   }
   if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
@@ -231,7 +256,8 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   if (old != folded_names_.end() && old->second > 0) --old->second;
   ++folded_names_[folded_target];
   entry->key = target;
-  entry->flags = static_cast<int>(text_.DiskNameToText(target, &entry->name));
+  entry->flags =
+      static_cast<int>(text_.DiskNameToText(target, &entry->name)) | (entry->flags & kEntryIsLink);
   return {true, {}};
 }
 

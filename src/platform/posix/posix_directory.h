@@ -15,9 +15,21 @@ namespace lumwick::posix {
 
 class IcuText;
 
-// The directories open on the way down from where the walk began (device and inode), for
-// spotting link loops: each directory is in it for as long as it is open.
-using WalkPath = std::set<std::pair<dev_t, ino_t>>;
+using DirectoryId = std::pair<dev_t, ino_t>;
+
+// What all the listings of one walk share.
+struct WalkState {
+  // The directories open on the way down from where the walk began, for spotting link
+  // loops: each directory is in it for as long as it is open.
+  std::set<DirectoryId> path;
+  // Every directory walked so far: none is walked twice.
+  std::set<DirectoryId> walked;
+  // The real path of the directory where the walk began, with a final "/".
+  std::string root;
+};
+
+// A DirEntry flag beside the name form: the entry is a symbolic link.
+inline constexpr int kEntryIsLink = 0x100;
 
 class PosixDirectory : public Directory {
  public:
@@ -28,19 +40,18 @@ class PosixDirectory : public Directory {
   bool Next(DirEntry* entry) override;
   std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override;
   OpenResult OpenFile(const DirEntry& entry) override;
-  RenameResult Rename(DirEntry* entry, const std::string& new_name) override;
+  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override;
 
  private:
-  PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkPath> walk_path,
-                 WalkPath::value_type id);
+  PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkState> walk, DirectoryId id);
   std::string DiskTarget(const DirEntry& entry, const std::string& new_name) const;
   void LoadFoldedNames();
 
   const IcuText& text_;
   DIR* dir_;
   int fd_;
-  std::shared_ptr<WalkPath> walk_path_;
-  WalkPath::value_type id_;
+  std::shared_ptr<WalkState> walk_;
+  DirectoryId id_;
   // How many entries fold to each name; read on the first rename, kept up to date after.
   std::unordered_map<std::u16string, int> folded_names_;
   bool folded_loaded_ = false;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 #include "platform/posix/cache_fetcher.h"
 #include "platform/posix/error_codes.h"
@@ -26,14 +25,6 @@ int CodeFor(int error, const ResolvedPath& resolved) {
 
 bool StatResolved(const ResolvedPath& resolved, struct stat* st) {
   return !resolved.path.empty() && stat(resolved.path.c_str(), st) == 0;
-}
-
-// Whether a last-write time, in local time, can be written as an MS-DOS date and time.
-bool InDosRange(time_t seconds) {
-  struct tm local;
-  if (localtime_r(&seconds, &local) == nullptr) return false;
-  int year = local.tm_year + 1900;
-  return year >= 1980 && year <= 2107;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -64,8 +55,7 @@ bool PosixPlatform::DirectoryExists(const std::string& path) {
 
 bool PosixPlatform::FileTest(const std::string& path) {
   struct stat st;
-  return StatResolved(ResolvePath(text_, path), &st) && !S_ISDIR(st.st_mode) &&
-         InDosRange(st.st_mtim.tv_sec);
+  return StatResolved(ResolvePath(text_, path), &st) && !S_ISDIR(st.st_mode);
 }
 
 FileBytes PosixPlatform::ReadWholeFile(const std::string& path) {

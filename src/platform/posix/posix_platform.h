@@ -21,6 +21,7 @@ class PosixPlatform : public Platform {
   std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
+  char PathSeparator() const override { return '/'; }
 
   bool DirectoryExists(const std::string& path) override;
   bool FileTest(const std::string& path) override;

@@ -1,4 +1,4 @@
-#include "gui/main_form.h"
+#include "gui/qt_main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +78,9 @@ Faults RecordUnreadable(int code) {
   return faults;
 }
 
-class MainFormTest : public ::testing::Test {
+class QtMainWindowTest : public ::testing::Test {
  protected:
-  MainFormTest() { tree_.MakeDir("app"); }
+  QtMainWindowTest() { tree_.MakeDir("app"); }
 
   QtMainWindow& MakeForm(Faults faults = {}, const std::string& executable = "app/Lumwick") {
     platform_ = std::make_unique<WindowPlatform>(real_, std::move(faults), tree_.Path(executable));
@@ -102,7 +102,7 @@ class MainFormTest : public ::testing::Test {
   }
   QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
   QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
-  QCheckBox* LogCheckBox() { return Find<QCheckBox>("LogCheckBox"); }
+  QCheckBox* ReportCheckBox() { return Find<QCheckBox>("LogCheckBox"); }
   void Click(const char* button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
   bool ButtonsEnabled() {
     return Button("SelectButton")->isEnabled() && Button("DisableButton")->isEnabled();
@@ -143,7 +143,7 @@ class MainFormTest : public ::testing::Test {
   std::unique_ptr<QtMainWindow> form_;
 };
 
-TEST_F(MainFormTest, ControlsFollowTheLayoutTable) {
+TEST_F(QtMainWindowTest, ControlsFollowTheLayoutTable) {
   MakeForm();
   const struct {
     const char* name;
@@ -196,11 +196,11 @@ TEST_F(MainFormTest, ControlsFollowTheLayoutTable) {
       EXPECT_FALSE(button->autoDefault()) << row.name;
     }
   }
-  EXPECT_TRUE(LogCheckBox()->isChecked());
-  EXPECT_EQ(LogCheckBox()->layoutDirection(), Qt::LeftToRight);  // the caption on the right
+  EXPECT_TRUE(ReportCheckBox()->isChecked());
+  EXPECT_EQ(ReportCheckBox()->layoutDirection(), Qt::LeftToRight);  // the caption on the right
 }
 
-TEST_F(MainFormTest, TheWindowIsAFixedDialogFrame) {
+TEST_F(QtMainWindowTest, TheWindowIsAFixedDialogFrame) {
   QtMainWindow& form = ShowForm();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumwick"));
   EXPECT_EQ(form.size(), QSize(558, 107));
@@ -223,7 +223,7 @@ TEST_F(MainFormTest, TheWindowIsAFixedDialogFrame) {
   EXPECT_FALSE(font.italic());
 }
 
-TEST_F(MainFormTest, DirEditHasTheFocusFirstAndTabFollowsTheLayout) {
+TEST_F(QtMainWindowTest, DirEditHasTheFocusFirstAndTabFollowsTheLayout) {
   QtMainWindow& form = ShowForm();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -237,7 +237,7 @@ TEST_F(MainFormTest, DirEditHasTheFocusFirstAndTabFollowsTheLayout) {
                                 "LogCheckBox", "DirEdit"}));
 }
 
-TEST_F(MainFormTest, ARunRenamesChartsAndPutsTheReportOnTheClipboard) {
+TEST_F(QtMainWindowTest, ARunRenamesChartsAndPutsTheReportOnTheClipboard) {
   const std::string game = MakeGame();
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   ShowForm();
@@ -261,18 +261,18 @@ TEST_F(MainFormTest, ARunRenamesChartsAndPutsTheReportOnTheClipboard) {
       Report({{1, {1, 0, 0}}, {3, {1, 1, 0}}, {5, {1, 1, 0}}, {12, {2, 1, 0}}, {16, {1, 0, 0}}}));
 }
 
-TEST_F(MainFormTest, WithoutTheTickTheClipboardIsLeftAlone) {
+TEST_F(QtMainWindowTest, WithoutTheTickTheClipboardIsLeftAlone) {
   const std::string game = MakeGame();
   ShowForm();
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  LogCheckBox()->setChecked(false);
+  ReportCheckBox()->setChecked(false);
   StartRun(game);
   ExpectGameRun();
   EXPECT_TRUE(desktop_.placed.empty());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
-TEST_F(MainFormTest, ButtonsAreDisabledForTheWholeWalkAndTheFocusIsGone) {
+TEST_F(QtMainWindowTest, ButtonsAreDisabledForTheWholeWalkAndTheFocusIsGone) {
   const std::string game = MakeGame();
   struct Seen {
     bool select_enabled;
@@ -302,7 +302,7 @@ TEST_F(MainFormTest, ButtonsAreDisabledForTheWholeWalkAndTheFocusIsGone) {
   EXPECT_EQ(form_->focusWidget(), nullptr);
 }
 
-TEST_F(MainFormTest, FailedChecksShowTheMessageBoxUnderTheApplicationTitle) {
+TEST_F(QtMainWindowTest, FailedChecksShowTheMessageBoxUnderTheApplicationTitle) {
   tree_.MakeDir("nogame");
   tree_.Write("afile", "x");
   ShowForm({}, "app/MyTool.Exe");
@@ -331,7 +331,7 @@ TEST_F(MainFormTest, FailedChecksShowTheMessageBoxUnderTheApplicationTitle) {
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Lumwick"));
 }
 
-TEST_F(MainFormTest, ErrorsThatEndARunAreShownOnceTheButtonsAreBack) {
+TEST_F(QtMainWindowTest, ErrorsThatEndARunAreShownOnceTheButtonsAreBack) {
   const struct {
     const char* dir;
     Faults faults;
@@ -383,7 +383,7 @@ TEST_F(MainFormTest, ErrorsThatEndARunAreShownOnceTheButtonsAreBack) {
   }
 }
 
-TEST_F(MainFormTest, TheBoundaryShowsOtherErrorsAndKeepsEAbortSilent) {
+TEST_F(QtMainWindowTest, TheBoundaryShowsOtherErrorsAndKeepsEAbortSilent) {
   const std::string game = MakeGame();
   ShowForm();
   platform_->on_open_directory = [](const std::string&) { throw SilentAbort(); };
@@ -399,7 +399,7 @@ TEST_F(MainFormTest, TheBoundaryShowsOtherErrorsAndKeepsEAbortSilent) {
   EXPECT_TRUE(ButtonsEnabled());
 }
 
-TEST_F(MainFormTest, TheChooserFillsDirEditOrChangesNothing) {
+TEST_F(QtMainWindowTest, TheChooserFillsDirEditOrChangesNothing) {
   ShowForm();
   QLineEdit* dir_edit = Edit("DirEdit");
   dir_edit->setText(QStringLiteral("/typed/before"));
@@ -416,13 +416,13 @@ TEST_F(MainFormTest, TheChooserFillsDirEditOrChangesNothing) {
   EXPECT_FALSE(tree_.Exists("app/lumwick.ini"));
 }
 
-TEST_F(MainFormTest, SettingsAreReadAtCreationAndWrittenAtDestruction) {
+TEST_F(QtMainWindowTest, SettingsAreReadAtCreationAndWrittenAtDestruction) {
   tree_.Write("app/lumwick.ini", "; mine\n[window]\nleft=3\n[dir]\nbm98dir=/saved/ゲーム\n");
   MakeForm();
   EXPECT_EQ(Edit("DirEdit")->text(), QStringLiteral("/saved/ゲーム"));
   EXPECT_EQ(Edit("EasyEdit")->text(), QStringLiteral("0"));
   EXPECT_EQ(Edit("HardEdit")->text(), QStringLiteral("17"));
-  EXPECT_TRUE(LogCheckBox()->isChecked());
+  EXPECT_TRUE(ReportCheckBox()->isChecked());
   // A change by hand while the program runs is overwritten at shutdown.
   tree_.Write("app/lumwick.ini", "; mine\n[window]\nleft=3\n[dir]\nbm98dir=/by hand\n");
   Edit("DirEdit")->setText(QStringLiteral("/new/ディレクトリ"));
@@ -433,7 +433,7 @@ TEST_F(MainFormTest, SettingsAreReadAtCreationAndWrittenAtDestruction) {
   EXPECT_TRUE(desktop_.shown.empty());
 }
 
-TEST_F(MainFormTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
+TEST_F(QtMainWindowTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
   tree_.Write("app/lumwick.ini", "[dir]\nbm98dir=/saved\n");
   platform_ = std::make_unique<WindowPlatform>(real_, Faults{}, tree_.Path("app/Lumwick"));
   platform_->on_read_whole_file = [](const std::string&) { throw RunError("読めません"); };
@@ -442,7 +442,7 @@ TEST_F(MainFormTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
   EXPECT_EQ(desktop_.shown[0].kind, Shown::kError);
   EXPECT_EQ(desktop_.shown[0].text, QStringLiteral("読めません."));
   EXPECT_EQ(desktop_.shown[0].owner, nullptr);  // not shown yet
-  // The rest of FormCreate was skipped; the window is whole and works.
+  // The rest of the settings load was skipped; the window is whole and works.
   EXPECT_EQ(Edit("DirEdit")->text(), QString());
   platform_->on_read_whole_file = nullptr;
   form_->show();
@@ -452,17 +452,17 @@ TEST_F(MainFormTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
   EXPECT_EQ(desktop_.shown[1].text, QStringLiteral("指定されたディレクトリは存在しません"));
 }
 
-TEST_F(MainFormTest, AFirstStartCreatesTheSettingsFileEvenWhenEmpty) {
+TEST_F(QtMainWindowTest, AFirstStartCreatesTheSettingsFileEvenWhenEmpty) {
   MakeForm();
   EXPECT_EQ(Edit("DirEdit")->text(), QString());
   form_.reset();
   EXPECT_EQ(tree_.Read("app/lumwick.ini"), "[dir]\nbm98dir=\n");
 }
 
-TEST_F(MainFormTest, TheSessionEndSavesWhileTheWindowStays) {
+TEST_F(QtMainWindowTest, TheSessionEndSavesWhileTheWindowStays) {
   ShowForm();
   Edit("DirEdit")->setText(QStringLiteral("/at/logout"));
-  form_->SaveGameDirectory();
+  form_->SaveForSessionEnd();
   EXPECT_EQ(tree_.Read("app/lumwick.ini"), "[dir]\nbm98dir=/at/logout\n");
   EXPECT_TRUE(form_->isVisible());
   Edit("DirEdit")->setText(QStringLiteral("/later"));
@@ -470,7 +470,7 @@ TEST_F(MainFormTest, TheSessionEndSavesWhileTheWindowStays) {
   EXPECT_EQ(tree_.Read("app/lumwick.ini"), "[dir]\nbm98dir=/later\n");
 }
 
-TEST_F(MainFormTest, AFailedWriteAtShutdownIsShownOnceAndShutdownGoesOn) {
+TEST_F(QtMainWindowTest, AFailedWriteAtShutdownIsShownOnceAndShutdownGoesOn) {
   ShowForm({}, "gone/MyTool.Exe");
   Edit("DirEdit")->setText(QStringLiteral("/games"));
   std::vector<bool> visible_when_shown;
@@ -488,7 +488,7 @@ TEST_F(MainFormTest, AFailedWriteAtShutdownIsShownOnceAndShutdownGoesOn) {
   EXPECT_FALSE(tree_.Exists("gone"));
 }
 
-TEST_F(MainFormTest, TextsCrossTheCodePageBothWays) {
+TEST_F(QtMainWindowTest, TextsCrossTheCodePageBothWays) {
   Platform& cp932 = testing::SystemPlatformIn(932);
   tree_.Write("ゲーム/clear.dat", cp932.FromUtf8("曲\\あ.bms\r\n"));
   tree_.Write("ゲーム/曲/あ.bms", Chart("#PLAYLEVEL 0"));

@@ -1,4 +1,4 @@
-#include "gui/application_title.h"
+#include "app/application_title.h"
 
 #include <algorithm>
 
@@ -42,7 +42,9 @@ std::string ApplicationTitle(const Platform& platform, std::string_view executab
   std::size_t name_start = 0;
   for (std::size_t i = 0; i < executable_path.size();
        i += CharLength(code_page, executable_path, i)) {
-    if (executable_path[i] == '/') name_start = i + 1;
+    char c = executable_path[i];
+    // "/" and "\\" end a folder's name, and "X:" a drive's, as Windows reads a path.
+    if (c == '/' || c == '\\' || (c == ':' && i == 1)) name_start = i + 1;
   }
   std::string_view name = executable_path.substr(name_start);
   for (std::size_t i = 0; i < name.size(); i += CharLength(code_page, name, i)) {

@@ -1,0 +1,109 @@
+#include "app/main_window.h"
+
+#include <exception>
+
+#include "app/application_title.h"
+#include "app/window_view.h"
+#include "platform/platform.h"
+#include "run/error_text.h"
+#include "run/errors.h"
+#include "run/messages.h"
+#include "run/settings.h"
+
+namespace lumwick {
+
+MainWindow::MainWindow(Platform& platform, WindowView& view)
+    : platform_(platform),
+      view_(view),
+      application_title_(platform.ToUtf8(ApplicationTitle(platform, platform.ExecutablePath()))) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::LoadSettings() {
+  Guarded([this] {
+    settings_ = std::make_unique<SettingsFile>(platform_, SettingsPath(platform_));
+    std::string value = settings_->ReadString(kGameDirSection, kGameDirKey, "");
+    loaded_text_ = platform_.ToUtf8(value);
+    loaded_value_ = std::move(value);
+    view_.SetGameDirectoryText(loaded_text_);
+  });
+}
+
+void MainWindow::SaveSettings() {
+  Guarded([this] {
+    // Released whichever way the write ends.
+    std::unique_ptr<SettingsFile> settings = std::move(settings_);
+    if (settings) WriteGameDirectory(*settings);
+  });
+}
+
+void MainWindow::SaveForSessionEnd() {
+  Guarded([this] {
+    if (settings_) WriteGameDirectory(*settings_);
+  });
+}
+
+void MainWindow::ChooseGameDirectory() {
+  Guarded([this] {
+    std::optional<std::string> folder = view_.ChooseFolder(messages::kChooseDirectoryPrompt);
+    if (folder) view_.SetGameDirectoryText(*folder);
+  });
+}
+
+void MainWindow::Run() {
+  Guarded([this] {
+    RunResult result = PerformDisableRun(platform_, *this);
+    switch (result.kind) {
+      case RunResult::Kind::kNotice:
+        view_.ShowMessage(application_title_, platform_.ToUtf8(result.message));
+        break;
+      case RunResult::Kind::kError:
+        ShowError(result.message);
+        break;
+      case RunResult::Kind::kDone:
+      case RunResult::Kind::kAborted:
+        break;
+    }
+  });
+}
+
+void MainWindow::WriteGameDirectory(SettingsFile& settings) {
+  std::string text = view_.GameDirectoryText();
+  // Unchanged since it was read: the value goes back as it was, even where the code page
+  // could not show it.
+  std::string value =
+      loaded_value_ && text == loaded_text_ ? *loaded_value_ : platform_.FromUtf8(text);
+  settings.WriteString(kGameDirSection, kGameDirKey, value);
+}
+
+std::string MainWindow::GameDirectory() { return platform_.FromUtf8(view_.GameDirectoryText()); }
+std::string MainWindow::EasyText() { return platform_.FromUtf8(view_.EasyText()); }
+std::string MainWindow::HardText() { return platform_.FromUtf8(view_.HardText()); }
+bool MainWindow::ReportWanted() { return view_.ReportChecked(); }
+void MainWindow::RunStarted() { view_.SetBusy(true); }
+void MainWindow::RunFinished() { view_.SetBusy(false); }
+
+void MainWindow::PlaceReport(const std::string& report) {
+  if (!view_.PlaceOnClipboard(platform_.ToUtf8(report))) {
+    throw RunError(platform_.FromUtf8(messages::kClipboardRefused));
+  }
+}
+
+void MainWindow::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const SilentAbort&) {
+    // Ends a handler without a word.
+  } catch (const RunError& error) {
+    ShowError(error.message());
+  } catch (const std::exception& error) {
+    ShowError(platform_.FromUtf8(error.what()));
+  }
+}
+
+void MainWindow::ShowError(const std::string& message) {
+  view_.ShowError(application_title_,
+                  platform_.ToUtf8(ErrorBoxText(platform_.code_page(), message)));
+}
+
+}  // namespace lumwick

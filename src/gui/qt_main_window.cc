@@ -1,0 +1,153 @@
+#include "gui/qt_main_window.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSessionManager>
+#include <limits>
+
+#include "gui/desktop.h"
+#include "gui/window_font.h"
+
+namespace lumwick {
+
+namespace {
+
+// The window's client size and its outer top-left corner on the screen, in pixels.
+constexpr QSize kClientSize(558, 107);
+constexpr QPoint kWindowPosition(192, 107);
+
+template <typename Control>
+Control* Place(QWidget* parent, const char* name, const QRect& geometry, const char* text) {
+  auto* control = new Control(QString::fromUtf8(text), parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(geometry);
+  return control;
+}
+
+// A label is as wide as its caption: the layout's widths are those at the designed font, and
+// a substitute face may need a few pixels more.
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QRect& geometry, const char* text) {
+  QLabel* label = Place<QLabel>(parent, name, geometry, text);
+  label->setWordWrap(false);
+  int needed = label->fontMetrics().horizontalAdvance(label->text());
+  if (needed > geometry.width()) label->resize(needed, geometry.height());
+  return label;
+}
+
+QLineEdit* PlaceEdit(QWidget* parent, const char* name, const QRect& geometry, const char* text) {
+  QLineEdit* edit = Place<QLineEdit>(parent, name, geometry, text);
+  edit->setMaxLength(std::numeric_limits<int>::max());
+  return edit;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const QRect& geometry,
+                         const char* text) {
+  QPushButton* button = Place<QPushButton>(parent, name, geometry, text);
+  // No button is the default: Enter in a box starts nothing.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      desktop_(desktop) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Lumwick"));
+  setFont(WindowFont());
+  setFixedSize(kClientSize);
+  move(kWindowPosition);
+
+  // Created in the layout's order; the object names are the layout's.
+  PlaceLabel(this, "Label1", {8, 14, 80, 12}, "BM98 Directory");
+  PlaceLabel(this, "Label2", {8, 48, 12, 12}, "☆");
+  PlaceLabel(this, "Label3", {64, 48, 158, 12}, "個以下の攻略済みデータと、☆");
+  PlaceLabel(this, "Label4", {264, 48, 185, 12}, "個以上の未攻略データを無効化する");
+  dir_edit_ = PlaceEdit(this, "DirEdit", {96, 11, 356, 20}, "");
+  select_button_ = PlaceButton(this, "SelectButton", {465, 8, 75, 25}, "選択");
+  easy_edit_ = PlaceEdit(this, "EasyEdit", {24, 44, 33, 20}, "0");
+  hard_edit_ = PlaceEdit(this, "HardEdit", {224, 44, 33, 20}, "17");
+  run_button_ = PlaceButton(this, "DisableButton", {464, 40, 75, 25}, "実行");
+  report_check_box_ =
+      Place<QCheckBox>(this, "LogCheckBox", {8, 80, 177, 17}, "ログをクリップボードに書き出す");
+  report_check_box_->setChecked(true);
+
+  setTabOrder(dir_edit_, select_button_);
+  setTabOrder(select_button_, easy_edit_);
+  setTabOrder(easy_edit_, hard_edit_);
+  setTabOrder(hard_edit_, run_button_);
+  setTabOrder(run_button_, report_check_box_);
+  // The first control in tab order has the focus when the window first becomes active.
+  dir_edit_->setFocus(Qt::OtherFocusReason);
+
+  behaviour_ = std::make_unique<MainWindow>(platform, static_cast<WindowView&>(*this));
+  connect(select_button_, &QPushButton::clicked, this,
+          [this] { behaviour_->ChooseGameDirectory(); });
+  connect(run_button_, &QPushButton::clicked, this, [this] { behaviour_->Run(); });
+#ifndef QT_NO_SESSIONMANAGER
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { SaveForSessionEnd(); });
+#endif
+  behaviour_->LoadSettings();
+}
+
+QtMainWindow::~QtMainWindow() {
+  hide();
+  behaviour_->SaveSettings();
+  behaviour_.reset();
+}
+
+QString QtMainWindow::application_title() const {
+  return QString::fromStdString(behaviour_->application_title());
+}
+
+std::string QtMainWindow::GameDirectoryText() { return dir_edit_->text().toStdString(); }
+void QtMainWindow::SetGameDirectoryText(const std::string& text) {
+  dir_edit_->setText(QString::fromStdString(text));
+}
+std::string QtMainWindow::EasyText() { return easy_edit_->text().toStdString(); }
+std::string QtMainWindow::HardText() { return hard_edit_->text().toStdString(); }
+bool QtMainWindow::ReportChecked() { return report_check_box_->isChecked(); }
+
+void QtMainWindow::SetBusy(bool busy) {
+  for (QPushButton* button : {select_button_, run_button_}) {
+    if (busy) {
+      // A disabled button gives up the focus to no other control.
+      if (focusWidget() == button) button->clearFocus();
+      button->setEnabled(false);
+      // The run keeps the event loop waiting: show the busy state now.
+      if (button->isVisible()) button->repaint();
+    } else {
+      button->setEnabled(true);
+    }
+  }
+}
+
+QWidget* QtMainWindow::BoxOwner() { return isVisible() ? this : nullptr; }
+
+void QtMainWindow::ShowMessage(const std::string& title, const std::string& text) {
+  desktop_.ShowMessage(BoxOwner(), QString::fromStdString(title), QString::fromStdString(text));
+}
+
+void QtMainWindow::ShowError(const std::string& title, const std::string& text) {
+  desktop_.ShowError(BoxOwner(), QString::fromStdString(title), QString::fromStdString(text));
+}
+
+std::optional<std::string> QtMainWindow::ChooseFolder(const std::string& prompt) {
+  std::optional<QString> folder = desktop_.ChooseDirectory(this, QString::fromStdString(prompt));
+  if (!folder) return std::nullopt;
+  return folder->toStdString();
+}
+
+bool QtMainWindow::PlaceOnClipboard(const std::string& text) {
+  return desktop_.PlaceText(QString::fromStdString(text));
+}
+
+}  // namespace lumwick

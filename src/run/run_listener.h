@@ -1,0 +1,43 @@
+#pragma once
+
+// What a walk tells the front end as it goes: one event per chart, in walk order.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run/chart_decision.h"
+
+namespace lumwick {
+
+// A rename the file system refused. Paths are the entry's real ones (its listed names),
+// code page bytes, with the platform's separator.
+struct RefusedRename {
+  std::string from;
+  std::string to;
+  std::string reason;  // in words, UTF-8
+};
+
+// What became of one chart (a ".bms" file, or a ".$$$" file, which is restored first).
+struct ChartEvent {
+  // Below the game directory, the listed names with "/" between them (code page bytes).
+  std::string_view relative_path;
+  // The path the run looks up in the clear list: the game directory and the lowercased
+  // names, with "\" between them.
+  std::string_view working_path;
+  bool was_disabled = false;     // listed as ".$$$"
+  bool disabled_after = false;   // ends as ".$$$"
+  std::optional<int32_t> level;  // nullopt when it was not read (its restore was refused)
+  bool cleared = false;          // looked up only when its level counts
+  DecisionRule rule = DecisionRule::kNoLevel;
+  const RefusedRename* refused = nullptr;  // the rename that the file system refused, if any
+};
+
+class RunListener {
+ public:
+  virtual ~RunListener() = default;
+  virtual void ChartHandled(const ChartEvent& event) = 0;
+};
+
+}  // namespace lumwick
