@@ -211,18 +211,28 @@ TEST_F(ReadAheadTest, AHugeDirectoryIsFetchedOnlyAsFarAsTheQueueHolds) {
   EXPECT_EQ(read_ahead.fetched(), 11u);
 }
 
-TEST_F(ReadAheadTest, StartsAtTheFirstReadThatWaitedUnlessTheSystemSaysOtherwise) {
+TEST_F(ReadAheadTest, StartsWhenReadsKeepWaitingUnlessTheSystemSaysOtherwise) {
   tree_.Write("g/a.bms", "#PLAYLEVEL 1");
   struct Case {
     ReadAheadStart start;
     std::vector<bool> reads;  // whether each chart read waited
     bool running;
   };
+  auto waits = [](int count) { return std::vector<bool>(count, true); };
+  // A warm cache: a wait now and then, and a few in a row, never add up.
+  std::vector<bool> warm;
+  for (int i = 0; i < 400; ++i) warm.push_back(i % 40 < 6 || i % 7 == 0);
+  // A cold cache after a warm part: nearly every read waits.
+  std::vector<bool> cold = warm;
+  for (int i = 0; i < 40; ++i) cold.push_back(i % 10 != 0);
   const Case cases[] = {
       {ReadAheadStart::kWhenWaiting, {}, false},
       {ReadAheadStart::kWhenWaiting, {false, false, false}, false},
-      {ReadAheadStart::kWhenWaiting, {false, true}, true},
-      {ReadAheadStart::kNever, {true, true}, false},
+      {ReadAheadStart::kWhenWaiting, waits(23), false},
+      {ReadAheadStart::kWhenWaiting, waits(24), true},
+      {ReadAheadStart::kWhenWaiting, warm, false},
+      {ReadAheadStart::kWhenWaiting, cold, true},
+      {ReadAheadStart::kNever, waits(100), false},
       {ReadAheadStart::kAtOnce, {}, true},
   };
   for (const Case& c : cases) {

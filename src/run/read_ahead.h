@@ -32,8 +32,10 @@ class ReadAhead {
     std::size_t queue = 4096;   // paths waiting to be fetched
   };
 
-  // Starts at once if the platform asks for it; otherwise at the first chart read that had
-  // to wait for the device, if the platform fetches at all.
+  // Starts at once if the platform asks for it; otherwise, if the platform fetches at all,
+  // once chart reads keep having to wait for the device: a cold cache. A read that waits now
+  // and then (a page the system let go) does not start it: on a warm cache fetching would
+  // only cost.
   ReadAhead(Platform& platform, std::string top);
   ReadAhead(Platform& platform, std::string top, Limits limits);
   // Stops the pool, waiting for the fetches under way (each a single listing or read).
@@ -44,7 +46,12 @@ class ReadAhead {
   // The walk's steps: it has entered a directory; it has read a chart.
   void DirectoryEntered() { Advance(); }
   void ChartRead(bool waited) {
-    if (waited && !tried_) Start();
+    if (!tried_) {
+      // Reads that waited must outnumber those that did not by a good margin: on a cold
+      // cache nearly every read waits, on a warm one a few now and then, some in a row.
+      cold_score_ = waited ? cold_score_ + 1 : cold_score_ > 0 ? cold_score_ - 1 : 0;
+      if (cold_score_ >= kColdScore) Start();
+    }
     Advance();
   }
 
@@ -80,7 +87,10 @@ class ReadAhead {
   Platform& platform_;
   const std::string top_;
   const Limits limits_;
+  static constexpr int kColdScore = 24;  // say, 24 reads in a row that waited
+
   bool tried_ = false;  // the walk's thread only
+  int cold_score_ = 0;  // the walk's thread only
   std::unique_ptr<CacheFetcher> fetcher_;
 
   std::atomic<std::size_t> progress_{0};  // the walk's steps

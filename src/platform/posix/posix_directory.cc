@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/posix/error_codes.h"
@@ -15,6 +16,10 @@
 namespace lumwick::posix {
 
 namespace {
+
+// Less than any device takes to answer a read, even a fast SSD, and far more than a copy
+// from memory.
+constexpr std::chrono::microseconds kDeviceRead{50};
 
 bool IsRegularFile(int fd) {
   struct stat st;
@@ -35,7 +40,8 @@ class PosixInputFile : public InputFile {
   // chart whose level line lies in its first block costs no extra system call.
   ReadResult Read(char* buffer, std::size_t size) override {
     if (!checked_ && reads_ > 0 && !Check()) return {0, 5};
-    bool waited = false;
+    bool refused = false;
+    std::chrono::steady_clock::time_point start;
     if (reads_++ == 0) {
       // The first read asks only for what is in memory already, so that the run learns
       // whether the cache is cold and fetching ahead would pay; anything but bytes (a cold
@@ -43,10 +49,15 @@ class PosixInputFile : public InputFile {
       struct iovec block = {buffer, size};
       ssize_t n = preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
       if (n > 0) return {static_cast<std::size_t>(n), 0};
-      waited = n < 0 && errno == EAGAIN;
+      refused = n < 0 && errno == EAGAIN;
+      if (refused) start = std::chrono::steady_clock::now();
     }
     for (;;) {
       ssize_t n = read(fd_, buffer, size);
+      // A refusal alone says little: a page in memory is refused too while the system is
+      // busy with it, as right after a rename. A read that then takes as long as a device
+      // does has waited.
+      bool waited = refused && std::chrono::steady_clock::now() - start >= kDeviceRead;
       if (n > 0) return {static_cast<std::size_t>(n), 0, waited};
       if (n < 0 && errno == EINTR) continue;
       int error = n < 0 ? errno : 0;
