@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -43,13 +44,20 @@ class PosixDirectory : public Directory {
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override;
 
  private:
-  PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkState> walk, DirectoryId id);
+  PosixDirectory(const IcuText& text, int fd, std::shared_ptr<WalkState> walk, DirectoryId id);
   std::string DiskTarget(const DirEntry& entry, const std::string& new_name) const;
+  // Reads the next block of the listing from the kernel; false at its end or on a failure.
+  bool Fill();
   void LoadFoldedNames();
 
   const IcuText& text_;
-  DIR* dir_;
   int fd_;
+  // The listing, read straight from the kernel, as the C library's own listing would read
+  // it, block by block; `listed_` is how far it has been handed out.
+  std::vector<char> block_;
+  std::size_t listed_ = 0;
+  int blocks_ = 0;
+  bool ended_ = false;
   std::shared_ptr<WalkState> walk_;
   DirectoryId id_;
   // How many entries fold to each name; read on the first rename, kept up to date after.
