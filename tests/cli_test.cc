@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,39 @@ TEST(CliBinaryTest, RunsAsAProgram) {
   EXPECT_TRUE(tree.Exists("曲/ａ.$$$"));
   status = std::system((std::string("'") + LUMWICK_CLI_PATH + "' 2>/dev/null >/dev/null").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 64);
+}
+
+// Standard output on a full disk or a closed pipe: it takes nothing.
+class FullStreamBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  int sync() override { return -1; }
+};
+
+TEST_F(CliTest, AReportThatCannotBeWrittenIsAnError) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 3"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--hard", "3", tree_.Path("g")}, {"--help"}, {"--version"}}) {
+    FullStreamBuf full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(platform_, args, out, err), 2) << args[0];
+    EXPECT_EQ(err.str(), "lumwick-cli: cannot write to standard output\n") << args[0];
+  }
+  EXPECT_TRUE(tree_.Exists("g/a.$$$"));  // the renames made stay, as after any error
+  // The real program on a full device.
+  int status = std::system(
+      (std::string("'") + LUMWICK_CLI_PATH + "' --help >/dev/full 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST_F(CliTest, DashHIsHelp) {
+  Outcome outcome = Run({"-h"});
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.out.rfind("usage: lumwick-cli", 0), 0u);
 }
 
 TEST_F(CliTest, BadUsageExitsWith64) {

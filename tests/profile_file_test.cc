@@ -52,10 +52,16 @@ TEST(ReadProfileStringTest, FindsTheKeyOfTheSection) {
       {"[dir]\nbm98dir=/games/bm98", "/games/bm98"},
       {"[DIR]\nBM98Dir=x\n", "x"},
       {"  [ dir ]  ; comment\n\t bm98dir \t=x\n", "x"},
-      {"[dir]\nbm98dir= spaced value \n", " spaced value "},
+      // Read as Windows reads it: blanks around the value dropped, then matching quotes.
+      {"[dir]\nbm98dir= spaced value \n", "spaced value"},
+      {"[dir]\r\nBM98Dir = /old/path\t\r\n", "/old/path"},
+      {"[dir]\nbm98dir=' quoted '\n", " quoted "},
+      {"[dir]\nbm98dir=\"mismatched'\n", "\"mismatched'"},
+      {"[dir]\nbm98dir=\"\n", "\""},
+      {"[dir]\nbm98dir=\"\"\n", ""},
       {"[dir]\nbm98dir=\n", ""},
       {"[dir]\nbm98dir=a=b;c#d\n", "a=b;c#d"},
-      {"[dir]\nbm98dir=\"quoted\"\n", "\"quoted\""},
+      {"[dir]\nbm98dir= \"quoted\" \n", "quoted"},
       {"[dir]\n;bm98dir=commented\n#bm98dir=commented\nbm98dir=real\n", "real"},
       {"[dir]\nbm98dir=first\nbm98dir=second\n", "first"},
       {"[dir]\nother=1\n[x]\nbm98dir=no\n[dir]\nbm98dir=later\n", "later"},
@@ -153,8 +159,16 @@ TEST(WriteProfileStringTest, WhatIsWrittenReadsBackAndTheRestStays) {
       "[window]\nleft=1\r",
   };
   const std::string values[] = {
-      "",           "/home/player/BM98", " leading and trailing ", "=;#[]\"'\\",
-      "C:\\BM98\\", "ゲーム/ＢＭ９８",   std::string(2047, 'x'),
+      "",
+      "/home/player/BM98",
+      " leading and trailing ",
+      "=;#[]\"'\\",
+      "\"quoted\"",
+      "'",
+      "\t",
+      "C:\\BM98\\",
+      "ゲーム/ＢＭ９８",
+      std::string(2047, 'x'),
   };
   for (const std::string& file : files) {
     for (const std::string& value : values) {

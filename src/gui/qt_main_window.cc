@@ -1,11 +1,13 @@
 #include "gui/qt_main_window.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSessionManager>
+#include <algorithm>
 #include <limits>
 
 #include "gui/desktop.h"
@@ -27,13 +29,26 @@ Control* Place(QWidget* parent, const char* name, const QRect& geometry, const c
   return control;
 }
 
-// A label is as wide as its caption: the layout's widths are those at the designed font, and
-// a substitute face may need a few pixels more.
-QLabel* PlaceLabel(QWidget* parent, const char* name, const QRect& geometry, const char* text) {
+// The least room a label leaves before the control to its right.
+constexpr int kLabelGap = 4;
+
+// A label keeps its place. The layout's widths are those at the designed font; a substitute
+// face may need a few pixels more: the label grows into the room before the control to its
+// right (at `room_end`), keeping a small gap, and where that is not enough its letters move
+// closer together, so that the caption is whole and touches nothing.
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QRect& geometry, const char* text,
+                   int room_end) {
   QLabel* label = Place<QLabel>(parent, name, geometry, text);
   label->setWordWrap(false);
-  int needed = label->fontMetrics().horizontalAdvance(label->text());
-  if (needed > geometry.width()) label->resize(needed, geometry.height());
+  const int room = std::max(geometry.width(), room_end - kLabelGap - geometry.x());
+  QFont font = label->font();
+  int needed = QFontMetrics(font).horizontalAdvance(label->text());
+  for (qreal spacing = -0.25; needed > room && spacing >= -1.5; spacing -= 0.25) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    needed = QFontMetrics(font).horizontalAdvance(label->text());
+  }
+  if (font != label->font()) label->setFont(font);
+  label->resize(std::max(geometry.width(), needed), geometry.height());
   return label;
 }
 
@@ -66,10 +81,11 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
   move(kWindowPosition);
 
   // Created in the layout's order; the object names are the layout's.
-  PlaceLabel(this, "Label1", {8, 14, 80, 12}, "BM98 Directory");
-  PlaceLabel(this, "Label2", {8, 48, 12, 12}, "☆");
-  PlaceLabel(this, "Label3", {64, 48, 158, 12}, "個以下の攻略済みデータと、☆");
-  PlaceLabel(this, "Label4", {264, 48, 185, 12}, "個以上の未攻略データを無効化する");
+  // Each label with the left edge of the control to its right.
+  PlaceLabel(this, "Label1", {8, 14, 80, 12}, "BM98 Directory", 96);
+  PlaceLabel(this, "Label2", {8, 48, 12, 12}, "☆", 24);
+  PlaceLabel(this, "Label3", {64, 48, 158, 12}, "個以下の攻略済みデータと、☆", 224);
+  PlaceLabel(this, "Label4", {264, 48, 185, 12}, "個以上の未攻略データを無効化する", 464);
   dir_edit_ = PlaceEdit(this, "DirEdit", {96, 11, 356, 20}, "");
   select_button_ = PlaceButton(this, "SelectButton", {465, 8, 75, 25}, "選択");
   easy_edit_ = PlaceEdit(this, "EasyEdit", {24, 44, 33, 20}, "0");

@@ -119,6 +119,25 @@ bool IsWritableName(std::string_view name) {
          name.find_first_of("\r\n") == std::string_view::npos;
 }
 
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// A value as Windows' profile functions read it: blanks and tabs around it dropped, then one
+// pair of matching quotes around it.
+std::string_view Unquote(std::string_view value) {
+  value = Trim(value);
+  if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// The value as it must stand in the file to read back exactly: in quotes when reading would
+// otherwise drop blanks or quotes around it.
+std::string StoredValue(std::string_view value) {
+  if (Unquote(value).size() == value.size()) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 bool IsWritableSection(std::string_view section) {
   return IsWritableName(section) && section.find(']') == std::string_view::npos;
 }
@@ -136,7 +155,7 @@ std::optional<std::string> ReadProfileString(std::string_view file, std::string_
   Found found = Find(lines, section, key);
   if (found.key == nullptr) return std::nullopt;
   std::string_view value =
-      file.substr(found.key->value_start, found.key->content_end - found.key->value_start);
+      Unquote(file.substr(found.key->value_start, found.key->content_end - found.key->value_start));
   return std::string(value.substr(0, kProfileValueMax));
 }
 
@@ -148,7 +167,8 @@ bool CanWriteProfileString(std::string_view section, std::string_view key, std::
 std::string WriteProfileString(std::string_view file, std::string_view section,
                                std::string_view key, std::string_view value) {
   if (!IsWritableSection(section) || !IsWritableKey(key)) return std::string(file);
-  value = value.substr(0, value.find_first_of("\r\n"));
+  const std::string stored = StoredValue(value.substr(0, value.find_first_of("\r\n")));
+  value = stored;
 
   std::vector<Line> lines = SplitLines(file);
   std::string_view eol = "\n";

@@ -9,9 +9,10 @@
 // - A section begins at a header line: "[" name "]", blanks and tabs allowed around the line
 //   and around the name; whatever follows the "]" is ignored.
 // - A key line inside a section is a name, an "=" and the value. Blanks and tabs around the
-//   name do not count; the value is everything after the first "=" up to the line end,
-//   exactly as it stands (nothing trimmed, no quotes removed), so that what is written reads
-//   back the same.
+//   name do not count; the value is what follows the first "=" up to the line end, read as
+//   Windows reads it: blanks and tabs around it dropped, then a pair of matching quotes
+//   (" or ') around it. A value that would lose blanks or quotes so is written in quotes,
+//   so that what is written reads back the same, here and through Windows.
 // - Lines that begin with ";" or "#" (after blanks) are comments. Other lines are ignored.
 // - Section and key names match without regard to ASCII letter case. With repeated sections
 //   or keys, the first key line found from the top of the file counts.

@@ -170,15 +170,22 @@ TEST_F(QtMainWindowTest, ControlsFollowTheLayoutTable) {
     QWidget* control = children[static_cast<qsizetype>(i)];
     EXPECT_EQ(control->objectName(), QString::fromLatin1(row.name));
     EXPECT_STREQ(control->metaObject()->className(), row.class_name) << row.name;
-    QRect expected = row.geometry;
     if (auto* label = qobject_cast<QLabel*>(control)) {
-      // A label is as wide as its caption needs in the face at hand, never narrower than
-      // designed.
-      int needed = label->fontMetrics().horizontalAdvance(label->text());
-      expected.setWidth(std::max(expected.width(), needed));
+      // A label keeps its place and is never narrower than designed; its caption is whole in
+      // the face at hand, drawn at most a little tighter than the window's font.
+      EXPECT_EQ(label->pos(), row.geometry.topLeft()) << row.name;
+      EXPECT_EQ(label->height(), row.geometry.height()) << row.name;
+      EXPECT_GE(label->width(), row.geometry.width()) << row.name;
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << row.name;
+      const QFont font = label->font();
+      EXPECT_LE(font.letterSpacing(), 0) << row.name;
+      EXPECT_GE(font.letterSpacing(), -1.5) << row.name;
+      EXPECT_EQ(font.family(), form_->font().family()) << row.name;
+      EXPECT_EQ(font.pixelSize(), form_->font().pixelSize()) << row.name;
+    } else {
+      EXPECT_EQ(control->geometry(), row.geometry) << row.name;
+      EXPECT_EQ(control->font(), form_->font()) << row.name;
     }
-    EXPECT_EQ(control->geometry(), expected) << row.name;
-    EXPECT_EQ(control->font(), form_->font()) << row.name;
     QString text = QString::fromUtf8(row.text);
     if (auto* label = qobject_cast<QLabel*>(control)) {
       EXPECT_EQ(label->text(), text);
@@ -198,6 +205,20 @@ TEST_F(QtMainWindowTest, ControlsFollowTheLayoutTable) {
   }
   EXPECT_TRUE(ReportCheckBox()->isChecked());
   EXPECT_EQ(ReportCheckBox()->layoutDirection(), Qt::LeftToRight);  // the caption on the right
+  // No label touches the control to its right (its designed gap, when that is smaller).
+  const struct {
+    const char* label;
+    const char* next;
+    int gap;
+  } rows[] = {{"Label1", "DirEdit", 4},
+              {"Label2", "EasyEdit", 4},
+              {"Label3", "HardEdit", 2},
+              {"Label4", "DisableButton", 4}};
+  for (const auto& row : rows) {
+    QWidget* label = Find<QLabel>(row.label);
+    QWidget* next = Find<QWidget>(row.next);
+    EXPECT_LE(label->geometry().right() + 1 + row.gap, next->x()) << row.label;
+  }
 }
 
 TEST_F(QtMainWindowTest, TheWindowIsAFixedDialogFrame) {
