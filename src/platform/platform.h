@@ -139,6 +139,9 @@ class Platform {
   // A byte string whose plain byte order is the list comparison: equal keys exactly when the
   // texts differ in letter case only, otherwise the locale's collation.
   virtual std::string CompareKey(std::string_view text) const = 0;
+  // A byte string that is equal for two texts exactly when their CompareKeys are, and
+  // cheaper to make: for lookups that need no collation order.
+  virtual std::string FoldKey(std::string_view text) const { return CompareKey(text); }
   virtual std::string FromUtf8(std::string_view utf8) const = 0;
   virtual std::string ToUtf8(std::string_view text) const = 0;
   // The separator of the system's own paths ("/" or "\\"), for paths shown to people.
@@ -172,6 +175,7 @@ class ForwardingPlatform : public Platform {
   const CodePage& code_page() const override { return inner_.code_page(); }
   std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
+  std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
   char PathSeparator() const override { return inner_.PathSeparator(); }

@@ -19,6 +19,7 @@ class PosixPlatform : public Platform {
   const CodePage& code_page() const override { return text_.code_page(); }
   std::string Lowercase(std::string_view text) const override { return text_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
+  std::string FoldKey(std::string_view text) const override { return text_.FoldKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
   char PathSeparator() const override { return '/'; }
