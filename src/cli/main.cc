@@ -8,5 +8,8 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   lumwick::PrepareProcess();
   std::unique_ptr<lumwick::Platform> platform = lumwick::MakeSystemPlatform();
-  return lumwick::RunCli(*platform, lumwick::TerminalArguments(argc, argv), std::cout, std::cerr);
+  lumwick::CliSystem system;
+  system.err_is_terminal = lumwick::StandardErrorIsTerminal();
+  return lumwick::RunCli(*platform, lumwick::TerminalArguments(argc, argv), std::cout, std::cerr,
+                         system);
 }

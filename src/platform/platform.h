@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 
@@ -80,6 +81,19 @@ struct RenameResult {
   std::string reason;  // why not, in words (UTF-8), when not renamed
 };
 
+// Why a rename is not made when its new name is taken, in words (UTF-8).
+inline constexpr char kReasonNameTaken[] = "an entry of that name already exists";
+inline constexpr char kReasonNameTakenLetterCaseAside[] =
+    "an entry of that name already exists (letter case aside)";
+
+// What a rename would meet, found without making it: the key the entry would get, and the
+// keys of the entries of the directory that hold that name now.
+struct NameHolders {
+  std::string target;
+  std::vector<std::string> exact;              // hold exactly that name
+  std::vector<std::string> letter_case_aside;  // hold it, letter case aside (`exact` included)
+};
+
 // One open listing. Every operation on an entry reaches it through this directory and the
 // entry's own listed name, never by a name search.
 class Directory {
@@ -99,6 +113,9 @@ class Directory {
   // counts as taken too. A name that is not text in the code page keeps every byte but its
   // extension's. On success `entry` names the renamed entry.
   virtual RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) = 0;
+  // What renaming the entry to `new_name` would meet, as far as the system can tell without
+  // trying; changes nothing.
+  virtual NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) = 0;
 };
 
 // Fetches into the system's cache what a walk is about to list and read, from any number of

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ std::unique_ptr<Platform> MakeSystemPlatform();
 // Null when the system cannot work in that code page.
 std::unique_ptr<Platform> MakeSystemPlatform(int code_page_id);
 
+// The code pages MakeSystemPlatform can work in, in ascending order.
+std::vector<int> SupportedCodePages();
+
 // Readies the process for a walk: the walk holds one open listing per level of depth, so the
 // process may open as many files as the system lets it.
 void PrepareProcess();
@@ -32,6 +36,18 @@ std::vector<std::string> TerminalArguments(int argc, char** argv);
 // as they are.
 std::string TerminalToUtf8(std::string_view bytes);
 std::string Utf8ToTerminal(std::string_view utf8);
+
+// Whether the process's standard error goes to a terminal (a person watching), not a file or
+// a pipe.
+bool StandardErrorIsTerminal();
+
+// A file for a front end's output, created or emptied; null, with the reason in words
+// (UTF-8), when it cannot be opened. `path` is in the terminal's encoding.
+struct OutputFile {
+  std::unique_ptr<std::ostream> stream;
+  std::string error;
+};
+OutputFile OpenOutputFile(const std::string& path);
 
 // While it lives, a request from outside to end the program (a termination signal, the
 // console closing) calls `on_request` on a thread of its own, and the program is not ended

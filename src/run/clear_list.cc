@@ -1,6 +1,7 @@
 #include "run/clear_list.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/platform.h"
 
@@ -87,7 +88,10 @@ bool SortedClearList::ContainsRelative(std::string_view relative) const {
   while (low < high) {
     std::size_t middle = low + (high - low) / 2;
     int c = sorted_[middle].compare(key);
-    if (c == 0) return true;
+    if (c == 0) {
+      if (!matched_.empty()) matched_[middle] = true;
+      return true;
+    }
     if (c < 0) {
       low = middle + 1;
     } else {
@@ -95,6 +99,24 @@ bool SortedClearList::ContainsRelative(std::string_view relative) const {
     }
   }
   return false;
+}
+
+std::vector<std::string_view> SortedClearList::UnmatchedLines(std::string_view record) const {
+  std::vector<std::string_view> unmatched;
+  std::unordered_set<std::string_view> told;
+  ForEachClearLine(record, [&](std::string_view line) {
+    if (line.empty() || told.count(line) != 0) return;
+    // Lines that compare equal sort next to each other: a search found one of them, and so
+    // found them all.
+    std::string key = platform_->FoldKey(line);
+    auto [first, last] = std::equal_range(sorted_.begin(), sorted_.end(), std::string_view(key));
+    for (auto at = first; at != last; ++at) {
+      if (!matched_.empty() && matched_[static_cast<std::size_t>(at - sorted_.begin())]) return;
+    }
+    told.insert(line);
+    unmatched.push_back(line);
+  });
+  return unmatched;
 }
 
 }  // namespace lumwick

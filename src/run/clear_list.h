@@ -27,6 +27,12 @@ class SortedClearList {
   // A halving search for `path` (a chart's full path as the walk built it).
   bool Contains(std::string_view path) const;
 
+  // From now on, remember which lines the searches find.
+  void TrackMatches() { matched_.assign(sorted_.size(), false); }
+  // The lines of `record`, the clear record this list was made from, that no search found
+  // since TrackMatches: in file order, each text once, empty lines left out.
+  std::vector<std::string_view> UnmatchedLines(std::string_view record) const;
+
  private:
   bool ContainsRelative(std::string_view relative) const;
 
@@ -35,6 +41,7 @@ class SortedClearList {
   std::string prefix_key_;                // its fold key
   std::string keys_;                      // the keys of the lines, one after another
   std::vector<std::string_view> sorted_;  // into keys_
+  mutable std::vector<bool> matched_;     // by place in sorted_, once tracked
 };
 
 }  // namespace lumwick

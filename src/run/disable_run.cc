@@ -1,6 +1,7 @@
 #include "run/disable_run.h"
 
 #include "platform/platform.h"
+#include "run/dry_run.h"
 #include "run/errors.h"
 #include "run/int_from_text.h"
 #include "run/level_report.h"
@@ -26,7 +27,9 @@ class BusyFrontEnd {
 
 }  // namespace
 
-RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end) {
+RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunOptions& options) {
+  DryRunPlatform dry_run(system);
+  Platform& platform = options.dry_run ? dry_run : system;
   const std::string game_dir = front_end.GameDirectory();
   if (!platform.DirectoryExists(game_dir)) {
     return {RunResult::Kind::kNotice, platform.FromUtf8(messages::kNoDirectory), {}, 0};
@@ -38,18 +41,31 @@ RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end) {
             {},
             0};
   }
+  RunResult result;
   try {
     RunRecord record;
+    std::string record_bytes;
     {
       FileBytes bytes = platform.ReadWholeFile(clear_record);
       if (bytes.error != 0) throw OpenError(platform, clear_record);
       record.clear_list = SortedClearList(platform, bytes.bytes, game_dir);
+      // The record's text is needed again only to tell its unmatched lines.
+      if (options.find_unmatched) record_bytes = std::move(bytes.bytes);
+    }
+    if (options.find_unmatched) {
+      record.clear_list.TrackMatches();
+      record.match_every_chart = true;
     }
     record.easy_level = ParseInt32Or(front_end.EasyText(), 16);
     record.hard_level = ParseInt32Or(front_end.HardText(), 1);
     {
       BusyFrontEnd busy(front_end);
       WalkGameTree(platform, game_dir, record, &front_end);
+    }
+    if (options.find_unmatched) {
+      for (std::string_view line : record.clear_list.UnmatchedLines(record_bytes)) {
+        result.unmatched_lines.emplace_back(line);
+      }
     }
     if (front_end.ReportWanted()) front_end.PlaceReport(FormatLevelReport(record));
   } catch (const SilentAbort&) {
@@ -59,7 +75,7 @@ RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end) {
   } catch (const RunError& error) {
     return {RunResult::Kind::kError, error.message(), error.path(), 0};
   }
-  return {};
+  return result;
 }
 
 }  // namespace lumwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "run/run_listener.h"
 
@@ -36,9 +37,20 @@ struct RunResult {
   std::string message;  // code page bytes
   std::string path;     // the real path of the file an error is about, or empty
   int code = 0;         // the system's error code of a failed file step, or 0
+  // The clear record's lines that named no chart of the tree (code page bytes, in the
+  // record's order, each once), when they were asked for and the walk went through.
+  std::vector<std::string> unmatched_lines{};
+};
+
+struct RunOptions {
+  // Decide every chart as a real run would and tell it, but rename and write nothing.
+  bool dry_run = false;
+  // Find the clear record's lines that name no chart of the tree.
+  bool find_unmatched = false;
 };
 
 // One disable run from its checks to its report. The renames made before an error stay.
-RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end);
+RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end,
+                            const RunOptions& options = {});
 
 }  // namespace lumwick

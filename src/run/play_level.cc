@@ -85,7 +85,8 @@ bool PlayLevelScanner::Feed(std::string_view block) {
 
 int32_t PlayLevelScanner::Finish() const { return in_value_ ? value_.Result(0) : -1; }
 
-int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* waited) {
+int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line,
+                       bool* waited) {
   PlayLevelScanner scanner;
   char buffer[kChartBlockSize];
   for (;;) {
@@ -96,6 +97,7 @@ int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* waited) 
     if (read.bytes == 0) break;
     if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
   }
+  if (has_level_line) *has_level_line = scanner.FoundHeader();
   return scanner.Finish();
 }
 

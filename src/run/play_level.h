@@ -21,6 +21,8 @@ class PlayLevelScanner {
   bool Feed(std::string_view block);
   // The level: the header's value, 0 when it is not an integer, -1 without a header line.
   int32_t Finish() const;
+  // Whether a header line was found: a header whose value is -1 gives the same level as none.
+  bool FoundHeader() const { return in_value_; }
 
  private:
   static constexpr std::size_t kKeywordSize = 10;  // "#playlevel"
@@ -39,8 +41,10 @@ class PlayLevelScanner {
 // How much of a chart one read asks for.
 inline constexpr std::size_t kChartBlockSize = 4096;
 
-// The level of the chart that `file` holds. Raises IoError when a read fails. `waited`, when
-// given, is set to whether any read had to wait for the device.
-int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* waited = nullptr);
+// The level of the chart that `file` holds, and, in `has_level_line` when given, whether it
+// has a header line at all; `waited`, when given, is set to whether any read had to wait
+// for the device. Raises IoError when a read fails.
+int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line = nullptr,
+                       bool* waited = nullptr);
 
 }  // namespace lumwick

@@ -29,6 +29,7 @@ struct ChartEvent {
   bool was_disabled = false;     // listed as ".$$$"
   bool disabled_after = false;   // ends as ".$$$"
   std::optional<int32_t> level;  // nullopt when it was not read (its restore was refused)
+  bool level_line = false;       // it has a level line (whose value may lie outside 0 to 16)
   bool cleared = false;          // looked up only when its level counts
   DecisionRule rule = DecisionRule::kNoLevel;
   const RefusedRename* refused = nullptr;  // the rename that the file system refused, if any
@@ -38,6 +39,8 @@ class RunListener {
  public:
   virtual ~RunListener() = default;
   virtual void ChartHandled(const ChartEvent& event) = 0;
+  // The walk has opened a directory's listing (the game directory's first).
+  virtual void DirectoryEntered() {}
 };
 
 }  // namespace lumwick

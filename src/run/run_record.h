@@ -21,6 +21,9 @@ struct RunRecord {
   LevelCounters seen{};      // charts, per level
   LevelCounters cleared{};   // charts found in the clear list, per level
   LevelCounters disabled{};  // charts renamed to disabled, per level
+  // Look every chart up, also those whose level does not count (without counting them), so
+  // that the clear list knows which of its lines name a chart of the tree.
+  bool match_every_chart = false;
 
   bool InClearList(std::string_view chart_path) const { return clear_list.Contains(chart_path); }
 };

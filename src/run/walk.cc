@@ -48,6 +48,7 @@ class Walk {
     read_ahead_ = &read_ahead;
     path_ = top_;
     stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}});
+    if (listener_) listener_->DirectoryEntered();
     DirEntry entry;
     while (!stack_.empty()) {
       if (!stack_.back().directory->Next(&entry)) {
@@ -78,6 +79,7 @@ class Walk {
       relative_ += entry.name;
       stack_.push_back(Frame{std::move(sub), path_.size(), relative_.size(), {}});
       read_ahead_->DirectoryEntered();
+      if (listener_) listener_->DirectoryEntered();
       return;
     }
     if (entry.kind != EntryKind::kFile) return;
@@ -98,6 +100,7 @@ class Walk {
       std::optional<RefusedRename> refused = Rename(frame, entry, restored, NameClash::kExactName);
       if (refused) {
         // A chart that cannot be restored is left as it is.
+        if (record_.match_every_chart) record_.InClearList(path_ + restored);
         path_ += name;
         event.working_path = path_;
         event.refused = &*refused;
@@ -113,12 +116,14 @@ class Walk {
   }
 
   void HandleChart(Frame& frame, DirEntry& entry, const std::string& name, ChartEvent& event) {
-    int32_t level = ReadLevel(frame, entry);
+    int32_t level = ReadLevel(frame, entry, &event.level_line);
     event.level = level;
     if (level >= 0 && level < kLevelCount) {
       ++record_.seen[level];
       event.cleared = record_.InClearList(path_);
       if (event.cleared) ++record_.cleared[level];
+    } else if (record_.match_every_chart) {
+      record_.InClearList(path_);
     }
     event.rule = DecideChart(level, event.cleared, record_.easy_level, record_.hard_level);
     std::optional<RefusedRename> refused;
@@ -135,12 +140,12 @@ class Walk {
     Tell(event);
   }
 
-  int32_t ReadLevel(Frame& frame, const DirEntry& entry) {
+  int32_t ReadLevel(Frame& frame, const DirEntry& entry, bool* has_level_line) {
     try {
       OpenResult open = frame.directory->OpenFile(entry);
       if (!open.file) throw IoError(platform_, open.error);
       bool waited = false;
-      int32_t level = ReadChartLevel(platform_, *open.file, &waited);
+      int32_t level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
       read_ahead_->ChartRead(waited);
       return level;
     } catch (RunError& error) {

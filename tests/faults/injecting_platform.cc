@@ -56,6 +56,10 @@ class InjectingDirectory : public Directory {
     return inner_->Rename(entry, new_name, clash);
   }
 
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
+    return inner_->HoldersOf(entry, new_name);
+  }
+
  private:
   std::unique_ptr<Directory> inner_;
   std::string name_;

@@ -296,6 +296,44 @@ TEST(RandomTreePropertyTest, ReadAheadChangesNothingInShiftJis) {
   CheckReadAheadChangesNothing(932, "ja_JP", TreeCount(40));
 }
 
+// A dry run on a tree and a real run on a copy made from the same seed: the same exit, report
+// and records, and the dry run's tree unchanged to the inode.
+void CheckDryRuns(int code_page, const char* collation, int count) {
+  posix::PosixPlatform platform(code_page, collation);
+  for (int seed = 1; seed <= count; ++seed) {
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    TempTree dry_tree, real_tree;
+    auto [easy, hard] = TreeMaker(dry_tree, seed, code_page == 932, platform).Make();
+    TreeMaker(real_tree, seed, code_page == 932, platform).Make();
+    auto args = [&](const TempTree& tree) {
+      return std::vector<std::string>{
+          "--easy",      easy,          "--hard",          hard,          "--unmatched",
+          "--list=json", "--list-file", tree.Path("list"), tree.Path("g")};
+    };
+    const Inventory before = TakeInventory(dry_tree.Path("g"));
+    std::vector<std::string> dry_args = args(dry_tree);
+    dry_args.insert(dry_args.begin(), "--dry-run");
+    Outcome dry = RunCliOn(platform, dry_args);
+    Outcome real = RunCliOn(platform, args(real_tree));
+    ASSERT_EQ(dry.exit_code, real.exit_code) << dry.err << real.err;
+    ASSERT_EQ(dry.out, real.out);
+    ASSERT_TRUE(SameEntries(before, TakeInventory(dry_tree.Path("g"))));
+    auto lines = [](const std::string& text) {
+      std::vector<std::string> sorted;
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);) sorted.push_back(line);
+      std::sort(sorted.begin(), sorted.end());
+      return sorted;
+    };
+    ASSERT_EQ(lines(dry_tree.Read("list")), lines(real_tree.Read("list")));
+  }
+}
+
+TEST(RandomTreePropertyTest, DryRunsDecideAsRealRunsAndChangeNothing) {
+  CheckDryRuns(65001, "en_US", TreeCount(60));
+  CheckDryRuns(932, "ja_JP", TreeCount(40));
+}
+
 TEST(RandomTreePropertyTest, Utf8TreesLoseNothing) {
   CheckTrees(65001, "en_US", NameRules::kUtf8, TreeCount(120));
 }

@@ -48,6 +48,10 @@ class FaultDirectory : public Directory {
     return result;
   }
 
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
+    return inner_->HoldersOf(entry, new_name);
+  }
+
  private:
   std::unique_ptr<Directory> inner_;
   const Faults& faults_;

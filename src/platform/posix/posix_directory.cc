@@ -248,8 +248,8 @@ std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string&
   return text_.TextToDiskName(new_name);
 }
 
-void PosixDirectory::LoadFoldedNames() {
-  folded_loaded_ = true;
+template <typename NameFn>
+void PosixDirectory::ForEachDiskName(NameFn&& name) {
   if (blocks_ == 1) {
     // Everything listed so far is still at hand (in a small directory, all of it): the
     // rest of the listing is read now, and the names come from the listing itself rather
@@ -268,26 +268,31 @@ void PosixDirectory::LoadFoldedNames() {
     block_.insert(block_.end(), rest.begin(), rest.end());
     for (std::size_t at = 0; at < block_.size();) {
       const auto* d = reinterpret_cast<const dirent64*>(block_.data() + at);
-      ++folded_names_[text_.FoldDiskName(d->d_name)];
+      name(std::string_view(d->d_name));
       at += d->d_reclen;
     }
     return;
   }
+  // A directory larger than a block, listed past its first: a second listing of its own,
+  // which leaves the walk's where it stands.
   int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  // Straight from the kernel: fdopendir's own checks would cost two more system calls in
-  // every directory where something is renamed.
   alignas(dirent64) char buffer[32768];
   for (;;) {
     ssize_t n = getdents64(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
-      ++folded_names_[text_.FoldDiskName(d->d_name)];
+      name(std::string_view(d->d_name));
       at += d->d_reclen;
     }
   }
   close(fd);
+}
+
+void PosixDirectory::LoadFoldedNames() {
+  folded_loaded_ = true;
+  ForEachDiskName([this](std::string_view name) { ++folded_names_[text_.FoldDiskName(name)]; });
 }
 
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name, NameClash clash) {
@@ -296,11 +301,10 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   std::u16string folded_target = text_.FoldDiskName(target);
   auto taken = folded_names_.find(folded_target);
   if (clash == NameClash::kAnyLetterCase && taken != folded_names_.end() && taken->second > 0) {
-    return {false, "an entry of that name already exists (letter case aside)"};
+    return {false, kReasonNameTakenLetterCaseAside};
   }
   if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
-    return {false, error == EEXIST ? "an entry of that name already exists"
-                                   : std::string(std::strerror(error))};
+    return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
   }
   auto old = folded_names_.find(text_.FoldDiskName(entry->key));
   if (old != folded_names_.end() && old->second > 0) --old->second;
@@ -309,6 +313,25 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   entry->flags =
       static_cast<int>(text_.DiskNameToText(target, &entry->name)) | (entry->flags & kEntryIsLink);
   return {true, {}};
+}
+
+NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& new_name) {
+  if (!names_loaded_) {
+    names_loaded_ = true;
+    ForEachDiskName([this](std::string_view name) {
+      if (name == "." || name == "..") return;
+      names_by_fold_[text_.FoldDiskName(name)].emplace_back(name);
+    });
+  }
+  NameHolders holders;
+  holders.target = DiskTarget(entry, new_name);
+  auto found = names_by_fold_.find(text_.FoldDiskName(holders.target));
+  if (found == names_by_fold_.end()) return holders;
+  holders.letter_case_aside = found->second;
+  for (const std::string& name : found->second) {
+    if (name == holders.target) holders.exact.push_back(name);
+  }
+  return holders;
 }
 
 }  // namespace lumwick::posix

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,12 +43,16 @@ class PosixDirectory : public Directory {
   std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override;
   OpenResult OpenFile(const DirEntry& entry) override;
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override;
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override;
 
  private:
   PosixDirectory(const IcuText& text, int fd, std::shared_ptr<WalkState> walk, DirectoryId id);
   std::string DiskTarget(const DirEntry& entry, const std::string& new_name) const;
   // Reads the next block of the listing from the kernel; false at its end or on a failure.
   bool Fill();
+  // Calls `name` with every name the directory holds on disk.
+  template <typename NameFn>
+  void ForEachDiskName(NameFn&& name);
   void LoadFoldedNames();
 
   const IcuText& text_;
@@ -63,6 +68,10 @@ class PosixDirectory : public Directory {
   // How many entries fold to each name; read on the first rename, kept up to date after.
   std::unordered_map<std::u16string, int> folded_names_;
   bool folded_loaded_ = false;
+  // The names on disk by their folded form, read on the first question of a run that renames
+  // nothing (so it stays true for the whole listing).
+  std::unordered_map<std::u16string, std::vector<std::string>> names_by_fold_;
+  bool names_loaded_ = false;
 };
 
 }  // namespace lumwick::posix

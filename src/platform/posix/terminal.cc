@@ -1,7 +1,11 @@
 #include <unicode/ucnv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include "platform/posix/locale_env.h"
 #include "platform/system.h"
@@ -43,6 +47,15 @@ std::string Utf8ToTerminal(std::string_view utf8) {
   std::string charset = posix::CharsetOfLocale(posix::LocaleNameFor("LC_CTYPE"));
   if (IsUtf8Charset(charset)) return std::string(utf8);
   return Convert(charset.c_str(), "UTF-8", utf8);
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+OutputFile OpenOutputFile(const std::string& path) {
+  errno = 0;
+  auto stream = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+  if (!*stream) return {nullptr, errno != 0 ? std::strerror(errno) : "cannot be opened"};
+  return {std::move(stream), {}};
 }
 
 }  // namespace lumwick

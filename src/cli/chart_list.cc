@@ -1,0 +1,230 @@
+#include "cli/chart_list.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/platform.h"
+#include "platform/system.h"
+#include "run/run_record.h"
+
+namespace lumwick {
+
+namespace {
+
+// A text of the run (code page bytes) for people: its characters where it converts, else its
+// bytes as they stand, so that nothing is silently replaced.
+struct Shown {
+  std::string utf8;  // when `converted`
+  bool converted = false;
+};
+
+Shown Show(const Platform& platform, std::string_view text) {
+  std::string utf8 = platform.ToUtf8(text);
+  if (platform.FromUtf8(utf8) == text) return {std::move(utf8), true};
+  return {{}, false};
+}
+
+// Calls `part` with each "/"-separated name of a relative path and `true`, and with each
+// separator and `false`.
+template <typename PartFn>
+void ForEachName(std::string_view path, PartFn&& part) {
+  for (;;) {
+    std::size_t slash = path.find('/');
+    part(path.substr(0, slash), true);
+    if (slash == std::string_view::npos) return;
+    part(path.substr(slash, 1), false);
+    path.remove_prefix(slash + 1);
+  }
+}
+
+std::string_view OnOff(bool disabled) { return disabled ? "disabled" : "enabled"; }
+
+bool LevelCounts(const ChartEvent& event) {
+  return event.level && *event.level >= 0 && *event.level < kLevelCount;
+}
+
+class TsvList : public ChartList {
+ public:
+  TsvList(const Platform& platform, std::ostream& out) : platform_(platform), out_(out) {
+    out_ << "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\n";
+  }
+
+  void Chart(const ChartEvent& event) override {
+    out_ << "chart\t";
+    // Name by name, so that one name that does not convert keeps the others readable.
+    ForEachName(event.relative_path, [&](std::string_view name, bool is_name) {
+      WriteField(is_name ? Terminal(name) : std::string(name));
+    });
+    out_ << '\t';
+    if (event.level && event.level_line) out_ << *event.level;
+    out_ << '\t';
+    if (LevelCounts(event)) out_ << (event.cleared ? "yes" : "no");
+    out_ << '\t' << OnOff(event.was_disabled) << '\t' << OnOff(event.disabled_after) << '\t'
+         << RuleName(event) << '\t';
+    if (event.refused) WriteField(Utf8ToTerminal(event.refused->reason));
+    out_ << '\n';
+  }
+
+  void Unmatched(std::string_view line) override {
+    out_ << "unmatched\t";
+    WriteField(Terminal(line));
+    out_ << "\t\t\t\t\t\t\n";
+  }
+
+ private:
+  std::string Terminal(std::string_view text) const {
+    Shown shown = Show(platform_, text);
+    return shown.converted ? Utf8ToTerminal(shown.utf8) : std::string(text);
+  }
+
+  void WriteField(std::string_view text) {
+    for (char c : text) {
+      switch (c) {
+        case '\\':
+          out_ << "\\\\";
+          break;
+        case '\t':
+          out_ << "\\t";
+          break;
+        case '\r':
+          out_ << "\\r";
+          break;
+        case '\n':
+          out_ << "\\n";
+          break;
+        default:
+          out_ << c;
+      }
+    }
+  }
+
+  const Platform& platform_;
+  std::ostream& out_;
+};
+
+// The length of the well-formed UTF-8 character at `at` (Unicode's table of well-formed byte
+// sequences), or 0 when the bytes there are none.
+std::size_t Utf8CharLength(std::string_view bytes, std::size_t at) {
+  auto byte = [&](std::size_t i) {
+    return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u;
+  };
+  auto in = [](unsigned value, unsigned low, unsigned high) {
+    return value >= low && value <= high;
+  };
+  unsigned first = byte(0);
+  if (first < 0x80) return at < bytes.size() ? 1 : 0;
+  if (in(first, 0xC2, 0xDF)) return in(byte(1), 0x80, 0xBF) ? 2 : 0;
+  if (in(first, 0xE0, 0xEF)) {
+    unsigned low = first == 0xE0 ? 0xA0 : 0x80, high = first == 0xED ? 0x9F : 0xBF;
+    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
+  }
+  if (in(first, 0xF0, 0xF4)) {
+    unsigned low = first == 0xF0 ? 0x90 : 0x80, high = first == 0xF4 ? 0x8F : 0xBF;
+    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The inside of a JSON string for valid UTF-8, as the JSON library writes it.
+void AppendJsonText(std::string_view utf8, std::string* out) {
+  std::string quoted = nlohmann::json(std::string(utf8)).dump();
+  out->append(quoted, 1, quoted.size() - 2);
+}
+
+// JSON has no room for bytes that are not UTF-8, and the JSON library writes valid UTF-8 only;
+// so such a byte is written by hand as the escape of the lone surrogate U+DC80 to U+DCFF that
+// stands for it (Python's "surrogateescape"), from which the byte is recovered.
+void AppendEscapedBytes(std::string_view bytes, std::string* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = at;
+    while (std::size_t length = Utf8CharLength(bytes, end)) end += length;
+    if (end > at) {
+      AppendJsonText(bytes.substr(at, end - at), out);
+      at = end;
+      continue;
+    }
+    auto byte = static_cast<unsigned char>(bytes[at++]);
+    *out += "\\udc";
+    *out += kHex[byte >> 4];
+    *out += kHex[byte & 0xF];
+  }
+}
+
+class JsonList : public ChartList {
+ public:
+  JsonList(const Platform& platform, std::ostream& out) : platform_(platform), out_(out) {}
+
+  void Chart(const ChartEvent& event) override {
+    std::string path;
+    ForEachName(event.relative_path, [&](std::string_view name, bool) { AppendText(name, &path); });
+    nlohmann::ordered_json rest;
+    rest["level"] = event.level && event.level_line ? nlohmann::json(*event.level) : nullptr;
+    rest["cleared"] = LevelCounts(event) ? nlohmann::json(event.cleared) : nullptr;
+    rest["before"] = OnOff(event.was_disabled);
+    rest["after"] = OnOff(event.disabled_after);
+    rest["rule"] = RuleName(event);
+    rest["refused"] = event.refused ? nlohmann::json(event.refused->reason) : nullptr;
+    Write("chart", "path", path, rest);
+  }
+
+  void Unmatched(std::string_view line) override {
+    std::string text;
+    AppendText(line, &text);
+    Write("unmatched", "line", text, nlohmann::ordered_json::object());
+  }
+
+ private:
+  // A text as the inside of a JSON string: its characters where it converts, else its bytes.
+  void AppendText(std::string_view text, std::string* out) const {
+    Shown shown = Show(platform_, text);
+    if (shown.converted) {
+      AppendJsonText(shown.utf8, out);
+    } else {
+      AppendEscapedBytes(text, out);
+    }
+  }
+
+  // One object: its kind, the text field (already escaped), then the other fields.
+  void Write(std::string_view kind, std::string_view field, const std::string& escaped,
+             const nlohmann::ordered_json& rest) {
+    out_ << "{\"kind\":" << nlohmann::json(kind).dump() << ",\"" << field << "\":\"" << escaped
+         << '"';
+    std::string others = rest.dump();  // "{...}"
+    if (others.size() > 2)
+      out_ << ',' << std::string_view(others).substr(1);
+    else
+      out_ << '}';
+    out_ << '\n';
+  }
+
+  const Platform& platform_;
+  std::ostream& out_;
+};
+
+}  // namespace
+
+std::string_view RuleName(const ChartEvent& event) {
+  if (!event.level) return "not-read";
+  if (!event.level_line) return "no-level-line";
+  if (!LevelCounts(event)) return "level-out-of-range";
+  switch (event.rule) {
+    case DecisionRule::kClearedAtOrBelowEasy:
+      return "cleared-at-or-below-easy";
+    case DecisionRule::kUnclearedAtOrAboveHard:
+      return "uncleared-at-or-above-hard";
+    case DecisionRule::kKept:
+      return "kept";
+    case DecisionRule::kNoLevel:
+      break;
+  }
+  return "level-out-of-range";
+}
+
+std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& platform,
+                                         std::ostream& out) {
+  if (format == ListFormat::kJson) return std::make_unique<JsonList>(platform, out);
+  return std::make_unique<TsvList>(platform, out);
+}
+
+}  // namespace lumwick

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "run/run_listener.h"
+
+namespace lumwick {
+
+class Platform;
+
+// The decision list: one record per chart in walk order, then the clear record's unmatched
+// lines as records of their own kind.
+class ChartList {
+ public:
+  virtual ~ChartList() = default;
+  virtual void Chart(const ChartEvent& event) = 0;
+  // `line`: a line of the clear record, code page bytes.
+  virtual void Unmatched(std::string_view line) = 0;
+};
+
+enum class ListFormat { kTsv, kJson };
+
+// Tab-separated text with a header line, in the terminal's encoding; backslash, tab, CR and LF
+// in a field are written \\, \t, \r and \n. JSON Lines: one object per line, in UTF-8.
+std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& platform,
+                                         std::ostream& out);
+
+// How a decision ended, as the list names it.
+std::string_view RuleName(const ChartEvent& event);
+
+}  // namespace lumwick

@@ -1,0 +1,87 @@
+#include "run/dry_run.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace lumwick {
+
+namespace {
+
+class DryRunDirectory : public Directory {
+ public:
+  DryRunDirectory(const Platform& platform, std::unique_ptr<Directory> inner)
+      : platform_(platform), inner_(std::move(inner)) {}
+
+  bool Next(DirEntry* entry) override { return inner_->Next(entry); }
+
+  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
+    std::unique_ptr<Directory> sub = inner_->OpenSubdirectory(entry);
+    if (!sub) return nullptr;
+    return std::make_unique<DryRunDirectory>(platform_, std::move(sub));
+  }
+
+  OpenResult OpenFile(const DirEntry& entry) override { return inner_->OpenFile(entry); }
+
+  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
+    const bool exact = clash == NameClash::kExactName;
+    NameHolders holders = inner_->HoldersOf(*entry, new_name);
+    // Entries on disk that hold the name, unless this listing has already moved them away.
+    for (const std::string& key : exact ? holders.exact : holders.letter_case_aside) {
+      if (renamed_.count(key) == 0) return Taken(exact);
+    }
+    // Names this listing has given entries, this one's own aside.
+    std::string compare_key = platform_.CompareKey(new_name);
+    auto self = renamed_.find(entry->key);
+    const std::string& wanted = exact ? holders.target : compare_key;
+    const bool own = self != renamed_.end() &&
+                     (exact ? self->second.target_key : self->second.compare_key) == wanted;
+    const auto& given = exact ? given_targets_ : given_compare_keys_;
+    if (auto found = given.find(wanted); found != given.end() && found->second - own > 0) {
+      return Taken(exact);
+    }
+    if (self != renamed_.end()) {
+      --given_targets_[self->second.target_key];
+      --given_compare_keys_[self->second.compare_key];
+    }
+    ++given_targets_[holders.target];
+    ++given_compare_keys_[compare_key];
+    renamed_[entry->key] = {std::move(holders.target), std::move(compare_key)};
+    return {true, {}};
+  }
+
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
+    return inner_->HoldersOf(entry, new_name);
+  }
+
+ private:
+  static RenameResult Taken(bool exact) {
+    return {false, exact ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
+  }
+
+  // The name an entry would have now: its key on disk, and its comparison key.
+  struct Given {
+    std::string target_key;
+    std::string compare_key;
+  };
+
+  const Platform& platform_;
+  std::unique_ptr<Directory> inner_;
+  std::unordered_map<std::string, Given> renamed_;  // by the entry's key on disk
+  // How many entries of this listing have been given each name, by key and by comparison key.
+  std::unordered_map<std::string, int> given_targets_;
+  std::unordered_map<std::string, int> given_compare_keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Directory> DryRunPlatform::OpenDirectory(const std::string& path) {
+  std::unique_ptr<Directory> directory = inner_.OpenDirectory(path);
+  if (!directory) return nullptr;
+  return std::make_unique<DryRunDirectory>(inner_, std::move(directory));
+}
+
+int DryRunPlatform::WriteWholeFile(const std::string&, std::string_view) {
+  return kErrorAccessDenied;
+}
+
+}  // namespace lumwick

@@ -1,0 +1,163 @@
+// A dry run decides exactly as a real run on a copy of the same tree, and leaves its own tree
+// as it was, entry by entry and inode by inode: no rename, no write, no new file.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "faults/injecting_platform.h"
+#include "faults/inventory.h"
+#include "support/system_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick::faults {
+namespace {
+
+using lumwick::testing::Chart;
+using lumwick::testing::TempTree;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+Outcome RunCliOn(Platform& platform, const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int code = lumwick::RunCli(platform, args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Case twins, a restore that a twin must not stop, a chart disabled again, names that are no
+// UTF-8, names taken by directories, and a link into the tree.
+void WriteTree(const TempTree& tree, const std::string& g) {
+  tree.Write(g + "/clear.dat", "pack\\a.bms\r\npack\\t.bms\r\nmoved.bms\r\n");
+  tree.Write(g + "/pack/a.bms", Chart("#PLAYLEVEL 3") + "lower");
+  tree.Write(g + "/pack/A.BMS", Chart("#PLAYLEVEL 3") + "upper");
+  tree.Write(g + "/pack/t.$$$", Chart("#PLAYLEVEL 14") + "hidden");
+  tree.Write(g + "/pack/T.BMS", Chart("#PLAYLEVEL 14") + "twin");
+  tree.Write(g + "/pack/stays.$$$", Chart("#PLAYLEVEL 15"));
+  tree.Write(g + "/pack/\x83\x41\x83\x43.BMS", Chart("#PLAYLEVEL 13"));
+  tree.Write(g + "/pack/\x95\x5c.$$$", Chart("#PLAYLEVEL 1"));
+  tree.Write(g + "/blocked/x.$$$", Chart("#PLAYLEVEL 2"));
+  tree.MakeDir(g + "/blocked/x.bms");
+  tree.Write(g + "/blocked/y.bms", Chart("#PLAYLEVEL 15"));
+  tree.MakeDir(g + "/blocked/Y.$$$");
+  tree.Symlink("../pack", g + "/blocked/again");
+}
+
+class DryRunTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Args(const std::string& copy, bool dry) {
+    std::vector<std::string> args = {
+        "--easy",        "5",           "--hard",      "12",
+        "--unmatched",   "--list=json", "--list-file", tree_.Path(copy + ".list"),
+        tree_.Path(copy)};
+    if (dry) args.insert(args.begin(), "--dry-run");
+    return args;
+  }
+
+  TempTree tree_;
+  Platform& platform_ = lumwick::testing::SystemPlatformIn(65001);
+};
+
+TEST_F(DryRunTest, DecidesAsTheRealRunAndChangesNothing) {
+  WriteTree(tree_, "dry");
+  WriteTree(tree_, "real");
+  const Inventory before = TakeInventory(tree_.Path("dry"));
+  const Inventory real_before = TakeInventory(tree_.Path("real"));
+  Outcome dry = RunCliOn(platform_, Args("dry", true));
+  Outcome real = RunCliOn(platform_, Args("real", false));
+  ASSERT_EQ(dry.code, 0) << dry.err;
+  ASSERT_EQ(real.code, 0) << real.err;
+  EXPECT_TRUE(SameEntries(before, TakeInventory(tree_.Path("dry"))));
+  const Inventory after = TakeInventory(tree_.Path("real"));
+  EXPECT_TRUE(NothingLost(NameRules::kUtf8, real_before, after));
+  EXPECT_FALSE(SameEntries(real_before, after));  // the real run did rename
+  EXPECT_EQ(dry.out, real.out);
+  EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
+  // The refused renames are told, as a run would meet them.
+  EXPECT_EQ(std::count(dry.err.begin(), dry.err.end(), '\n'),
+            std::count(real.err.begin(), real.err.end(), '\n'));
+  EXPECT_NE(dry.err.find("a run would not rename " + tree_.Path("dry/blocked/x.$$$")),
+            std::string::npos)
+      << dry.err;
+  EXPECT_NE(tree_.Read("dry.list").find("{\"kind\":\"unmatched\",\"line\":\"moved.bms\"}\n"),
+            std::string::npos);
+  // A twin in other letters does not stop a restore; a chart hidden again keeps its name.
+  EXPECT_TRUE(tree_.Exists("real/pack/t.bms"));
+  EXPECT_TRUE(tree_.Exists("real/pack/stays.$$$"));
+}
+
+// A chart that cannot be read ends a dry run with the same error and exit code as a real one.
+TEST_F(DryRunTest, EndsAtAnUnreadableChartAsARealRunDoes) {
+  class Unreadable : public Injector {
+   public:
+    int OpenError(const DirEntry& entry) override { return entry.name == "T.BMS" ? 32 : 0; }
+  } injector;
+  InjectingPlatform injecting(platform_, injector);
+  WriteTree(tree_, "dry");
+  WriteTree(tree_, "real");
+  const Inventory before = TakeInventory(tree_.Path("dry"));
+  Outcome dry = RunCliOn(injecting, Args("dry", true));
+  Outcome real = RunCliOn(injecting, Args("real", false));
+  EXPECT_EQ(dry.code, kExitRunFailed);
+  EXPECT_EQ(real.code, kExitRunFailed);
+  EXPECT_EQ(dry.out, "");
+  const std::string message = "I/O エラー (32)\n";
+  EXPECT_NE(dry.err.find(message + tree_.Path("dry/pack/T.BMS") + "\n"), std::string::npos)
+      << dry.err;
+  EXPECT_NE(real.err.find(message + tree_.Path("real/pack/T.BMS") + "\n"), std::string::npos);
+  EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
+  EXPECT_TRUE(SameEntries(before, TakeInventory(tree_.Path("dry"))));
+}
+
+// On a medium mounted read-only the dry run goes through and reports what a writable copy
+// would get.
+TEST_F(DryRunTest, WorksOnAReadOnlyMount) {
+  WriteTree(tree_, "dry");
+  const std::string game = tree_.Path("dry");
+  const Inventory before = TakeInventory(game);
+  Outcome writable = RunCliOn(platform_, {"--dry-run", "--easy", "5", "--hard", "12", game});
+  ASSERT_EQ(writable.code, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(game.c_str(), game.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, game.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      _exit(77);
+    }
+    Outcome ro = RunCliOn(platform_, {"--dry-run", "--easy", "5", "--hard", "12", game});
+    std::ofstream(tree_.Path("out")) << ro.out;
+    std::ofstream(tree_.Path("err")) << ro.err;
+    _exit(ro.code);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to mount here";
+  EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+  EXPECT_EQ(tree_.Read("out"), writable.out);
+  EXPECT_EQ(tree_.Read("err"), writable.err);
+  EXPECT_TRUE(SameEntries(before, TakeInventory(game)));
+}
+
+}  // namespace
+}  // namespace lumwick::faults
