@@ -2,7 +2,7 @@
 // figures as a Markdown table.
 //
 //   lumwick-bench --lumwick PATH --floor PATH --work DIR [--runs K] [--sizes N,N...]
-//                 [--dirs M] [--seed S] [--easy E] [--hard H]
+//                 [--dirs M] [--seed S] [--easy E] [--hard H] [--cold]
 //   lumwick-bench --lumwick PATH --floor PATH --work DIR --huge-chart-mib MIB
 //
 // Each program runs as its own process, started through lumwick-measure (beside this
@@ -11,6 +11,9 @@
 // the same level report, so all of them did the same work. The work directory must not
 // exist yet; it is removed at the end. Trees come from lumwick-bench-gen, beside this
 // program too.
+//
+// --cold adds a second table: Lumwick, the floor and the parallel floor (the floor with
+// read-ahead) with the page cache dropped before every run, which needs root.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +56,20 @@ struct Options {
   std::string easy = "3";
   std::string hard = "12";
   int huge_chart_mib = 0;
+  bool cold = false;
 };
+
+// Writes what is cached to disk and drops the page cache, dentries and inodes; an empty
+// string, or why it could not.
+std::string DropCaches() {
+  sync();
+  int fd = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::string why;
+  if (write(fd, "3\n", 2) != 2) why = std::strerror(errno);
+  close(fd);
+  return why;
+}
 
 struct Sample {
   double wall_ms = 0;
@@ -170,9 +187,15 @@ class Bench {
   explicit Bench(const Options& options) : options_(options) {}
 
   // Runs a contender once; checks that it ended well and printed the expected report.
-  Sample RunOnce(Contender& c, const std::string& game_dir, std::string* expected_report) {
+  Sample RunOnce(Contender& c, const std::string& game_dir, std::string* expected_report,
+                 bool cold = false) {
     if (!c.clear_record.empty()) {
       fs::copy_file(c.clear_record, game_dir + "/clear.dat", fs::copy_options::overwrite_existing);
+    }
+    if (cold) {
+      if (std::string why = DropCaches(); !why.empty()) {
+        throw std::runtime_error("cannot drop the page cache: " + why);
+      }
     }
     std::string out = options_.work + "/stdout", err = options_.work + "/stderr";
     int status = 0;
@@ -191,16 +214,36 @@ class Bench {
     return sample;
   }
 
-  // The contenders take turns, in an order that rotates every round.
-  void Measure(std::vector<Contender>& contenders, const std::string& game_dir,
-               std::string* report) {
-    for (Contender& c : contenders) RunOnce(c, game_dir, report);  // warm-up
+  // The contenders take turns, in an order that rotates every round. A cold measure needs
+  // no warm-up: every run starts from an empty cache.
+  void Measure(std::vector<Contender>& contenders, const std::string& game_dir, std::string* report,
+               bool cold = false) {
+    if (!cold) {
+      for (Contender& c : contenders) RunOnce(c, game_dir, report);  // warm-up
+    }
     for (int round = 0; round < options_.runs; ++round) {
       for (std::size_t i = 0; i < contenders.size(); ++i) {
         Contender& c = contenders[(i + static_cast<std::size_t>(round)) % contenders.size()];
-        c.samples.push_back(RunOnce(c, game_dir, report));
+        c.samples.push_back(RunOnce(c, game_dir, report, cold));
       }
     }
+  }
+
+  // Lumwick (UTF-8), the floor and the parallel floor, each from a cold cache.
+  std::vector<Contender> ColdContendersFor(const std::string& dir, const std::string& game_dir) {
+    std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
+                                      options_.hard};
+    std::vector<std::string> parallel_floor = floor;
+    parallel_floor.insert(parallel_floor.begin() + 1, "--read-ahead");
+    return {
+        {"Lumwick, UTF-8, cold",
+         {options_.lumwick, "--easy", options_.easy, "--hard", options_.hard, game_dir},
+         {{"LC_ALL", "en_US.UTF-8"}},
+         dir + "/clear.utf8",
+         {}},
+        {"floor, cold", floor, {}, {}, {}},
+        {"parallel floor, cold", parallel_floor, {}, {}, {}},
+    };
   }
 
   std::vector<Contender> ContendersFor(const std::string& dir, const std::string& game_dir) {
@@ -224,6 +267,20 @@ class Bench {
       long rss_utf8, rss_cp932, rss_floor;
     };
     std::vector<Row> rows;
+    struct ColdRow {
+      int charts, dirs;
+      double lumwick, floor, parallel_floor, spread;
+      long rss_lumwick, rss_floor, rss_parallel;
+    };
+    std::vector<ColdRow> cold_rows;
+    std::string cold_skipped;
+    if (options_.cold) {
+      cold_skipped = DropCaches();
+      if (!cold_skipped.empty()) {
+        std::fprintf(stderr, "not measuring cold runs: cannot drop the page cache (%s)\n",
+                     cold_skipped.c_str());
+      }
+    }
     for (int size : options_.sizes) {
       std::string dir = options_.work + "/tree-" + std::to_string(size);
       std::fprintf(stderr, "generating %d charts in %d directories...\n", size, options_.dirs);
@@ -238,6 +295,21 @@ class Bench {
                       contenders[0].MedianCpu(), contenders[2].MedianCpu(),
                       contenders[1].MedianCpu(), contenders[0].PeakRss(), contenders[2].PeakRss(),
                       contenders[1].PeakRss()});
+      if (options_.cold && cold_skipped.empty()) {
+        std::fprintf(stderr, "measuring cold runs (%d rounds, the cache dropped before each)...\n",
+                     options_.runs);
+        std::vector<Contender> cold = ColdContendersFor(dir, game_dir);
+        Measure(cold, game_dir, &report, true);
+        // How far Lumwick's runs lay apart: the slowest over the fastest.
+        double fastest = 1e300, slowest = 0;
+        for (const Sample& sample : cold[0].samples) {
+          fastest = std::min(fastest, sample.wall_ms);
+          slowest = std::max(slowest, sample.wall_ms);
+        }
+        cold_rows.push_back({size, tree.directories, cold[0].MedianWall(), cold[1].MedianWall(),
+                             cold[2].MedianWall(), slowest / fastest, cold[0].PeakRss(),
+                             cold[1].PeakRss(), cold[2].PeakRss()});
+      }
       fs::remove_all(dir);
     }
 
@@ -259,6 +331,41 @@ class Bench {
           mib(r.rss_floor));
     }
     std::printf("\n");
+    if (options_.cold && cold_skipped.empty()) {
+      std::printf(
+          "Cold cache (page cache, dentries and inodes dropped before every run; UTF-8), median "
+          "of %d runs each:\n\n",
+          options_.runs);
+      std::printf(
+          "| charts | dirs | Lumwick ms | floor ms | parallel floor ms | Lumwick / floor | "
+          "Lumwick / parallel floor | Lumwick slowest / fastest | Lumwick peak RSS | floor peak "
+          "RSS | parallel floor peak RSS |\n");
+      std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      for (const ColdRow& r : cold_rows) {
+        std::printf(
+            "| %d | %d | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.1f MiB | %.1f MiB | %.1f MiB "
+            "|\n",
+            r.charts, r.dirs, r.lumwick, r.floor, r.parallel_floor, r.lumwick / r.floor,
+            r.lumwick / r.parallel_floor, r.spread, mib(r.rss_lumwick), mib(r.rss_floor),
+            mib(r.rss_parallel));
+      }
+      std::printf("\n");
+      for (const ColdRow& r : cold_rows) {
+        if (r.charts == 100000) {
+          std::printf("Cold Lumwick / floor at 100000 charts: %.3f (goal <= 0.5: %s)\n",
+                      r.lumwick / r.floor, r.lumwick / r.floor <= 0.5 ? "met" : "missed");
+        }
+      }
+    } else if (options_.cold) {
+      std::printf("Cold cache: not measured (cannot drop the page cache: %s)\n\n",
+                  cold_skipped.c_str());
+    }
+    for (const Row& r : rows) {
+      double ratio = std::max(r.lumwick_utf8, r.lumwick_cp932) / r.floor;
+      std::printf("Warm Lumwick / floor at %d charts: UTF-8 %.3f, cp932 %.3f (goal <= 1.1: %s)\n",
+                  r.charts, r.lumwick_utf8 / r.floor, r.lumwick_cp932 / r.floor,
+                  ratio <= 1.1 ? "met" : "missed");
+    }
     for (const Row& r : rows) {
       std::printf("cp932 / UTF-8 at %d charts: %.3f (goal <= 1.1: %s)\n", r.charts,
                   r.lumwick_cp932 / r.lumwick_utf8,
@@ -271,9 +378,6 @@ class Bench {
       if (r.charts == 100000) big = &r;
     }
     if (big != nullptr) {
-      double ratio = big->lumwick_utf8 / big->floor;
-      std::printf("Lumwick / floor at 100000 charts: UTF-8 %.3f, cp932 %.3f (goal <= 1.2: %s)\n",
-                  ratio, big->lumwick_cp932 / big->floor, ratio <= 1.2 ? "met" : "missed");
       double peak = mib(std::max(big->rss_utf8, big->rss_cp932));
       std::printf("Lumwick peak RSS with the %d-line clear.dat: %.1f MiB (goal <= 16: %s)\n",
                   big->clear_lines, peak, peak <= 16 ? "met" : "missed");
@@ -432,11 +536,15 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: lumwick-bench --lumwick PATH --floor PATH --work DIR [--runs K] "
                  "[--sizes N,...] [--dirs M] [--seed S] [--easy E] [--hard H] "
-                 "[--huge-chart-mib MIB]\n");
+                 "[--cold] [--huge-chart-mib MIB]\n");
     return 64;
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--cold") {
+      o.cold = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     std::string value = argv[++i];
     if (arg == "--lumwick") {

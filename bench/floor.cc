@@ -5,7 +5,11 @@
 // comes prepared (UTF-8, ASCII letters lowered, "/" between components), and the tree is
 // assumed to hold no links, no case twins and nothing unreadable.
 //
-//   lumwick-floor GAME_DIR FLOOR_LIST EASY HARD
+//   lumwick-floor [--read-ahead] GAME_DIR FLOOR_LIST EASY HARD
+//
+// With --read-ahead it is the parallel floor: the same walk, with the same kind of read-ahead
+// as Lumwick's (16 threads fetching the listings and chart heads into the cache in
+// depth-first order, at most 1024 steps ahead of the walk), started at once.
 //
 // Prints the level report in Lumwick's format, so that the benchmark can check that both
 // made the same decisions.
@@ -14,12 +18,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -68,6 +80,128 @@ int ReadLevel(int fd) {
   }
 }
 
+// Fetches listings and chart heads into the cache from a pool of threads, in depth-first
+// order, at most `kWindow` steps ahead of the walk, which counts its steps in `progress`.
+class ReadAhead {
+ public:
+  static constexpr int kThreads = 16;
+  static constexpr std::size_t kWindow = 1024;
+  static constexpr std::size_t kQueue = 4096;
+
+  explicit ReadAhead(const std::string& top) {
+    queue_.push_back({{}, top, true});
+    for (int i = 0; i < kThreads; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  void Step() {
+    if (progress_.fetch_add(1) + 1 >= wake_at_.load()) {
+      wake_at_.store(SIZE_MAX);
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      wake_.notify_all();
+    }
+  }
+
+ private:
+  struct Task {
+    std::vector<uint32_t> order;
+    std::string path;
+    bool directory;
+  };
+  static bool Later(const Task& a, const Task& b) { return a.order > b.order; }
+
+  void Work() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+          if (stopping_) return;
+          if (queue_.empty()) {
+            wake_.wait(lock);
+            continue;
+          }
+          std::size_t needed = taken_ + 1 > kWindow ? taken_ + 1 - kWindow : 0;
+          if (progress_.load() >= needed) break;
+          wake_at_.store(needed + kWindow / 4);
+          if (progress_.load() >= needed) break;
+          wake_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        std::pop_heap(queue_.begin(), queue_.end(), Later);
+        task = std::move(queue_.back());
+        queue_.pop_back();
+        ++taken_;
+      }
+      if (task.directory) {
+        List(task);
+      } else {
+        int fd = open(task.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd >= 0) {
+          char buffer[4096];
+          [[maybe_unused]] ssize_t n = pread(fd, buffer, sizeof buffer, 0);
+          close(fd);
+        }
+      }
+    }
+  }
+
+  void List(const Task& task) {
+    int fd = open(task.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::size_t room;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      room = kQueue > queue_.size() ? kQueue - queue_.size() : 0;
+    }
+    std::vector<Task> found;
+    alignas(dirent64) char buffer[8192];
+    ssize_t n;
+    while ((n = getdents64(fd, buffer, sizeof buffer)) > 0 && found.size() < room) {
+      for (ssize_t at = 0; at < n && found.size() < room;) {
+        const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+        at += d->d_reclen;
+        std::string_view name = d->d_name;
+        if (name == "." || name == "..") continue;
+        std::string lower(name.substr(name.size() < 4 ? 0 : name.size() - 4));
+        LowerAscii(lower, 0);
+        bool chart = d->d_type == DT_REG && (lower == ".bms" || lower == ".$$$");
+        if (d->d_type != DT_DIR && !chart) continue;
+        Task next{task.order, task.path + "/" + std::string(name), d->d_type == DT_DIR};
+        next.order.push_back(static_cast<uint32_t>(found.size()));
+        found.push_back(std::move(next));
+      }
+    }
+    close(fd);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Task& next : found) {
+      queue_.push_back(std::move(next));
+      std::push_heap(queue_.begin(), queue_.end(), Later);
+    }
+    wake_.notify_all();
+  }
+
+  std::atomic<std::size_t> progress_{0};
+  std::atomic<std::size_t> wake_at_{SIZE_MAX};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Task> queue_;
+  std::size_t taken_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+ReadAhead* read_ahead = nullptr;
+
+void Step() {
+  if (read_ahead != nullptr) read_ahead->Step();
+}
+
 void Walk(int dir_fd, std::string& path, Tally& tally) {
   DIR* dir = fdopendir(dir_fd);
   if (dir == nullptr) {
@@ -83,7 +217,10 @@ void Walk(int dir_fd, std::string& path, Tally& tally) {
       path.append("/").append(name);
       LowerAscii(path, base);
       int sub = openat(dir_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (sub >= 0) Walk(sub, path, tally);
+      if (sub >= 0) {
+        Step();
+        Walk(sub, path, tally);
+      }
       path.resize(base);
       continue;
     }
@@ -104,6 +241,7 @@ void Walk(int dir_fd, std::string& path, Tally& tally) {
     if (fd < 0) continue;
     int level = ReadLevel(fd);
     close(fd);
+    Step();
     if (level < 0 || level >= kLevels) continue;
     ++tally.sum[level];
     path.append("/").append(lower);
@@ -124,8 +262,13 @@ void Walk(int dir_fd, std::string& path, Tally& tally) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool parallel = argc > 1 && std::string_view(argv[1]) == "--read-ahead";
+  if (parallel) {
+    --argc;
+    ++argv;
+  }
   if (argc != 5) {
-    std::fprintf(stderr, "usage: lumwick-floor GAME_DIR FLOOR_LIST EASY HARD\n");
+    std::fprintf(stderr, "usage: lumwick-floor [--read-ahead] GAME_DIR FLOOR_LIST EASY HARD\n");
     return 64;
   }
   Tally tally;
@@ -155,7 +298,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string path;
-  Walk(top, path, tally);
+  {
+    std::unique_ptr<ReadAhead> fetching;
+    if (parallel) {
+      fetching = std::make_unique<ReadAhead>(argv[1]);
+      read_ahead = fetching.get();
+    }
+    Walk(top, path, tally);
+    read_ahead = nullptr;
+  }
   std::string report = "Level\tSum\tCleared\tDisabled\r\n";
   for (int level = 0; level < kLevels; ++level) {
     report += std::to_string(level) + "\t" + std::to_string(tally.sum[level]) + "\t" +

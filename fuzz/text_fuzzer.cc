@@ -171,5 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Lowering moves no delimiter, and changes letter case only.
   if (lumwick::ExtensionOf(cp, lowered).size() != ext.size()) std::abort();
   if (platform.CompareKey(lowered) != platform.CompareKey(text)) std::abort();
+  // The cheap key for lookups agrees with the collation key on equality.
+  if ((platform.FoldKey(lowered) == platform.FoldKey(text)) !=
+      (platform.CompareKey(lowered) == platform.CompareKey(text))) {
+    std::abort();
+  }
+  const std::string& other = text.size() > 1 ? text.substr(1) : std::string();
+  if ((platform.FoldKey(other) == platform.FoldKey(text)) !=
+      (platform.CompareKey(other) == platform.CompareKey(text))) {
+    std::abort();
+  }
   return 0;
 }

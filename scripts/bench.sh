@@ -2,7 +2,9 @@
 # Builds Lumwick optimised and measures lumwick-cli against the floor program on generated
 # game trees of 10,000 and 100,000 charts; prints the figures as a Markdown table.
 #
-#   scripts/bench.sh [--runs K] [--sizes N,N] [--dirs M] [--seed S]
+#   scripts/bench.sh [--runs K] [--sizes N,N] [--dirs M] [--seed S] [--cold]
+#   scripts/bench.sh --cold    # also from a cold cache, against the floor and the parallel
+#                              # floor (drops the page cache before every run: needs root)
 #   scripts/bench.sh --huge-chart-mib 1024     # a 1 GiB chart and a million-line clear.dat
 #
 # Options go to build/bench-rel/bench/lumwick-bench. The trees go below $TMPDIR (or /tmp)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Lumwick and runs every test: the fuzz targets for a few seconds each, then the
-# suite once optimised and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# suite once optimised and once under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the walk, read-ahead, fault and property tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,7 +12,7 @@ scripts/check-format.sh
 echo "== fuzz"
 scripts/fuzz.sh 3
 
-for preset in release sanitize; do
+for preset in release sanitize thread; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

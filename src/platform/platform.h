@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,7 @@ struct DirEntry {
 struct ReadResult {
   std::size_t bytes = 0;  // 0 with error 0 is the end of the file
   int error = 0;
+  bool waited = false;  // the bytes were not in memory: the read had to wait for the device
 };
 
 class InputFile {
@@ -116,6 +118,28 @@ class Directory {
   virtual NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) = 0;
 };
 
+// Fetches into the system's cache what a walk is about to list and read, from any number of
+// threads at once. It never changes anything and reports no failure: whatever goes wrong,
+// the walk meets it itself when it gets there. Paths are in the fetcher's own form: its
+// top, and what Join builds from it.
+class CacheFetcher {
+ public:
+  // Called for each entry worth fetching: a directory (not reached through a link), or a
+  // regular file. `name` is the name as stored on disk. Returning false ends the listing.
+  using EntryVisitor = std::function<bool(std::string_view name, bool is_directory)>;
+
+  virtual ~CacheFetcher() = default;
+  virtual const std::string& top() const = 0;
+  virtual std::string Join(const std::string& directory, std::string_view name) const = 0;
+  virtual void List(const std::string& directory, const EntryVisitor& visit) = 0;
+  // Reads the first `size` bytes (at most 4096) of a regular file.
+  virtual void FetchHead(const std::string& file, std::size_t size) = 0;
+};
+
+// When a walk starts fetching ahead: never, at its first read that had to wait for the
+// device (a cold cache), or at once.
+enum class ReadAheadStart { kNever, kWhenWaiting, kAtOnce };
+
 struct FileBytes {
   std::string bytes;
   int error = 0;
@@ -132,6 +156,9 @@ class Platform {
   // A byte string whose plain byte order is the list comparison: equal keys exactly when the
   // texts differ in letter case only, otherwise the locale's collation.
   virtual std::string CompareKey(std::string_view text) const = 0;
+  // A byte string that is equal for two texts exactly when their CompareKeys are, and
+  // cheaper to make: for lookups that need no collation order.
+  virtual std::string FoldKey(std::string_view text) const { return CompareKey(text); }
   virtual std::string FromUtf8(std::string_view utf8) const = 0;
   virtual std::string ToUtf8(std::string_view text) const = 0;
   // The separator of the system's own paths ("/" or "\\"), for paths shown to people.
@@ -150,6 +177,13 @@ class Platform {
   virtual int WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
   // The running program's full path, in the code page, never cut.
   virtual std::string ExecutablePath() const = 0;
+
+  // A fetcher for the tree at `directory` (as the run passes it); null when the platform
+  // has none or the directory cannot be found.
+  virtual std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& /*directory*/) {
+    return nullptr;
+  }
+  virtual ReadAheadStart read_ahead_start() const { return ReadAheadStart::kNever; }
 };
 
 // Forwards every call to another platform: the base of test wrappers that make single
@@ -160,6 +194,7 @@ class ForwardingPlatform : public Platform {
   const CodePage& code_page() const override { return inner_.code_page(); }
   std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
+  std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
   char PathSeparator() const override { return inner_.PathSeparator(); }
@@ -174,6 +209,10 @@ class ForwardingPlatform : public Platform {
     return inner_.WriteWholeFile(path, bytes);
   }
   std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
+  std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override {
+    return inner_.OpenCacheFetcher(directory);
+  }
+  ReadAheadStart read_ahead_start() const override { return inner_.read_ahead_start(); }
 
  protected:
   Platform& inner_;

@@ -41,7 +41,7 @@ SortedClearList::SortedClearList(const Platform& platform, std::string_view reco
                                  std::string_view game_dir)
     : platform_(&platform),
       prefix_(std::string(game_dir) + '\\'),
-      prefix_key_(platform.CompareKey(prefix_)) {
+      prefix_key_(platform.FoldKey(prefix_)) {
   std::size_t count = 0;
   ForEachClearLine(record, [&](std::string_view) { ++count; });
   std::vector<std::size_t> ends;
@@ -50,7 +50,7 @@ SortedClearList::SortedClearList(const Platform& platform, std::string_view reco
   // filled costs address space only.
   keys_.reserve(record.size() * 5 + count * 16);
   ForEachClearLine(record, [&](std::string_view line) {
-    keys_ += platform.CompareKey(line);
+    keys_ += platform.FoldKey(line);
     ends.push_back(keys_.size());
   });
   // Views are taken only once keys_ has stopped growing.
@@ -74,7 +74,7 @@ bool SortedClearList::Contains(std::string_view path) const {
   // a "\" byte: in a double-byte code page the separator can be the second byte of a
   // character whose other case is written without it.)
   for (std::size_t i = 1; i <= path.size(); ++i) {
-    if (platform_->CompareKey(path.substr(0, i)) == prefix_key_) {
+    if (platform_->FoldKey(path.substr(0, i)) == prefix_key_) {
       return ContainsRelative(path.substr(i));
     }
   }
@@ -82,7 +82,7 @@ bool SortedClearList::Contains(std::string_view path) const {
 }
 
 bool SortedClearList::ContainsRelative(std::string_view relative) const {
-  std::string key = platform_->CompareKey(relative);
+  std::string key = platform_->FoldKey(relative);
   std::size_t low = 0;
   std::size_t high = sorted_.size();  // one past the last candidate
   while (low < high) {
@@ -108,7 +108,7 @@ std::vector<std::string_view> SortedClearList::UnmatchedLines(std::string_view r
     if (line.empty() || told.count(line) != 0) return;
     // Lines that compare equal sort next to each other: a search found one of them, and so
     // found them all.
-    std::string key = platform_->CompareKey(line);
+    std::string key = platform_->FoldKey(line);
     auto [first, last] = std::equal_range(sorted_.begin(), sorted_.end(), std::string_view(key));
     for (auto at = first; at != last; ++at) {
       if (!matched_.empty() && matched_[static_cast<std::size_t>(at - sorted_.begin())]) return;

@@ -13,11 +13,14 @@ class Platform;
 std::vector<std::string_view> SplitClearRecord(std::string_view record);
 
 // The cleared charts, each line of the clear record taken as a path below the game
-// directory, held as comparison keys in sorted order.
+// directory. A lookup asks only whether some line equals the path by the list comparison
+// (letter case aside), never where it would sort, so the lines are held as the platform's
+// fold keys, in their byte order: the same answers as collation keys, at a fraction of the
+// cost.
 class SortedClearList {
  public:
   SortedClearList() = default;
-  // Prefixes every line with `game_dir` and "\" and sorts by the list comparison.
+  // Prefixes every line with `game_dir` and "\" and sorts the keys.
   SortedClearList(const Platform& platform, std::string_view record, std::string_view game_dir);
 
   std::size_t size() const { return sorted_.size(); }
@@ -35,7 +38,7 @@ class SortedClearList {
 
   const Platform* platform_ = nullptr;
   std::string prefix_;                    // the game directory and "\"
-  std::string prefix_key_;                // its comparison key
+  std::string prefix_key_;                // its fold key
   std::string keys_;                      // the keys of the lines, one after another
   std::vector<std::string_view> sorted_;  // into keys_
   mutable std::vector<bool> matched_;     // by place in sorted_, once tracked

@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr int kBrokenPipe = 109;  // counts as the end of the file, not as a failure
-constexpr std::size_t kBlockSize = 4096;
 
 constexpr char kKeyword[] = "#playlevel";
 
@@ -86,11 +85,13 @@ bool PlayLevelScanner::Feed(std::string_view block) {
 
 int32_t PlayLevelScanner::Finish() const { return in_value_ ? value_.Result(0) : -1; }
 
-int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line) {
+int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line,
+                       bool* waited) {
   PlayLevelScanner scanner;
-  char buffer[kBlockSize];
+  char buffer[kChartBlockSize];
   for (;;) {
     ReadResult read = file.Read(buffer, sizeof buffer);
+    if (read.waited && waited != nullptr) *waited = true;
     if (read.error == kBrokenPipe) break;
     if (read.error != 0) throw IoError(platform, read.error);
     if (read.bytes == 0) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -37,8 +38,13 @@ class PlayLevelScanner {
   IntParser value_;
 };
 
+// How much of a chart one read asks for.
+inline constexpr std::size_t kChartBlockSize = 4096;
+
 // The level of the chart that `file` holds, and, in `has_level_line` when given, whether it
-// has a header line at all. Raises IoError when a read fails.
-int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line = nullptr);
+// has a header line at all; `waited`, when given, is set to whether any read had to wait
+// for the device. Raises IoError when a read fails.
+int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line = nullptr,
+                       bool* waited = nullptr);
 
 }  // namespace lumwick

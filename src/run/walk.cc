@@ -11,6 +11,7 @@
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/play_level.h"
+#include "run/read_ahead.h"
 #include "run/run_listener.h"
 #include "run/run_record.h"
 
@@ -43,6 +44,8 @@ class Walk {
   void Run() {
     std::unique_ptr<Directory> directory = platform_.OpenDirectory(top_);
     if (!directory) return;
+    ReadAhead read_ahead(platform_, top_);
+    read_ahead_ = &read_ahead;
     path_ = top_;
     stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}});
     if (listener_) listener_->DirectoryEntered();
@@ -75,6 +78,7 @@ class Walk {
       if (!relative_.empty()) relative_ += '/';
       relative_ += entry.name;
       stack_.push_back(Frame{std::move(sub), path_.size(), relative_.size(), {}});
+      read_ahead_->DirectoryEntered();
       if (listener_) listener_->DirectoryEntered();
       return;
     }
@@ -140,7 +144,10 @@ class Walk {
     try {
       OpenResult open = frame.directory->OpenFile(entry);
       if (!open.file) throw IoError(platform_, open.error);
-      return ReadChartLevel(platform_, *open.file, has_level_line);
+      bool waited = false;
+      int32_t level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
+      read_ahead_->ChartRead(waited);
+      return level;
     } catch (RunError& error) {
       error.set_path(RealPath(relative_));
       throw;
@@ -180,6 +187,7 @@ class Walk {
   const std::string& top_;
   RunRecord& record_;
   RunListener* listener_;
+  ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   std::vector<Frame> stack_;
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
   std::string relative_;  // its listed names below the game directory ("/")

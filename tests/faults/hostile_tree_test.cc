@@ -21,6 +21,7 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/system.h"
 #include "run/play_level.h"
+#include "support/read_ahead_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::faults {
@@ -43,7 +44,9 @@ class HostileTreeTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) { return Run(platform_, args); }
 
   TempTree tree_;
-  posix::PosixPlatform platform_{65001, "en_US"};
+  posix::PosixPlatform system_{65001, "en_US"};
+  // Fetching ahead beside every walk: loops, deep trees and odd names must not trip it.
+  lumwick::testing::ReadAheadPlatform platform_{system_, ReadAheadStart::kAtOnce};
   Inventory before_, after_;
   std::string out_, err_;
 };

@@ -12,18 +12,21 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli.h"
 #include "faults/injecting_platform.h"
 #include "faults/inventory.h"
 #include "platform/posix/posix_platform.h"
+#include "support/read_ahead_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::faults {
 namespace {
 
 using lumwick::testing::Chart;
+using lumwick::testing::ReadAheadPlatform;
 using lumwick::testing::TempTree;
 
 int TreeCount(int fallback) {
@@ -189,7 +192,8 @@ bool CountsAgree(const std::string& report) {
 }
 
 void CheckTrees(int code_page, const char* collation, NameRules rules, int count) {
-  posix::PosixPlatform platform(code_page, collation);
+  posix::PosixPlatform system(code_page, collation);
+  ReadAheadPlatform platform(system, ReadAheadStart::kAtOnce);
   int completed = 0, ended = 0;
   for (int seed = 1; seed <= count; ++seed) {
     SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
@@ -231,6 +235,65 @@ void CheckTrees(int code_page, const char* collation, NameRules rules, int count
   // Both outcomes were met, so the faults did bite.
   EXPECT_GT(completed, count / 3);
   EXPECT_GT(ended, 0);
+}
+
+// A tree's entries below its root, by directory and name, without their inodes: what two
+// trees built alike must agree on.
+std::vector<Item> EntriesOf(const TempTree& tree) {
+  std::vector<Item> items;
+  for (auto& [inode, item] : TakeInventory(tree.root())) items.push_back(item);
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return std::tie(a.dir, a.name, a.content) < std::tie(b.dir, b.name, b.content);
+  });
+  return items;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Two trees built from one seed, one walked with read-ahead from the start and one without,
+// under the same random faults: the same exit, report, messages (paths aside) and final
+// tree.
+void CheckReadAheadChangesNothing(int code_page, const char* collation, int count) {
+  posix::PosixPlatform system(code_page, collation);
+  ReadAheadPlatform with(system, ReadAheadStart::kAtOnce);
+  ReadAheadPlatform without(system, ReadAheadStart::kNever);
+  int ended = 0;
+  for (int seed = 1; seed <= count; ++seed) {
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    TempTree plain, fetched;
+    auto [easy, hard] = TreeMaker(plain, seed, code_page == 932, system).Make();
+    TreeMaker(fetched, seed, code_page == 932, system).Make();
+    ASSERT_TRUE(EntriesOf(plain) == EntriesOf(fetched));  // the same tree twice
+
+    const bool faulty = seed % 3 != 0;
+    RandomInjector plain_faults(seed * 7919u, faulty ? 0.15 : 0.0);
+    RandomInjector fetched_faults(seed * 7919u, faulty ? 0.15 : 0.0);
+    InjectingPlatform plain_platform(without, plain_faults);
+    InjectingPlatform fetched_platform(with, fetched_faults);
+    Outcome expected = RunCliOn(plain_platform, {"--easy", easy, "--hard", hard, plain.Path("g")});
+    Outcome actual =
+        RunCliOn(fetched_platform, {"--easy", easy, "--hard", hard, fetched.Path("g")});
+    ASSERT_EQ(actual.exit_code, expected.exit_code) << actual.err;
+    ASSERT_EQ(actual.out, expected.out);
+    ASSERT_EQ(Replaced(actual.err, fetched.root(), "ROOT"),
+              Replaced(expected.err, plain.root(), "ROOT"));
+    ASSERT_TRUE(EntriesOf(fetched) == EntriesOf(plain));
+    if (expected.exit_code != kExitOk) ++ended;
+  }
+  EXPECT_GT(ended, 0);  // runs that end at an error were compared too
+}
+
+TEST(RandomTreePropertyTest, ReadAheadChangesNothingInUtf8) {
+  CheckReadAheadChangesNothing(65001, "en_US", TreeCount(60));
+}
+
+TEST(RandomTreePropertyTest, ReadAheadChangesNothingInShiftJis) {
+  CheckReadAheadChangesNothing(932, "ja_JP", TreeCount(40));
 }
 
 // A dry run on a tree and a real run on a copy made from the same seed: the same exit, report

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "support/temp_tree.h"
@@ -104,6 +105,65 @@ TEST_F(PosixPlatformTest, ListingTellsFilesFromDirectoriesAndLinks) {
   EXPECT_EQ(directory->OpenFile(entries["dangling.bms"]).error, 2);
   EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("g/chart.bms")));
   EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("missing")));
+}
+
+TEST_F(PosixPlatformTest, CacheFetcherListsOnlyDirectoriesAndRegularFilesAndFollowsNoLink) {
+  tree_.Write("G/chart.bms", "x");
+  tree_.MakeDir("G/sub");
+  tree_.Symlink("sub", "G/link");
+  tree_.Symlink("chart.bms", "G/linked.bms");
+  ASSERT_EQ(mkfifo(tree_.Path("G/pipe.bms").c_str(), 0644), 0);
+  // Found as the walk finds its top: without regard to letter case.
+  std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.Path("g"));
+  ASSERT_TRUE(fetcher);
+  EXPECT_EQ(fetcher->top(), tree_.Path("G"));
+  std::map<std::string, bool> seen;
+  fetcher->List(fetcher->top(), [&](std::string_view name, bool is_directory) {
+    seen[std::string(name)] = is_directory;
+    return true;
+  });
+  EXPECT_EQ(seen, (std::map<std::string, bool>{{"chart.bms", false}, {"sub", true}}));
+  // A visitor that says stop ends the listing.
+  int visits = 0;
+  fetcher->List(fetcher->top(), [&](std::string_view, bool) { return ++visits < 1; });
+  EXPECT_EQ(visits, 1);
+}
+
+TEST_F(PosixPlatformTest, CacheFetcherNeverTakesBytesFromAFifo) {
+  // A FIFO put where a chart was listed: the fetch returns at once and leaves its bytes.
+  std::string pipe = tree_.Path("pipe.bms");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "abc", 3), 3);
+  std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.root());
+  ASSERT_TRUE(fetcher);
+  fetcher->FetchHead(pipe, 4096);
+  fetcher->FetchHead(tree_.Path("missing.bms"), 4096);  // no failure to tell
+  char bytes[4] = {};
+  EXPECT_EQ(read(fd, bytes, sizeof bytes), 3);
+  EXPECT_EQ(std::string(bytes, 3), "abc");
+  close(fd);
+}
+
+TEST_F(PosixPlatformTest, AFirstReadTellsWhetherItWaitedForTheDevice) {
+  tree_.Write("cached.bms", std::string(10000, 'x'));
+  auto directory = platform_.OpenDirectory(tree_.root());
+  ASSERT_TRUE(directory);
+  auto entries = List(*directory);
+  OpenResult open = directory->OpenFile(entries["cached.bms"]);
+  ASSERT_TRUE(open.file);
+  // Just written, so in memory: every block comes without waiting, in order.
+  char buffer[4096];
+  std::size_t total = 0;
+  for (;;) {
+    ReadResult read = open.file->Read(buffer, sizeof buffer);
+    ASSERT_EQ(read.error, 0);
+    EXPECT_FALSE(read.waited);
+    if (read.bytes == 0) break;
+    total += read.bytes;
+  }
+  EXPECT_EQ(total, 10000u);
 }
 
 TEST_F(PosixPlatformTest, RenameNeverReplacesAnEntryInAnyLetterCase) {

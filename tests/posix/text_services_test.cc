@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/posix/error_codes.h"
 #include "platform/posix/icu_text.h"
@@ -95,6 +96,46 @@ TEST(CompareKeyTest, ShiftJisAndUtf8AgreeOnTheSameText) {
   const std::string sjis = "\x8B\xC8\\\x82\x60.bms";  // 曲\Ａ.bms
   EXPECT_EQ(cp932.CompareKey(sjis), utf8.CompareKey("曲\\Ａ.bms"));
   EXPECT_EQ(cp932.CompareKey(sjis), cp932.CompareKey("\x8B\xC8\\\x82\x81.BMS"));
+}
+
+TEST(CompareKeyTest, FoldKeysAreEqualExactlyWhenCompareKeysAre) {
+  IcuText utf8(65001, "en_US");
+  IcuText cp932(932, "ja_JP");
+  const std::vector<std::string> texts = {"",
+                                          "a",
+                                          "A",
+                                          "Song.BMS",
+                                          "song.bms",
+                                          "song.bms ",
+                                          "e",
+                                          "\xC3\xA9",
+                                          "\xC3\x89",
+                                          "e\xCC\x81",
+                                          "\xC3\x9F",
+                                          "ss",
+                                          "SS",
+                                          "\xEF\xBC\xA1",
+                                          "\xEF\xBD\x81",
+                                          "\xF0\x90\x90\x80",
+                                          "\xF0\x90\x90\xA8",
+                                          "\xFF\xFE",
+                                          "\xFF\xFF",
+                                          "\x8B\xC8\\\x82\x60.bms",
+                                          "\x8B\xC8\\\x82\x81.BMS",
+                                          "\x83\x5C",
+                                          "\x83",
+                                          "\x98\x4D",
+                                          "\x98\x6D",
+                                          "K",
+                                          "\xE2\x84\xAA"};
+  for (const IcuText* text : {&utf8, &cp932}) {
+    for (const std::string& a : texts) {
+      for (const std::string& b : texts) {
+        EXPECT_EQ(text->FoldKey(a) == text->FoldKey(b), text->CompareKey(a) == text->CompareKey(b))
+            << "\"" << a << "\" and \"" << b << "\"";
+      }
+    }
+  }
 }
 
 TEST(ConversionTest, NamesRoundTripOrStayAsTheyAre) {

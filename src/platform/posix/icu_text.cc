@@ -333,6 +333,31 @@ std::string IcuText::CompareKey(std::string_view text) const {
   return key;
 }
 
+std::string IcuText::FoldKey(std::string_view text) const {
+  if (utf8() && IsAscii(text)) {
+    std::string key(text);
+    for (char& c : key) c = AsciiLower(c);
+    return key;
+  }
+  std::u16string folded;
+  folded.reserve(text.size());
+  Decode(text, &folded);
+  FoldInPlace(&folded);
+  // As the tail of CompareKey: lone surrogates written as three bytes like any other BMP
+  // code point.
+  std::string key(folded.size() * 3, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+  int32_t size = static_cast<int32_t>(folded.size());
+  int32_t at = 0;
+  for (int32_t i = 0; i < size;) {
+    UChar32 c;
+    U16_NEXT(folded.data(), i, size, c);
+    U8_APPEND_UNSAFE(bytes, at, c);
+  }
+  key.resize(static_cast<std::size_t>(at));
+  return key;
+}
+
 std::string IcuText::FromUtf8(std::string_view utf8_text) const {
   if (utf8() || IsAscii(utf8_text)) return std::string(utf8_text);
   std::u16string units;

@@ -31,6 +31,8 @@ class IcuText {
   const CodePage& code_page() const { return code_page_; }
   std::string Lowercase(std::string_view text) const;
   std::string CompareKey(std::string_view text) const;
+  // The case-folded text in UTF-8: equal exactly when CompareKey is, without the collation.
+  std::string FoldKey(std::string_view text) const;
   std::string FromUtf8(std::string_view utf8) const;  // substitutes what the code page lacks
   std::string ToUtf8(std::string_view text) const;    // substitutes U+FFFD for bad bytes
 

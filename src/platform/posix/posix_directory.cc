@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/posix/error_codes.h"
@@ -14,6 +16,10 @@
 namespace lumwick::posix {
 
 namespace {
+
+// Less than any device takes to answer a read, even a fast SSD, and far more than a copy
+// from memory.
+constexpr std::chrono::microseconds kDeviceRead{50};
 
 bool IsRegularFile(int fd) {
   struct stat st;
@@ -34,14 +40,29 @@ class PosixInputFile : public InputFile {
   // chart whose level line lies in its first block costs no extra system call.
   ReadResult Read(char* buffer, std::size_t size) override {
     if (!checked_ && reads_ > 0 && !Check()) return {0, 5};
-    ++reads_;
+    bool refused = false;
+    std::chrono::steady_clock::time_point start;
+    if (reads_++ == 0) {
+      // The first read asks only for what is in memory already, so that the run learns
+      // whether the cache is cold and fetching ahead would pay; anything but bytes (a cold
+      // cache, a file system that cannot say, an error, the end) is left to the plain read.
+      struct iovec block = {buffer, size};
+      ssize_t n = preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
+      if (n > 0) return {static_cast<std::size_t>(n), 0};
+      refused = n < 0 && errno == EAGAIN;
+      if (refused) start = std::chrono::steady_clock::now();
+    }
     for (;;) {
       ssize_t n = read(fd_, buffer, size);
-      if (n > 0) return {static_cast<std::size_t>(n), 0};
+      // A refusal alone says little: a page in memory is refused too while the system is
+      // busy with it, as right after a rename. A read that then takes as long as a device
+      // does has waited.
+      bool waited = refused && std::chrono::steady_clock::now() - start >= kDeviceRead;
+      if (n > 0) return {static_cast<std::size_t>(n), 0, waited};
       if (n < 0 && errno == EINTR) continue;
       int error = n < 0 ? errno : 0;
-      if (!checked_ && !Check()) return {0, 5};
-      return {0, error == 0 ? 0 : WindowsCodeFromErrno(error)};
+      if (!checked_ && !Check()) return {0, 5, waited};
+      return {0, error == 0 ? 0 : WindowsCodeFromErrno(error), waited};
     }
   }
 
@@ -72,6 +93,8 @@ std::string WithExtensionOf(const std::string& disk_name, const std::string& new
   std::string extension = new_dot == std::string::npos ? "" : new_name.substr(new_dot);
   return (dot == std::string::npos ? disk_name : disk_name.substr(0, dot)) + extension;
 }
+
+constexpr std::size_t kListingBlock = 32768;
 
 // The real path of an open directory, or empty when it cannot be told.
 std::string RealPathOf(int fd) {
@@ -109,31 +132,46 @@ std::unique_ptr<PosixDirectory> PosixDirectory::Open(const IcuText& text, int fd
   auto walk = std::make_shared<WalkState>();
   walk->root = RealPathOf(fd);
   if (!walk->root.empty() && walk->root.back() != '/') walk->root += '/';
-  DIR* dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
     close(fd);
     return nullptr;
   }
   return std::unique_ptr<PosixDirectory>(
-      new PosixDirectory(text, dir, std::move(walk), {st.st_dev, st.st_ino}));
+      new PosixDirectory(text, fd, std::move(walk), {st.st_dev, st.st_ino}));
 }
 
-PosixDirectory::PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkState> walk,
+PosixDirectory::PosixDirectory(const IcuText& text, int fd, std::shared_ptr<WalkState> walk,
                                DirectoryId id)
-    : text_(text), dir_(dir), fd_(dirfd(dir)), walk_(std::move(walk)), id_(id) {
+    : text_(text), fd_(fd), walk_(std::move(walk)), id_(id) {
   walk_->path.insert(id_);
   walk_->walked.insert(id_);
 }
 
 PosixDirectory::~PosixDirectory() {
   walk_->path.erase(id_);
-  closedir(dir_);
+  close(fd_);
+}
+
+bool PosixDirectory::Fill() {
+  if (ended_) return false;
+  // The C library's block size: the same blocks, so the same view of a directory that
+  // changes while it is listed.
+  block_.resize(kListingBlock);
+  ssize_t n;
+  do {
+    n = getdents64(fd_, block_.data(), block_.size());
+  } while (n < 0 && errno == EINTR);
+  block_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  listed_ = 0;
+  ++blocks_;
+  ended_ = n <= 0;
+  return !ended_;
 }
 
 bool PosixDirectory::Next(DirEntry* entry) {
-  errno = 0;
-  dirent* d = readdir(dir_);
-  if (d == nullptr) return false;
+  if (listed_ >= block_.size() && !Fill()) return false;
+  const auto* d = reinterpret_cast<const dirent64*>(block_.data() + listed_);
+  listed_ += d->d_reclen;
   entry->key = d->d_name;
   entry->flags = static_cast<int>(text_.DiskNameToText(entry->key, &entry->name));
   switch (d->d_type) {
@@ -173,13 +211,12 @@ std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entr
     std::string target = RealPathOf(fd) + '/';
     walk = target.compare(0, walk_->root.size(), walk_->root) != 0;
   }
-  DIR* dir = walk ? fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
+  if (!walk) {
     close(fd);
     return nullptr;
   }
   return std::unique_ptr<PosixDirectory>(
-      new PosixDirectory(text_, dir, walk_, {st.st_dev, st.st_ino}));
+      new PosixDirectory(text_, fd, walk_, {st.st_dev, st.st_ino}));
 }
 
 OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
@@ -212,11 +249,34 @@ std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string&
 }
 
 template <typename NameFn>
-void PosixDirectory::ForEachDiskName(NameFn&& name) const {
+void PosixDirectory::ForEachDiskName(NameFn&& name) {
+  if (blocks_ == 1) {
+    // Everything listed so far is still at hand (in a small directory, all of it): the
+    // rest of the listing is read now, and the names come from the listing itself rather
+    // than from a second one.
+    std::size_t listed = listed_;
+    std::vector<char> rest;
+    while (!ended_) {
+      std::vector<char> head;
+      head.swap(block_);
+      Fill();
+      rest.insert(rest.end(), block_.begin(), block_.end());
+      block_.swap(head);
+    }
+    blocks_ = 1;
+    listed_ = listed;
+    block_.insert(block_.end(), rest.begin(), rest.end());
+    for (std::size_t at = 0; at < block_.size();) {
+      const auto* d = reinterpret_cast<const dirent64*>(block_.data() + at);
+      name(std::string_view(d->d_name));
+      at += d->d_reclen;
+    }
+    return;
+  }
+  // A directory larger than a block, listed past its first: a second listing of its own,
+  // which leaves the walk's where it stands.
   int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  // Straight from the kernel: fdopendir's own checks would cost two more system calls in
-  // every directory where something is renamed.
   alignas(dirent64) char buffer[32768];
   for (;;) {
     ssize_t n = getdents64(fd, buffer, sizeof buffer);

@@ -46,16 +46,23 @@ class PosixDirectory : public Directory {
   NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override;
 
  private:
-  PosixDirectory(const IcuText& text, DIR* dir, std::shared_ptr<WalkState> walk, DirectoryId id);
+  PosixDirectory(const IcuText& text, int fd, std::shared_ptr<WalkState> walk, DirectoryId id);
   std::string DiskTarget(const DirEntry& entry, const std::string& new_name) const;
-  // Calls `name` with every name the directory holds on disk, straight from the kernel.
+  // Reads the next block of the listing from the kernel; false at its end or on a failure.
+  bool Fill();
+  // Calls `name` with every name the directory holds on disk.
   template <typename NameFn>
-  void ForEachDiskName(NameFn&& name) const;
+  void ForEachDiskName(NameFn&& name);
   void LoadFoldedNames();
 
   const IcuText& text_;
-  DIR* dir_;
   int fd_;
+  // The listing, read straight from the kernel, as the C library's own listing would read
+  // it, block by block; `listed_` is how far it has been handed out.
+  std::vector<char> block_;
+  std::size_t listed_ = 0;
+  int blocks_ = 0;
+  bool ended_ = false;
   std::shared_ptr<WalkState> walk_;
   DirectoryId id_;
   // How many entries fold to each name; read on the first rename, kept up to date after.

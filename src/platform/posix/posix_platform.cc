@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/cache_fetcher.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/locale_env.h"
 #include "platform/posix/path_resolver.h"
@@ -122,6 +123,12 @@ int PosixPlatform::WriteWholeFile(const std::string& path, std::string_view byte
     close(dir_fd);
   }
   return 0;
+}
+
+std::unique_ptr<CacheFetcher> PosixPlatform::OpenCacheFetcher(const std::string& directory) {
+  ResolvedPath resolved = ResolvePath(text_, directory);
+  if (resolved.path.empty()) return nullptr;
+  return MakeCacheFetcher(std::move(resolved.path));
 }
 
 std::string PosixPlatform::ExecutablePath() const {

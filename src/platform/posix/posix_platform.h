@@ -19,6 +19,7 @@ class PosixPlatform : public Platform {
   const CodePage& code_page() const override { return text_.code_page(); }
   std::string Lowercase(std::string_view text) const override { return text_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
+  std::string FoldKey(std::string_view text) const override { return text_.FoldKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
   char PathSeparator() const override { return '/'; }
@@ -30,9 +31,13 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
   int WriteWholeFile(const std::string& path, std::string_view bytes) override;
   std::string ExecutablePath() const override;
+  std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override;
+  ReadAheadStart read_ahead_start() const override { return read_ahead_start_; }
+  void set_read_ahead_start(ReadAheadStart start) { read_ahead_start_ = start; }
 
  private:
   IcuText text_;
+  ReadAheadStart read_ahead_start_ = ReadAheadStart::kWhenWaiting;
 };
 
 }  // namespace lumwick::posix

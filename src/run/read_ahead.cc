@@ -1,0 +1,146 @@
+#include "run/read_ahead.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "run/play_level.h"
+
+namespace lumwick {
+
+namespace {
+
+bool EndsWithAsciiCaseBlind(std::string_view text, std::string_view lower_end) {
+  if (text.size() < lower_end.size()) return false;
+  text.remove_prefix(text.size() - lower_end.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_end[i]) return false;
+  }
+  return true;
+}
+
+// A worker held back by the window looks again after this long even if the walk's wake-up
+// went astray.
+constexpr std::chrono::milliseconds kRecheck{20};
+
+}  // namespace
+
+bool ReadAhead::MayBeChart(std::string_view disk_name) {
+  return EndsWithAsciiCaseBlind(disk_name, ".bms") || EndsWithAsciiCaseBlind(disk_name, ".$$$");
+}
+
+ReadAhead::ReadAhead(Platform& platform, std::string top)
+    : ReadAhead(platform, std::move(top), Limits{}) {}
+
+ReadAhead::ReadAhead(Platform& platform, std::string top, Limits limits)
+    : platform_(platform), top_(std::move(top)), limits_(limits) {
+  switch (platform_.read_ahead_start()) {
+    case ReadAheadStart::kNever:
+      tried_ = true;
+      break;
+    case ReadAheadStart::kAtOnce:
+      Start();
+      break;
+    case ReadAheadStart::kWhenWaiting:
+      break;
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ReadAhead::Start() {
+  tried_ = true;
+  fetcher_ = platform_.OpenCacheFetcher(top_);
+  if (!fetcher_ || limits_.threads < 1) return;
+  queue_.push_back(Task{{}, fetcher_->top(), true});
+  try {
+    for (int i = 0; i < limits_.threads; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for (or none) only fetch less: the walk goes on as it would.
+  }
+}
+
+void ReadAhead::WakeWorkers() {
+  wake_at_.store(SIZE_MAX);
+  // Passing through the lock puts this wake-up after the wait of a worker that has just
+  // found itself held back, so that it cannot be missed.
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  wake_.notify_all();
+}
+
+bool ReadAhead::TakeTask(Task* task) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (stopping_) return false;
+    if (queue_.empty()) {
+      // Either a listing under way brings more, or everything has been fetched.
+      wake_.wait(lock);
+      continue;
+    }
+    // Steps the walk must have taken before the next task is within the window.
+    std::size_t needed = taken_ + 1 > limits_.window ? taken_ + 1 - limits_.window : 0;
+    if (progress_.load() >= needed) break;
+    // Woken again once the walk has come a quarter window further than needed, so that
+    // the pool wakes in batches rather than at every step.
+    wake_at_.store(needed + limits_.window / 4);
+    if (progress_.load() >= needed) break;
+    wake_.wait_for(lock, kRecheck);
+  }
+  std::pop_heap(queue_.begin(), queue_.end(), Later{});
+  *task = std::move(queue_.back());
+  queue_.pop_back();
+  ++taken_;
+  return true;
+}
+
+void ReadAhead::Work() {
+  Task task;
+  while (TakeTask(&task)) {
+    Fetch(task);
+    fetched_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void ReadAhead::Fetch(const Task& task) {
+  if (!task.directory) {
+    fetcher_->FetchHead(task.path, kChartBlockSize);
+    return;
+  }
+  std::size_t room;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    room = limits_.queue > queue_.size() ? limits_.queue - queue_.size() : 0;
+  }
+  std::vector<Task> found;
+  uint32_t index = 0;
+  fetcher_->List(task.path, [&](std::string_view name, bool is_directory) {
+    if (!is_directory && !MayBeChart(name)) return true;
+    // A directory with more entries than the queue holds is fetched only in part.
+    if (found.size() >= room) return false;
+    Task next{task.order, fetcher_->Join(task.path, name), is_directory};
+    next.order.push_back(index++);
+    found.push_back(std::move(next));
+    return true;
+  });
+  if (found.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Task& next : found) {
+      queue_.push_back(std::move(next));
+      std::push_heap(queue_.begin(), queue_.end(), Later{});
+    }
+  }
+  wake_.notify_all();
+}
+
+}  // namespace lumwick

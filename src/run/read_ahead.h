@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace lumwick {
+
+// Fetches into the system's cache, from a small pool of threads, the listings and chart
+// heads that a walk of a tree will ask for next, so that a walk over a cold cache waits for
+// many reads at once instead of one after another. It only warms the cache: the walk still
+// lists, opens, reads and renames everything itself, in its own order, so its decisions,
+// renames, counts and errors are those it would have without it. Fetching follows the
+// walk's depth-first order and stays at most `window` steps ahead of the walk; it holds no
+// more than one open file or directory per thread and a bounded queue of paths.
+//
+// The walk reports its steps from its own thread; the pool never calls back.
+class ReadAhead {
+ public:
+  struct Limits {
+    int threads = 16;
+    std::size_t window = 1024;  // steps (directories and charts) ahead of the walk
+    std::size_t queue = 4096;   // paths waiting to be fetched
+  };
+
+  // Starts at once if the platform asks for it; otherwise, if the platform fetches at all,
+  // once chart reads keep having to wait for the device: a cold cache. A read that waits now
+  // and then (a page the system let go) does not start it: on a warm cache fetching would
+  // only cost.
+  ReadAhead(Platform& platform, std::string top);
+  ReadAhead(Platform& platform, std::string top, Limits limits);
+  // Stops the pool, waiting for the fetches under way (each a single listing or read).
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The walk's steps: it has entered a directory; it has read a chart.
+  void DirectoryEntered() { Advance(); }
+  void ChartRead(bool waited) {
+    if (!tried_) {
+      // Reads that waited must outnumber those that did not by a good margin: on a cold
+      // cache nearly every read waits, on a warm one a few now and then, some in a row.
+      cold_score_ = waited ? cold_score_ + 1 : cold_score_ > 0 ? cold_score_ - 1 : 0;
+      if (cold_score_ >= kColdScore) Start();
+    }
+    Advance();
+  }
+
+  bool running() const { return !workers_.empty(); }
+  // How many listings and chart heads the pool has fetched so far.
+  std::size_t fetched() const { return fetched_.load(std::memory_order_relaxed); }
+
+  // Whether a name on disk may be a chart the walk will read: it ends in ".bms" or ".$$$",
+  // in any letter case. Only ASCII letters can lower to those bytes.
+  static bool MayBeChart(std::string_view disk_name);
+
+ private:
+  struct Task {
+    std::vector<uint32_t> order;  // the position in a depth-first walk, entry by entry
+    std::string path;
+    bool directory = false;
+  };
+  struct Later {
+    bool operator()(const Task& a, const Task& b) const { return a.order > b.order; }
+  };
+
+  void Start();
+  void Advance() {
+    if (!running()) return;
+    std::size_t steps = progress_.fetch_add(1) + 1;
+    if (steps >= wake_at_.load()) WakeWorkers();
+  }
+  void WakeWorkers();
+  void Work();
+  bool TakeTask(Task* task);
+  void Fetch(const Task& task);
+
+  Platform& platform_;
+  const std::string top_;
+  const Limits limits_;
+  static constexpr int kColdScore = 24;  // say, 24 reads in a row that waited
+
+  bool tried_ = false;  // the walk's thread only
+  int cold_score_ = 0;  // the walk's thread only
+  std::unique_ptr<CacheFetcher> fetcher_;
+
+  std::atomic<std::size_t> progress_{0};  // the walk's steps
+  std::atomic<std::size_t> wake_at_{SIZE_MAX};
+  std::atomic<std::size_t> fetched_{0};
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Task> queue_;  // a heap, first in walk order at its front; guarded by mutex_
+  std::size_t taken_ = 0;    // guarded by mutex_
+  bool stopping_ = false;    // guarded by mutex_
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace lumwick
