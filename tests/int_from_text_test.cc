@@ -14,7 +14,7 @@ struct Case {
   int32_t expected;
 };
 
-TEST(IntFromTextTest, AcceptsExactlyOneInteger) {
+TEST(ParseInt32OrTest, AcceptsExactlyOneInteger) {
   const Case cases[] = {
       {" 12", 12},
       {"+7", 7},
@@ -41,7 +41,7 @@ TEST(IntFromTextTest, AcceptsExactlyOneInteger) {
   }
 }
 
-TEST(IntFromTextTest, GivesFallbackForAnythingElse) {
+TEST(ParseInt32OrTest, GivesFallbackForAnythingElse) {
   const std::string cases[] = {
       "",
       "   ",
@@ -80,7 +80,7 @@ TEST(IntFromTextTest, GivesFallbackForAnythingElse) {
   }
 }
 
-TEST(IntFromTextTest, ParserJudgesTextFedInPieces) {
+TEST(ParseInt32OrTest, ParserJudgesTextFedInPieces) {
   IntParser parser;
   parser.Feed("  ");
   parser.Feed("0");

@@ -404,7 +404,7 @@ TEST_F(QtMainWindowTest, ErrorsThatEndARunAreShownOnceTheButtonsAreBack) {
   }
 }
 
-TEST_F(QtMainWindowTest, TheBoundaryShowsOtherErrorsAndKeepsEAbortSilent) {
+TEST_F(QtMainWindowTest, TheBoundaryShowsOtherErrorsAndKeepsASilentAbortSilent) {
   const std::string game = MakeGame();
   ShowForm();
   platform_->on_open_directory = [](const std::string&) { throw SilentAbort(); };
@@ -454,7 +454,7 @@ TEST_F(QtMainWindowTest, SettingsAreReadAtCreationAndWrittenAtDestruction) {
   EXPECT_TRUE(desktop_.shown.empty());
 }
 
-TEST_F(QtMainWindowTest, AnErrorLeavingFormCreateIsShownAndStartUpGoesOn) {
+TEST_F(QtMainWindowTest, AnErrorWhileLoadingTheSettingsIsShownAndStartUpGoesOn) {
   tree_.Write("app/lumwick.ini", "[dir]\nbm98dir=/saved\n");
   platform_ = std::make_unique<WindowPlatform>(real_, Faults{}, tree_.Path("app/Lumwick"));
   platform_->on_read_whole_file = [](const std::string&) { throw RunError("読めません"); };

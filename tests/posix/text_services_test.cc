@@ -51,7 +51,7 @@ TEST(LocaleEnvTest, FirstSetVariableWins) {
   }
 }
 
-TEST(LowerTextTest, KeepsTheByteLength) {
+TEST(LowercaseTest, KeepsTheByteLength) {
   IcuText utf8(65001, "");
   EXPECT_EQ(utf8.Lowercase("Song.BMS"), "song.bms");
   EXPECT_EQ(utf8.Lowercase("ÄÖÜ.BMS"), "äöü.bms");
