@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,41 @@ TEST_F(PosixPlatformTest, AFirstReadTellsWhetherItWaitedForTheDevice) {
     total += read.bytes;
   }
   EXPECT_EQ(total, 10000u);
+}
+
+// Drops a file's pages from the page cache, as a reboot would; false where the file system
+// keeps them (tmpfs holds files only in memory).
+bool EvictFromCache(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  fdatasync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+  unsigned char resident = 1;
+  bool evicted = map != MAP_FAILED && mincore(map, page, &resident) == 0 && (resident & 1) == 0;
+  if (map != MAP_FAILED) munmap(map, page);
+  close(fd);
+  return evicted;
+}
+
+TEST_F(PosixPlatformTest, AFirstReadOfBytesNotInMemoryTellsItWaited) {
+  tree_.Write("cold.bms", std::string(10000, 'x'));
+  if (!EvictFromCache(tree_.Path("cold.bms"))) {
+    GTEST_SKIP() << "this file system keeps the pages of " << tree_.root() << " in memory";
+  }
+  auto directory = platform_.OpenDirectory(tree_.root());
+  ASSERT_TRUE(directory);
+  auto entries = List(*directory);
+  OpenResult open = directory->OpenFile(entries["cold.bms"]);
+  ASSERT_TRUE(open.file);
+  char buffer[4096];
+  ReadResult first = open.file->Read(buffer, sizeof buffer);
+  EXPECT_EQ(first.error, 0);
+  EXPECT_EQ(first.bytes, sizeof buffer);
+  EXPECT_TRUE(first.waited);
+  // Only the first read of a file asks.
+  EXPECT_FALSE(open.file->Read(buffer, sizeof buffer).waited);
 }
 
 TEST_F(PosixPlatformTest, RenameNeverReplacesAnEntryInAnyLetterCase) {

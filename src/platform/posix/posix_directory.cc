@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "platform/posix/error_codes.h"
@@ -17,13 +17,24 @@ namespace lumwick::posix {
 
 namespace {
 
-// Less than any device takes to answer a read, even a fast SSD, and far more than a copy
-// from memory.
-constexpr std::chrono::microseconds kDeviceRead{50};
-
 bool IsRegularFile(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the file's first page is in the page cache, ready to be read. A read that asks
+// for memory only is refused now and then on a warm cache too (while the system is busy
+// with the file, as when writing back its inode), and a few such refusals in a row must not
+// pass for a cold cache. The time the plain read then takes says nothing either: a virtual
+// disk backed by its host's memory answers in tens of microseconds.
+bool FirstPageInMemory(int fd) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return false;
+  unsigned char resident = 0;
+  bool in_memory = mincore(map, page, &resident) == 0 && (resident & 1) != 0;
+  munmap(map, page);
+  return in_memory;
 }
 
 class PosixInputFile : public InputFile {
@@ -40,24 +51,18 @@ class PosixInputFile : public InputFile {
   // chart whose level line lies in its first block costs no extra system call.
   ReadResult Read(char* buffer, std::size_t size) override {
     if (!checked_ && reads_ > 0 && !Check()) return {0, 5};
-    bool refused = false;
-    std::chrono::steady_clock::time_point start;
+    bool waited = false;
     if (reads_++ == 0) {
       // The first read asks only for what is in memory already, so that the run learns
-      // whether the cache is cold and fetching ahead would pay; anything but bytes (a cold
-      // cache, a file system that cannot say, an error, the end) is left to the plain read.
+      // whether the cache is cold and fetching ahead would pay; anything else but bytes (a
+      // file system that cannot say, an error, the end) is left to the plain read.
       struct iovec block = {buffer, size};
       ssize_t n = preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
       if (n > 0) return {static_cast<std::size_t>(n), 0};
-      refused = n < 0 && errno == EAGAIN;
-      if (refused) start = std::chrono::steady_clock::now();
+      waited = n < 0 && errno == EAGAIN && !FirstPageInMemory(fd_);
     }
     for (;;) {
       ssize_t n = read(fd_, buffer, size);
-      // A refusal alone says little: a page in memory is refused too while the system is
-      // busy with it, as right after a rename. A read that then takes as long as a device
-      // does has waited.
-      bool waited = refused && std::chrono::steady_clock::now() - start >= kDeviceRead;
       if (n > 0) return {static_cast<std::size_t>(n), 0, waited};
       if (n < 0 && errno == EINTR) continue;
       int error = n < 0 ? errno : 0;
@@ -255,9 +260,9 @@ void PosixDirectory::ForEachDiskName(NameFn&& name) {
     // rest of the listing is read now, and the names come from the listing itself rather
     // than from a second one.
     std::size_t listed = listed_;
-    std::vector<char> rest;
+    ListingBlock rest;
     while (!ended_) {
-      std::vector<char> head;
+      ListingBlock head;
       head.swap(block_);
       Fill();
       rest.insert(rest.end(), block_.begin(), block_.end());

@@ -4,10 +4,10 @@
 #include <sys/types.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,13 +19,42 @@ class IcuText;
 
 using DirectoryId = std::pair<dev_t, ino_t>;
 
+struct DirectoryIdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<ino_t>()(id.second) ^ (std::hash<dev_t>()(id.first) << 1);
+  }
+};
+using DirectoryIds = std::unordered_set<DirectoryId, DirectoryIdHash>;
+
+// Leaves the bytes it makes room for as they are: a listing block is written by the kernel,
+// and zeroing 32 KiB before every read of a small directory would cost more than the read.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) {}
+  template <typename U>
+  void construct(U* place) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+using ListingBlock = std::vector<char, UninitializedAllocator<char>>;
+
 // What all the listings of one walk share.
 struct WalkState {
   // The directories open on the way down from where the walk began, for spotting link
   // loops: each directory is in it for as long as it is open.
-  std::set<DirectoryId> path;
+  DirectoryIds path;
   // Every directory walked so far: none is walked twice.
-  std::set<DirectoryId> walked;
+  DirectoryIds walked;
   // The real path of the directory where the walk began, with a final "/".
   std::string root;
 };
@@ -59,7 +88,7 @@ class PosixDirectory : public Directory {
   int fd_;
   // The listing, read straight from the kernel, as the C library's own listing would read
   // it, block by block; `listed_` is how far it has been handed out.
-  std::vector<char> block_;
+  ListingBlock block_;
   std::size_t listed_ = 0;
   int blocks_ = 0;
   bool ended_ = false;
