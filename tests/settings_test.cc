@@ -65,6 +65,17 @@ TEST_F(SettingsTest, PathIsTheLowercasedExecutablePathWithIni) {
   }
 }
 
+TEST_F(SettingsTest, AUsersSettingsFolderTakesTheSameFileName) {
+  class InstalledAt : public ExecutableAt {
+   public:
+    using ExecutableAt::ExecutableAt;
+    std::string UserSettingsFolder() const override { return "/home/Ann/.config/lumwick"; }
+  };
+  InstalledAt platform(platform_, "/usr/bin/Lumwick");
+  // The user's folder is not lowercased: only the name taken from the program is.
+  EXPECT_EQ(SettingsPath(platform), "/home/Ann/.config/lumwick/lumwick.ini");
+}
+
 TEST_F(SettingsTest, ReadsTheValueOrTheDefault) {
   tree_.Write("good.ini", "[dir]\nbm98dir=/games/bm98\n");
   tree_.Write("other.ini", "[x]\nbm98dir=/games/bm98\n");

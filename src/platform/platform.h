@@ -177,6 +177,10 @@ class Platform {
   virtual int WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
   // The running program's full path, in the code page, never cut.
   virtual std::string ExecutablePath() const = 0;
+  // The folder that keeps the settings file when the user cannot write beside the program
+  // (a program installed for the whole system), made if need be; empty to keep it beside
+  // the program.
+  virtual std::string UserSettingsFolder() const { return {}; }
 
   // A fetcher for the tree at `directory` (as the run passes it); null when the platform
   // has none or the directory cannot be found.
@@ -209,6 +213,7 @@ class ForwardingPlatform : public Platform {
     return inner_.WriteWholeFile(path, bytes);
   }
   std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
+  std::string UserSettingsFolder() const override { return inner_.UserSettingsFolder(); }
   std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override {
     return inner_.OpenCacheFetcher(directory);
   }

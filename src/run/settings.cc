@@ -22,8 +22,11 @@ std::string SettingsPath(const Platform& platform) {
   // "/" separates the folders of the executable's path as "\" does on Windows: a dot in a
   // folder's name is no extension. ("/" is never the second byte of a double-byte character.)
   std::size_t name_start = path.rfind('/') + 1;  // 0 when there is none
-  return path.substr(0, name_start) +
-         ReplaceExtension(platform.code_page(), std::string_view(path).substr(name_start), ".ini");
+  std::string name =
+      ReplaceExtension(platform.code_page(), std::string_view(path).substr(name_start), ".ini");
+  std::string folder = platform.UserSettingsFolder();
+  if (!folder.empty()) return folder + platform.PathSeparator() + name;
+  return path.substr(0, name_start) + name;
 }
 
 SettingsFile::SettingsFile(Platform& platform, std::string path)

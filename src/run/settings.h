@@ -14,7 +14,9 @@ inline constexpr char kGameDirSection[] = "dir";
 inline constexpr char kGameDirKey[] = "bm98dir";
 
 // The executable's full path, lowercased, with its extension replaced by ".ini" (or ".ini"
-// appended when its file name has none).
+// appended when its file name has none). Where the platform keeps settings in a folder of the
+// user's instead (the program lies where the user cannot write), that folder and the same
+// file name.
 std::string SettingsPath(const Platform& platform);
 
 // A profile file on a path. It keeps nothing but the path: every read and every write goes

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "run/errors.h"
+#include "run/settings.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::posix {
@@ -30,6 +33,16 @@ std::map<std::string, DirEntry> List(Directory& directory) {
     if (entry.name != "." && entry.name != "..") entries[entry.name] = entry;
   }
   return entries;
+}
+
+// The lowercased file name of this test's program, as the settings file is named after it.
+std::string ProgramName() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string name = n > 0 ? std::string(path, n) : std::string();
+  name = name.substr(name.rfind('/') + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.substr(0, name.find('.'));
 }
 
 class PosixPlatformTest : public ::testing::Test {
@@ -367,6 +380,78 @@ TEST_F(PosixPlatformTest, ExecutablePathIsTheRunningProgram) {
   std::string path = platform_.ExecutablePath();
   EXPECT_EQ(path.substr(path.rfind('/') + 1), "lumwick_posix_tests");
   EXPECT_EQ(path[0], '/');
+}
+
+TEST_F(PosixPlatformTest, SettingsMoveToTheUsersFolderOnlyWhenTheProgramsFolderIsNotWritable) {
+  // This test's program lies in a folder it may write: the settings stay beside it.
+  setenv("XDG_CONFIG_HOME", tree_.Path("unused").c_str(), 1);
+  EXPECT_EQ(platform_.UserSettingsFolder(), "");
+  EXPECT_FALSE(tree_.Exists("unused"));
+  unsetenv("XDG_CONFIG_HOME");
+
+  // As a user who may not write there, as with a program installed in /usr/bin.
+  chmod(tree_.root().c_str(), 0755);
+  for (const char* folder : {"xdg", "home", "home2"}) {
+    tree_.MakeDir(folder);
+    chmod(tree_.Path(folder).c_str(), 0777);
+  }
+  const struct {
+    const char* xdg_config_home;  // null: not set
+    const char* home;
+    std::string folder;
+  } cases[] = {
+      {"xdg", "home", tree_.Path("xdg/lumwick")},
+      {nullptr, "home", tree_.Path("home/.config/lumwick")},
+      {"relative/config", "home2", tree_.Path("home2/.config/lumwick")},  // ignored, as XDG says
+  };
+  for (const auto& c : cases) {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(results[0]);
+      if (c.xdg_config_home == nullptr) {
+        unsetenv("XDG_CONFIG_HOME");
+      } else {
+        std::string xdg = c.xdg_config_home;
+        if (xdg.front() != 'r') xdg = tree_.Path(xdg);
+        setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+      }
+      setenv("HOME", tree_.Path(c.home).c_str(), 1);
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+      if (access(".", W_OK) == 0 && getuid() == 0) _exit(77);
+      PosixPlatform platform(65001, "");
+      std::string folder = platform.UserSettingsFolder();
+      // The window's whole save, as that user.
+      std::string report = folder + "\n";
+      try {
+        SettingsFile(platform, SettingsPath(platform))
+            .WriteString(kGameDirSection, kGameDirKey, "/g");
+        report += "saved";
+      } catch (const RunError& error) {
+        report += error.what();
+      }
+      ssize_t written = write(results[1], report.data(), report.size());
+      _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(results[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(results[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    close(results[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user here";
+    EXPECT_EQ(report, c.folder + "\nsaved") << c.folder;
+    struct stat st;
+    ASSERT_EQ(stat(c.folder.c_str(), &st), 0) << c.folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  EXPECT_NE(tree_.Read("xdg/lumwick/" + ProgramName() + ".ini").find("bm98dir=/g"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/posix/cache_fetcher.h"
 #include "platform/posix/error_codes.h"
@@ -131,19 +133,63 @@ std::unique_ptr<CacheFetcher> PosixPlatform::OpenCacheFetcher(const std::string&
   return MakeCacheFetcher(std::move(resolved.path));
 }
 
-std::string PosixPlatform::ExecutablePath() const {
+namespace {
+
+// The running program's path as the file system has it.
+std::string ExecutableOnDisk() {
   std::string path(256, '\0');
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
     if (n < 0) return {};
     if (static_cast<std::size_t>(n) < path.size()) {
       path.resize(static_cast<std::size_t>(n));
-      break;
+      return path;
     }
     path.resize(path.size() * 2);
   }
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The user's configuration folder, as the XDG base directories name it.
+std::string ConfigHome() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return config;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] != '/') return {};
+  return std::string(home) + "/.config";
+}
+
+}  // namespace
+
+std::string PosixPlatform::ExecutablePath() const {
   std::string text;
-  text_.DiskNameToText(path, &text);
+  text_.DiskNameToText(ExecutableOnDisk(), &text);
+  return text;
+}
+
+std::string PosixPlatform::UserSettingsFolder() const {
+  std::string program = ExecutableOnDisk();
+  std::size_t slash = program.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string program_folder = slash == 0 ? "/" : program.substr(0, slash);
+  if (access(program_folder.c_str(), W_OK) == 0) return {};
+  std::string config = ConfigHome();
+  if (config.empty()) return {};
+  std::string folder = config + "/lumwick";
+  // Private, as a configuration folder is made; one that exists is taken as it is.
+  mkdir(config.c_str(), 0700);
+  mkdir(folder.c_str(), 0700);
+  if (!IsDirectory(folder)) return {};
+  std::string text;
+  text_.DiskNameToText(folder, &text);
   return text;
 }
 

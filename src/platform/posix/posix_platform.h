@@ -31,6 +31,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
   int WriteWholeFile(const std::string& path, std::string_view bytes) override;
   std::string ExecutablePath() const override;
+  std::string UserSettingsFolder() const override;
   std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override;
   ReadAheadStart read_ahead_start() const override { return read_ahead_start_; }
   void set_read_ahead_start(ReadAheadStart start) { read_ahead_start_ = start; }
