@@ -9,7 +9,7 @@
 //
 // With --read-ahead it is the parallel floor: the same walk, with the same kind of read-ahead
 // as Lumwick's (16 threads fetching the listings and chart heads into the cache in
-// depth-first order, at most 1024 steps ahead of the walk), started at once.
+// depth-first order, at most 4096 steps ahead of the walk), started at once.
 //
 // Prints the level report in Lumwick's format, so that the benchmark can check that both
 // made the same decisions.
@@ -85,8 +85,8 @@ int ReadLevel(int fd) {
 class ReadAhead {
  public:
   static constexpr int kThreads = 16;
-  static constexpr std::size_t kWindow = 1024;
-  static constexpr std::size_t kQueue = 4096;
+  static constexpr std::size_t kWindow = 4096;
+  static constexpr std::size_t kQueue = 16384;
 
   explicit ReadAhead(const std::string& top) {
     queue_.push_back({{}, top, true});

@@ -137,6 +137,7 @@ TEST(ReadAheadNames, ChartsAreTheNamesEndingInBmsOrDisabledInAnyCase) {
   for (const auto& [name, chart] : cases) EXPECT_EQ(ReadAhead::MayBeChart(name), chart) << name;
 }
 
+#ifndef _WIN32  // links made here, and the fetched paths in their POSIX form
 TEST_F(ReadAheadTest, OneThreadFetchesInTheWalksOwnOrderAndOnlyWhatTheWalkReads) {
   tree_.Write("g/Pack/a.bms", Chart("#PLAYLEVEL 1"));
   tree_.Write("g/Pack/readme.txt", "not a chart");
@@ -167,6 +168,7 @@ TEST_F(ReadAheadTest, OneThreadFetchesInTheWalksOwnOrderAndOnlyWhatTheWalkReads)
   Linger();
   EXPECT_EQ(platform.log.Paths(), order);
 }
+#endif
 
 TEST_F(ReadAheadTest, FetchesEverythingWithNoMoreCallsUnderWayThanThreads) {
   std::set<std::string> expected = {game()};
@@ -185,7 +187,9 @@ TEST_F(ReadAheadTest, FetchesEverythingWithNoMoreCallsUnderWayThanThreads) {
   Linger();
   std::vector<std::string> paths = platform.log.Paths();
   EXPECT_EQ(paths.size(), expected.size());  // each once
+#ifndef _WIN32  // the Windows fetcher's paths are long-path forms with "\\"
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+#endif
   EXPECT_LE(platform.log.most_under_way, 3);
 }
 

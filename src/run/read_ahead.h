@@ -28,8 +28,8 @@ class ReadAhead {
  public:
   struct Limits {
     int threads = 16;
-    std::size_t window = 1024;  // steps (directories and charts) ahead of the walk
-    std::size_t queue = 4096;   // paths waiting to be fetched
+    std::size_t window = 4096;  // steps (directories and charts) ahead of the walk
+    std::size_t queue = 16384;  // paths waiting to be fetched
   };
 
   // Starts at once if the platform asks for it; otherwise, if the platform fetches at all,

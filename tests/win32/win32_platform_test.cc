@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,43 @@ TEST_F(Win32PlatformTest, PathsBeyond260CharactersAreWalkedAndRenamed) {
   tree_.Write(deep + "/clear.dat", "x.bms");
   EXPECT_EQ(Run(tree_.Path(deep), "16", "17").kind, RunResult::Kind::kDone);
   EXPECT_EQ(LineOf(front_end_.report, 2), "2\t1\t1\t1");
+}
+
+TEST_F(Win32PlatformTest, TheFetcherListsInUtf8AtAnyDepthAndNeverFailsAFetch) {
+  const std::string deep = "g/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/" +
+                           std::string(120, 'f') + "/ゲーム";
+  tree_.Write(deep + "/a.bms", Chart("#PLAYLEVEL 2"));
+  tree_.Write(deep + "/readme.txt", "not a chart");
+  tree_.MakeDir(deep + "/Sub");
+  tree_.Write(deep + "/held.bms", Chart("#PLAYLEVEL 2"));
+  ASSERT_GT(tree_.Path(deep).size(), 360u);
+  std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.Path("g"));
+  ASSERT_TRUE(fetcher);
+  EXPECT_FALSE(platform_.OpenCacheFetcher(tree_.Path("missing")));
+
+  std::string directory = fetcher->top();
+  for (const std::string& name : {std::string(120, 'd'), std::string(120, 'e'),
+                                  std::string(120, 'f'), std::string("ゲーム")}) {
+    directory = fetcher->Join(directory, name);
+  }
+  std::map<std::string, bool> listed;  // name: whether it is a directory
+  fetcher->List(directory, [&](std::string_view name, bool is_directory) {
+    listed[std::string(name)] = is_directory;
+    return true;
+  });
+  const std::map<std::string, bool> expected = {
+      {"a.bms", false}, {"readme.txt", false}, {"Sub", true}, {"held.bms", false}};
+  EXPECT_EQ(listed, expected);
+
+  // A chart another program holds for itself, and one that is gone: nothing to tell.
+  HANDLE held = CreateFileW(Wide(tree_.Path(deep + "/held.bms")).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  fetcher->FetchHead(fetcher->Join(directory, "held.bms"), 4096);
+  CloseHandle(held);
+  fetcher->FetchHead(fetcher->Join(directory, "gone.bms"), 4096);
+  fetcher->FetchHead(fetcher->Join(directory, "a.bms"), 4096);
+  EXPECT_EQ(tree_.Read(deep + "/a.bms"), Chart("#PLAYLEVEL 2"));  // read, never changed
 }
 
 TEST_F(Win32PlatformTest, AReadOnlyChartIsStillRenamed) {

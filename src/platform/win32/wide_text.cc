@@ -88,6 +88,13 @@ std::size_t WideText::CharLength(std::string_view text, std::size_t at) const {
 }
 
 std::wstring WideText::Decode(std::string_view text) const {
+  // A byte that is no character keeps its value, as a lone low surrogate.
+  return DecodeMarking(text,
+                       [](unsigned char byte) { return static_cast<wchar_t>(0xDC00 + byte); });
+}
+
+template <typename MarkFn>
+std::wstring WideText::DecodeMarking(std::string_view text, MarkFn&& mark) const {
   std::wstring wide;
   UINT cp = static_cast<UINT>(code_page_.id);
   if (ToWide(cp, MB_ERR_INVALID_CHARS, text, &wide)) return wide;
@@ -100,7 +107,7 @@ std::wstring WideText::Decode(std::string_view text) const {
       wide += piece;
     } else {
       for (std::size_t i = 0; i < length; ++i) {
-        wide.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(text[at + i])));
+        wide.push_back(mark(static_cast<unsigned char>(text[at + i])));
       }
     }
     at += length;
@@ -196,21 +203,7 @@ std::string WideText::FromUtf8(std::string_view utf8) const {
 }
 
 std::string WideText::ToUtf8(std::string_view text) const {
-  UINT cp = static_cast<UINT>(code_page_.id);
-  std::wstring wide;
-  if (ToWide(cp, MB_ERR_INVALID_CHARS, text, &wide)) return WideToUtf8(wide);
-  wide.clear();
-  std::wstring piece;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = CharLength(text, at);
-    if (ToWide(cp, MB_ERR_INVALID_CHARS, text.substr(at, length), &piece)) {
-      wide += piece;
-    } else {
-      wide.append(length, L'\xFFFD');
-    }
-    at += length;
-  }
-  return WideToUtf8(wide);
+  return WideToUtf8(DecodeMarking(text, [](unsigned char) { return L'\xFFFD'; }));
 }
 
 }  // namespace lumwick::win32

@@ -40,6 +40,9 @@ class WideText {
   // no longer character.
   std::size_t CharLength(std::string_view text, std::size_t at) const;
   std::string LowerChar(std::string_view character) const;
+  // Decode, with each byte that is no character turned into `mark(byte)`.
+  template <typename MarkFn>
+  std::wstring DecodeMarking(std::string_view text, MarkFn&& mark) const;
 
   CodePage code_page_;
   std::wstring locale_name_;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/cache_fetcher.h"
 #include "platform/win32/long_path.h"
 
 namespace lumwick::win32 {
@@ -121,6 +122,19 @@ bool LiesIn(const std::wstring& path, const std::wstring& directory) {
                               static_cast<int>(directory.size()), TRUE) == CSTR_EQUAL;
 }
 
+// Far more than a copy from the system's cache takes, and less than a disk, even a fast
+// SSD, takes to answer through the storage stack.
+constexpr long long kDeviceReadMicroseconds = 40;
+
+long long Frequency() {
+  static const long long frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }();
+  return frequency;
+}
+
 class Win32InputFile : public InputFile {
  public:
   explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
@@ -128,12 +142,24 @@ class Win32InputFile : public InputFile {
   ReadResult Read(char* buffer, std::size_t size) override {
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD got = 0;
+    // Windows cannot be asked whether bytes are in memory: the first read of a file is
+    // timed instead, and one that takes as long as a device does has waited for it.
+    const bool first = !read_;
+    read_ = true;
+    LARGE_INTEGER start{}, end{};
+    if (first) QueryPerformanceCounter(&start);
     if (!ReadFile(handle_.get(), buffer, want, &got, nullptr)) return {0, LastError()};
-    return {got, 0};
+    bool waited = false;
+    if (first) {
+      QueryPerformanceCounter(&end);
+      waited = (end.QuadPart - start.QuadPart) * 1'000'000 >= kDeviceReadMicroseconds * Frequency();
+    }
+    return {got, 0, waited};
   }
 
  private:
   Handle handle_;
+  bool read_ = false;
 };
 
 // What one walk knows of the directories it met.
@@ -357,6 +383,15 @@ std::unique_ptr<Directory> Win32Platform::OpenDirectory(const std::string& path)
   auto walk = std::make_shared<WalkState>();
   walk->root = FinalPathOf(handle.get());
   return Win32Directory::Open(text_, std::move(wide), std::move(walk), id);
+}
+
+std::unique_ptr<CacheFetcher> Win32Platform::OpenCacheFetcher(const std::string& directory) {
+  std::wstring top = WidePath(directory);
+  DWORD attributes = GetFileAttributesW(top.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return nullptr;
+  }
+  return MakeCacheFetcher(top);
 }
 
 int Win32Platform::WriteWholeFile(const std::string& path, std::string_view bytes) {

@@ -34,6 +34,8 @@ class Win32Platform : public Platform {
   std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
   int WriteWholeFile(const std::string& path, std::string_view bytes) override;
   std::string ExecutablePath() const override;
+  std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override;
+  ReadAheadStart read_ahead_start() const override { return ReadAheadStart::kWhenWaiting; }
 
   // The wide path that a path of the run's stands for.
   std::wstring WidePath(const std::string& path) const;
