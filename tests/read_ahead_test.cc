@@ -337,7 +337,7 @@ TEST(ReadAheadWalkTest, ChartsChangedAfterTheyWereFetchedAreTakenAsTheWalkFindsT
       bool changed = false;
       faults.before_open = [&](const DirEntry& entry) {
         // The first of the charts that stay (song0, song2, song4) sets it off.
-        if (changed || entry.key.rfind("song", 0) != 0 || (entry.key[4] - '0') % 2 != 0) return;
+        if (changed || entry.name.rfind("song", 0) != 0 || (entry.name[4] - '0') % 2 != 0) return;
         changed = true;
         for (const char* pack : {"g/A", "g/B", "g/C/Deep", "g/D"}) {
           for (const char* song : {"/song1.BMS", "/song3.BMS", "/song5.BMS"}) {

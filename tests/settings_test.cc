@@ -73,7 +73,8 @@ TEST_F(SettingsTest, AUsersSettingsFolderTakesTheSameFileName) {
   };
   InstalledAt platform(platform_, "/usr/bin/Lumwick");
   // The user's folder is not lowercased: only the name taken from the program is.
-  EXPECT_EQ(SettingsPath(platform), "/home/Ann/.config/lumwick/lumwick.ini");
+  EXPECT_EQ(SettingsPath(platform),
+            std::string("/home/Ann/.config/lumwick") + platform.PathSeparator() + "lumwick.ini");
 }
 
 TEST_F(SettingsTest, ReadsTheValueOrTheDefault) {
