@@ -6,8 +6,8 @@
 # beside it; started again, its box filled, and kept when the folder chooser is cancelled;
 # the error box (a settings file that cannot be written, at shutdown) and the message box (a
 # game directory that does not exist) found by their caption, the application title, and
-# closed with Enter. With SCREENSHOT, the window
-# with the directory typed is saved there.
+# closed with Enter; first focus and tab order, by running from the keyboard alone. With
+# SCREENSHOT, the window with the directory typed is saved there.
 #
 #   window_end_to_end.sh SOURCE_DIR LUMWICK_EXE LUMWICK_CLI_EXE [SCREENSHOT.png]
 set -euo pipefail
@@ -165,4 +165,18 @@ eventually find_box || fail "no message box"
 xdotool key --window "$box" Return
 eventually box_gone || fail "the message box did not close"
 stop
+
+# The keyboard alone: when the window first becomes active the focus is in the directory box,
+# and Tab goes from there to the select button, the two level boxes and the run button; a
+# press of the space bar there runs. (Four presses that stop anywhere else would open the
+# folder chooser, tick the check box off or type into a level box: no report then.)
+rm -f "$work/app/mytool.ini"
+printf 'stale' | xclip -selection clipboard -i
+start
+xdotool windowfocus --sync "$window"  # the X focus, as the desktop gives a new window
+xdotool type --delay 5 "$game_windows"
+xdotool key --delay 50 Tab Tab Tab Tab space
+eventually clipboard || fail "run by keyboard: $(od -c "$work/clipboard" | head -5)"
+stop
+[[ $(cat "$work/app/mytool.ini") == "$expected" ]] || fail "settings: $(cat "$work/app/mytool.ini")"
 echo "Lumwick.exe under Wine: all checks passed"
