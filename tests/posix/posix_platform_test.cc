@@ -47,6 +47,14 @@ std::string ProgramName() {
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
+  // A file of the tree's top directory, opened as the walk opens it: by its listed entry.
+  std::unique_ptr<InputFile> OpenListed(const std::string& name) {
+    auto directory = platform_.OpenDirectory(tree_.root());
+    if (!directory) return nullptr;
+    auto entries = List(*directory);
+    return directory->OpenFile(entries[name]).file;
+  }
+
   TempTree tree_;
   PosixPlatform platform_{65001, ""};
 };
@@ -162,16 +170,13 @@ TEST_F(PosixPlatformTest, CacheFetcherNeverTakesBytesFromAFifo) {
 
 TEST_F(PosixPlatformTest, AFirstReadTellsWhetherItWaitedForTheDevice) {
   tree_.Write("cached.bms", std::string(10000, 'x'));
-  auto directory = platform_.OpenDirectory(tree_.root());
-  ASSERT_TRUE(directory);
-  auto entries = List(*directory);
-  OpenResult open = directory->OpenFile(entries["cached.bms"]);
-  ASSERT_TRUE(open.file);
+  std::unique_ptr<InputFile> file = OpenListed("cached.bms");
+  ASSERT_TRUE(file);
   // Just written, so in memory: every block comes without waiting, in order.
   char buffer[4096];
   std::size_t total = 0;
   for (;;) {
-    ReadResult read = open.file->Read(buffer, sizeof buffer);
+    ReadResult read = file->Read(buffer, sizeof buffer);
     ASSERT_EQ(read.error, 0);
     EXPECT_FALSE(read.waited);
     if (read.bytes == 0) break;
@@ -201,18 +206,15 @@ TEST_F(PosixPlatformTest, AFirstReadOfBytesNotInMemoryTellsItWaited) {
   if (!EvictFromCache(tree_.Path("cold.bms"))) {
     GTEST_SKIP() << "this file system keeps the pages of " << tree_.root() << " in memory";
   }
-  auto directory = platform_.OpenDirectory(tree_.root());
-  ASSERT_TRUE(directory);
-  auto entries = List(*directory);
-  OpenResult open = directory->OpenFile(entries["cold.bms"]);
-  ASSERT_TRUE(open.file);
+  std::unique_ptr<InputFile> file = OpenListed("cold.bms");
+  ASSERT_TRUE(file);
   char buffer[4096];
-  ReadResult first = open.file->Read(buffer, sizeof buffer);
+  ReadResult first = file->Read(buffer, sizeof buffer);
   EXPECT_EQ(first.error, 0);
   EXPECT_EQ(first.bytes, sizeof buffer);
   EXPECT_TRUE(first.waited);
   // Only the first read of a file asks.
-  EXPECT_FALSE(open.file->Read(buffer, sizeof buffer).waited);
+  EXPECT_FALSE(file->Read(buffer, sizeof buffer).waited);
 }
 
 TEST_F(PosixPlatformTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
