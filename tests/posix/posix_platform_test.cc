@@ -201,20 +201,39 @@ bool EvictFromCache(const std::string& path) {
   return evicted;
 }
 
-TEST_F(PosixPlatformTest, AFirstReadOfBytesNotInMemoryTellsItWaited) {
-  tree_.Write("cold.bms", std::string(10000, 'x'));
-  if (!EvictFromCache(tree_.Path("cold.bms"))) {
-    GTEST_SKIP() << "this file system keeps the pages of " << tree_.root() << " in memory";
+TEST_F(PosixPlatformTest, AChartAfterARefusedReadTellsWhetherItsBytesWereInMemory) {
+  for (const char* name : {"a.bms", "b.bms", "c.bms", "d.bms"}) {
+    tree_.Write(name, std::string(10000, 'x'));
   }
-  std::unique_ptr<InputFile> file = OpenListed("cold.bms");
-  ASSERT_TRUE(file);
-  char buffer[4096];
-  ReadResult first = file->Read(buffer, sizeof buffer);
-  EXPECT_EQ(first.error, 0);
-  EXPECT_EQ(first.bytes, sizeof buffer);
-  EXPECT_TRUE(first.waited);
-  // Only the first read of a file asks.
-  EXPECT_FALSE(file->Read(buffer, sizeof buffer).waited);
+  for (const char* name : {"a.bms", "c.bms", "d.bms"}) {
+    if (!EvictFromCache(tree_.Path(name))) {
+      GTEST_SKIP() << "this file system keeps the pages of " << tree_.root() << " in memory";
+    }
+  }
+  auto directory = platform_.OpenDirectory(tree_.root());
+  ASSERT_TRUE(directory);
+  auto entries = List(*directory);
+  // In the order of a walk: only a chart that follows a refused first read asks the page
+  // cache, before reading, so that its own read has set nothing going yet.
+  const struct {
+    const char* name;
+    bool waited;
+  } reads[] = {
+      {"a.bms", false},  // not in memory, but nothing before it was refused: not asked
+      {"b.bms", false},  // asked after a's refusal: in memory
+      {"c.bms", false},  // not in memory; b was read at once, so not asked
+      {"d.bms", true},   // asked after c's refusal: not in memory
+  };
+  for (const auto& read : reads) {
+    std::unique_ptr<InputFile> file = directory->OpenFile(entries[read.name]).file;
+    ASSERT_TRUE(file);
+    char buffer[4096];
+    ReadResult first = file->Read(buffer, sizeof buffer);
+    EXPECT_EQ(first.error, 0);
+    EXPECT_EQ(first.bytes, sizeof buffer);
+    EXPECT_EQ(first.waited, read.waited) << read.name;
+    EXPECT_FALSE(file->Read(buffer, sizeof buffer).waited) << read.name;  // only the first asks
+  }
 }
 
 TEST_F(PosixPlatformTest, RenameNeverReplacesAnEntryInAnyLetterCase) {

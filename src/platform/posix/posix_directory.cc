@@ -22,11 +22,7 @@ bool IsRegularFile(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the file's first page is in the page cache, ready to be read. A read that asks
-// for memory only is refused now and then on a warm cache too (while the system is busy
-// with the file, as when writing back its inode), and a few such refusals in a row must not
-// pass for a cold cache. The time the plain read then takes says nothing either: a virtual
-// disk backed by its host's memory answers in tens of microseconds.
+// Whether the file's first page is in the page cache, ready to be read.
 bool FirstPageInMemory(int fd) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   void* map = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
@@ -39,8 +35,9 @@ bool FirstPageInMemory(int fd) {
 
 class PosixInputFile : public InputFile {
  public:
-  // `checked`: the file is known to be a regular file.
-  PosixInputFile(int fd, bool checked) : fd_(fd), checked_(checked) {}
+  // `checked`: the file is known to be a regular file. `walk`: the walk it was opened by.
+  PosixInputFile(int fd, bool checked, std::shared_ptr<WalkState> walk)
+      : fd_(fd), checked_(checked), walk_(std::move(walk)) {}
   ~PosixInputFile() override { close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
@@ -55,11 +52,18 @@ class PosixInputFile : public InputFile {
     if (reads_++ == 0) {
       // The first read asks only for what is in memory already, so that the run learns
       // whether the cache is cold and fetching ahead would pay; anything else but bytes (a
-      // file system that cannot say, an error, the end) is left to the plain read.
+      // file system that cannot say, an error, the end) is left to the plain read. A refusal
+      // alone is no proof: a warm cache refuses now and then too, some in a row, while the
+      // system is busy with a file. Nor is the time the plain read then takes: a virtual
+      // disk backed by its host's memory answers in tens of microseconds. So after a refusal
+      // the next chart asks the page cache first, before its own read has set anything going,
+      // and that chart has waited when its bytes were not there and its read was refused.
+      const bool absent = walk_->last_read_refused && !FirstPageInMemory(fd_);
       struct iovec block = {buffer, size};
       ssize_t n = preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
+      walk_->last_read_refused = n < 0 && errno == EAGAIN;
       if (n > 0) return {static_cast<std::size_t>(n), 0};
-      waited = n < 0 && errno == EAGAIN && !FirstPageInMemory(fd_);
+      waited = absent && walk_->last_read_refused;
     }
     for (;;) {
       ssize_t n = read(fd_, buffer, size);
@@ -82,6 +86,7 @@ class PosixInputFile : public InputFile {
   bool checked_;
   bool regular_ = true;
   int reads_ = 0;
+  std::shared_ptr<WalkState> walk_;
 };
 
 EntryKind KindOf(const struct stat& st) {
@@ -234,7 +239,7 @@ OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
     close(fd);
     return {nullptr, 5};  // as Windows answers an attempt to open a directory
   }
-  return {std::make_unique<PosixInputFile>(fd, !listed_as_file), 0};
+  return {std::make_unique<PosixInputFile>(fd, !listed_as_file, walk_), 0};
 }
 
 std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string& new_name) const {

@@ -57,6 +57,9 @@ struct WalkState {
   DirectoryIds walked;
   // The real path of the directory where the walk began, with a final "/".
   std::string root;
+  // The last chart's first read, which asks for bytes in memory only, was refused: the next
+  // chart's first read asks the page cache beforehand whether its bytes are there.
+  bool last_read_refused = false;
 };
 
 // A DirEntry flag beside the name form: the entry is a symbolic link.
