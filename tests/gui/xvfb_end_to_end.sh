@@ -41,16 +41,31 @@ chart 0 >"$game/song/cleared.bms"     # cleared at the easy level 0: disabled
 chart 0 >"$game/song/uncleared.bms"   # uncleared below the hard level 17: stays
 chart 5 >"$game/song/hidden.\$\$\$"   # disabled before: restored
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-
-QT_QPA_PLATFORM=xcb "$work/app/lumwick" >"$work/app.log" 2>&1 &
-app_pid=$!
 find_window() { window=$(xdotool search --onlyvisible --name '^Lumwick$' 2>/dev/null | head -n1); }
-eventually find_window || fail "no window appeared: $(cat "$work/app.log")"
+# An X server of its own, and the program on it. Once, in a clean-clone run, the program
+# found no server at the display Xvfb had just named: then both start again, once.
+start_on_own_display() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+  QT_QPA_PLATFORM=xcb "$work/app/lumwick" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  window_or_exit() { find_window || ! kill -0 "$app_pid" 2>/dev/null; }
+  eventually window_or_exit && find_window
+}
+if ! start_on_own_display; then
+  if ! grep -q 'could not connect to display' "$work/app.log"; then
+    fail "no window appeared: $(cat "$work/app.log")"
+  fi
+  echo "no X server at $DISPLAY (Xvfb: $(cat "$work/xvfb.log")); starting again" >&2
+  kill -KILL "$app_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  start_on_own_display || fail "no window appeared: $(cat "$work/app.log") $(cat "$work/xvfb.log")"
+fi
 
 # What the X server knows of the window (there is no window manager, so no frame).
 info=$(xwininfo -id "$window")
