@@ -303,6 +303,23 @@ std::string IcuText::Lowercase(std::string_view text) const {
   return out;
 }
 
+namespace {
+
+// Writes `text`'s code points as UTF-8 into `bytes` from `at` on (a lone surrogate as three
+// bytes, like any other BMP code point), so that byte order is code point order; returns the
+// end. `bytes` has room for three bytes per UTF-16 unit.
+int32_t AppendCodePoints(const std::u16string& text, uint8_t* bytes, int32_t at) {
+  const int32_t size = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < size;) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, size, c);
+    U8_APPEND_UNSAFE(bytes, at, c);
+  }
+  return at;
+}
+
+}  // namespace
+
 std::string IcuText::CompareKey(std::string_view text) const {
   std::u16string folded;
   folded.reserve(text.size());
@@ -323,13 +340,7 @@ std::string IcuText::CompareKey(std::string_view text) const {
   // The sort key ends in its NUL, its only one. UTF-16 order differs from code point order
   // (between surrogates and U+E000..U+FFFF); UTF-8, lone surrogates written as three bytes
   // like any other BMP code point, keeps code point order, in a byte for ASCII.
-  int32_t at = length;
-  for (int32_t i = 0; i < size;) {
-    UChar32 c;
-    U16_NEXT(folded.data(), i, size, c);
-    U8_APPEND_UNSAFE(bytes, at, c);
-  }
-  key.resize(static_cast<std::size_t>(at));
+  key.resize(static_cast<std::size_t>(AppendCodePoints(folded, bytes, length)));
   return key;
 }
 
@@ -343,18 +354,10 @@ std::string IcuText::FoldKey(std::string_view text) const {
   folded.reserve(text.size());
   Decode(text, &folded);
   FoldInPlace(&folded);
-  // As the tail of CompareKey: lone surrogates written as three bytes like any other BMP
-  // code point.
+  // The folded code points alone: the tail of CompareKey.
   std::string key(folded.size() * 3, '\0');
   auto* bytes = reinterpret_cast<uint8_t*>(key.data());
-  int32_t size = static_cast<int32_t>(folded.size());
-  int32_t at = 0;
-  for (int32_t i = 0; i < size;) {
-    UChar32 c;
-    U16_NEXT(folded.data(), i, size, c);
-    U8_APPEND_UNSAFE(bytes, at, c);
-  }
-  key.resize(static_cast<std::size_t>(at));
+  key.resize(static_cast<std::size_t>(AppendCodePoints(folded, bytes, 0)));
   return key;
 }
 
