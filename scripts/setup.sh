@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libicu-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3
+  libicu-dev liburing-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3
   qt6-base-dev libgl-dev
   clang libclang-rt-14-dev clang-format
   xvfb x11-utils xdotool xclip imagemagick

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,17 +32,19 @@ using testing::Faults;
 using testing::ReadAheadPlatform;
 using testing::TempTree;
 
-// What a pool asked of the fetcher: the paths listed and read, in the order asked, and how
-// many calls were under way at once at most.
+// What a pool asked of the fetcher: the paths listed and read, in the order asked, how many
+// paths each call was given, and how many calls were under way at once at most.
 struct FetchLog {
   std::mutex mutex;
   std::vector<std::string> paths;
+  std::vector<std::size_t> call_sizes;
   int under_way = 0;
   int most_under_way = 0;
 
-  void Begin(const std::string& path) {
+  void Begin(std::span<const std::string> call) {
     std::lock_guard<std::mutex> lock(mutex);
-    paths.push_back(path);
+    paths.insert(paths.end(), call.begin(), call.end());
+    call_sizes.push_back(call.size());
     most_under_way = std::max(most_under_way, ++under_way);
   }
   void End() {
@@ -63,14 +66,14 @@ class LoggingFetcher : public CacheFetcher {
     return inner_->Join(directory, name);
   }
   void List(const std::string& directory, const EntryVisitor& visit) override {
-    log_.Begin(directory);
+    log_.Begin({&directory, 1});
     inner_->List(directory, visit);
     log_.End();
   }
-  void FetchHead(const std::string& file, std::size_t size) override {
+  void FetchHeads(std::span<const std::string> files, std::size_t size) override {
     EXPECT_EQ(size, kChartBlockSize);  // no more than the walk's first read
-    log_.Begin(file);
-    inner_->FetchHead(file, size);
+    log_.Begin(files);
+    inner_->FetchHeads(files, size);
     log_.End();
   }
 
@@ -204,6 +207,29 @@ TEST_F(ReadAheadTest, StaysWithinItsWindowAheadOfTheWalk) {
   ASSERT_TRUE(Eventually([&] { return read_ahead.fetched() == 28; }));
   Linger();
   EXPECT_EQ(read_ahead.fetched(), 28u);
+}
+
+TEST_F(ReadAheadTest, ChartHeadsGoToTheFetcherInBatchesCutByTheWindow) {
+  for (int c = 0; c < 10; ++c) tree_.Write("g/c" + std::to_string(c) + ".bms", "#PLAYLEVEL 1");
+  struct Case {
+    std::size_t window, batch;
+    std::vector<std::size_t> calls;  // the listing, then the charts
+  };
+  const Case cases[] = {
+      {1024, 4, {1, 4, 4, 2}},
+      {6, 4, {1, 4, 1}},  // the walk has taken no step: six fetched in all
+      {1024, 1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    LoggingPlatform platform(system_, ReadAheadStart::kAtOnce);
+    ReadAhead read_ahead(platform, game(), {1, c.window, 4096, c.batch});
+    std::size_t total = 0;
+    for (std::size_t size : c.calls) total += size;
+    ASSERT_TRUE(Eventually([&] { return read_ahead.fetched() == total; }));
+    Linger();
+    std::lock_guard<std::mutex> lock(platform.log.mutex);
+    EXPECT_EQ(platform.log.call_sizes, c.calls) << c.window << " " << c.batch;
+  }
 }
 
 TEST_F(ReadAheadTest, AHugeDirectoryIsFetchedOnlyAsFarAsTheQueueHolds) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,8 +133,10 @@ class CacheFetcher {
   virtual const std::string& top() const = 0;
   virtual std::string Join(const std::string& directory, std::string_view name) const = 0;
   virtual void List(const std::string& directory, const EntryVisitor& visit) = 0;
-  // Reads the first `size` bytes (at most 4096) of a regular file.
-  virtual void FetchHead(const std::string& file, std::size_t size) = 0;
+  // Reads the first `size` bytes (at most 4096) of each file that is a regular file. A
+  // fetcher may send all of them to the device at once: many requests in one go cost it far
+  // less than one at a time.
+  virtual void FetchHeads(std::span<const std::string> files, std::size_t size) = 0;
 };
 
 // When a walk starts fetching ahead: never, at its first read that had to wait for the

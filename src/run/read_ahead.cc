@@ -78,8 +78,11 @@ void ReadAhead::WakeWorkers() {
   wake_.notify_all();
 }
 
-bool ReadAhead::TakeTask(Task* task) {
+bool ReadAhead::TakeTasks(std::vector<Task>* tasks) {
+  tasks->clear();
   std::unique_lock<std::mutex> lock(mutex_);
+  // Steps the walk must have taken before the next task is within the window.
+  auto needed = [&] { return taken_ + 1 > limits_.window ? taken_ + 1 - limits_.window : 0; };
   for (;;) {
     if (stopping_) return false;
     if (queue_.empty()) {
@@ -87,35 +90,44 @@ bool ReadAhead::TakeTask(Task* task) {
       wake_.wait(lock);
       continue;
     }
-    // Steps the walk must have taken before the next task is within the window.
-    std::size_t needed = taken_ + 1 > limits_.window ? taken_ + 1 - limits_.window : 0;
-    if (progress_.load() >= needed) break;
+    if (progress_.load() >= needed()) break;
     // Woken again once the walk has come a quarter window further than needed, so that
     // the pool wakes in batches rather than at every step.
-    wake_at_.store(needed + limits_.window / 4);
-    if (progress_.load() >= needed) break;
+    wake_at_.store(needed() + limits_.window / 4);
+    if (progress_.load() >= needed()) break;
     wake_.wait_for(lock, kRecheck);
   }
-  std::pop_heap(queue_.begin(), queue_.end(), Later{});
-  *task = std::move(queue_.back());
-  queue_.pop_back();
-  ++taken_;
+  // A directory alone; charts with the charts that follow them, as far as the window lets.
+  do {
+    std::pop_heap(queue_.begin(), queue_.end(), Later{});
+    tasks->push_back(std::move(queue_.back()));
+    queue_.pop_back();
+    ++taken_;
+  } while (!tasks->front().directory && tasks->size() < limits_.batch && !queue_.empty() &&
+           !queue_.front().directory && progress_.load() >= needed());
   return true;
 }
 
 void ReadAhead::Work() {
-  Task task;
-  while (TakeTask(&task)) {
-    Fetch(task);
-    fetched_.fetch_add(1, std::memory_order_relaxed);
+  std::vector<Task> tasks;
+  while (TakeTasks(&tasks)) {
+    Fetch(tasks);
+    fetched_.fetch_add(tasks.size(), std::memory_order_relaxed);
   }
 }
 
-void ReadAhead::Fetch(const Task& task) {
-  if (!task.directory) {
-    fetcher_->FetchHead(task.path, kChartBlockSize);
+void ReadAhead::Fetch(std::vector<Task>& tasks) {
+  if (tasks.front().directory) {
+    List(tasks.front());
     return;
   }
+  std::vector<std::string> files;
+  files.reserve(tasks.size());
+  for (Task& task : tasks) files.push_back(std::move(task.path));
+  fetcher_->FetchHeads(files, kChartBlockSize);
+}
+
+void ReadAhead::List(const Task& task) {
   std::size_t room;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -20,8 +20,10 @@ namespace lumwick {
 // many reads at once instead of one after another. It only warms the cache: the walk still
 // lists, opens, reads and renames everything itself, in its own order, so its decisions,
 // renames, counts and errors are those it would have without it. Fetching follows the
-// walk's depth-first order and stays at most `window` steps ahead of the walk; it holds no
-// more than one open file or directory per thread and a bounded queue of paths.
+// walk's depth-first order and stays at most `window` steps ahead of the walk. Chart heads
+// go to the fetcher in batches of charts that follow each other in that order, so that a
+// system that can send many reads to the device in one request does so. It holds no more
+// than one batch of open files, or one directory, per thread, and a bounded queue of paths.
 //
 // The walk reports its steps from its own thread; the pool never calls back.
 class ReadAhead {
@@ -30,6 +32,7 @@ class ReadAhead {
     int threads = 16;
     std::size_t window = 4096;  // steps (directories and charts) ahead of the walk
     std::size_t queue = 16384;  // paths waiting to be fetched
+    std::size_t batch = 16;     // chart heads fetched in one call
   };
 
   // Starts at once if the platform asks for it; otherwise, if the platform fetches at all,
@@ -81,8 +84,9 @@ class ReadAhead {
   }
   void WakeWorkers();
   void Work();
-  bool TakeTask(Task* task);
-  void Fetch(const Task& task);
+  bool TakeTasks(std::vector<Task>* tasks);
+  void Fetch(std::vector<Task>& tasks);
+  void List(const Task& task);
 
   Platform& platform_;
   const std::string top_;

@@ -9,8 +9,12 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "platform/posix/cache_fetcher.h"
+#include "platform/posix/head_reads.h"
 #include "run/errors.h"
 #include "run/settings.h"
 #include "support/temp_tree.h"
@@ -160,8 +164,8 @@ TEST_F(PosixPlatformTest, CacheFetcherNeverTakesBytesFromAFifo) {
   ASSERT_EQ(write(fd, "abc", 3), 3);
   std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.root());
   ASSERT_TRUE(fetcher);
-  fetcher->FetchHead(pipe, 4096);
-  fetcher->FetchHead(tree_.Path("missing.bms"), 4096);  // no failure to tell
+  const std::string files[] = {pipe, tree_.Path("missing.bms")};  // no failure to tell
+  fetcher->FetchHeads(files, 4096);
   char bytes[4] = {};
   EXPECT_EQ(read(fd, bytes, sizeof bytes), 3);
   EXPECT_EQ(std::string(bytes, 3), "abc");
@@ -185,6 +189,19 @@ TEST_F(PosixPlatformTest, AFirstReadTellsWhetherItWaitedForTheDevice) {
   EXPECT_EQ(total, 10000u);
 }
 
+// Whether the first page of a file is in the page cache.
+bool FirstPageInMemory(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+  unsigned char resident = 0;
+  bool in_memory = map != MAP_FAILED && mincore(map, page, &resident) == 0 && (resident & 1) != 0;
+  if (map != MAP_FAILED) munmap(map, page);
+  close(fd);
+  return in_memory;
+}
+
 // Drops a file's pages from the page cache, as a reboot would; false where the file system
 // keeps them (tmpfs holds files only in memory).
 bool EvictFromCache(const std::string& path) {
@@ -192,13 +209,8 @@ bool EvictFromCache(const std::string& path) {
   if (fd < 0) return false;
   fdatasync(fd);
   posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* map = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
-  unsigned char resident = 1;
-  bool evicted = map != MAP_FAILED && mincore(map, page, &resident) == 0 && (resident & 1) == 0;
-  if (map != MAP_FAILED) munmap(map, page);
   close(fd);
-  return evicted;
+  return !FirstPageInMemory(path);
 }
 
 TEST_F(PosixPlatformTest, AChartAfterARefusedReadTellsWhetherItsBytesWereInMemory) {
@@ -233,6 +245,58 @@ TEST_F(PosixPlatformTest, AChartAfterARefusedReadTellsWhetherItsBytesWereInMemor
     EXPECT_EQ(first.bytes, sizeof buffer);
     EXPECT_EQ(first.waited, read.waited) << read.name;
     EXPECT_FALSE(file->Read(buffer, sizeof buffer).waited) << read.name;  // only the first asks
+  }
+}
+
+TEST_F(PosixPlatformTest, FetchedChartHeadsAreInMemoryReadTogetherOrOneByOne) {
+  // More charts than one call holds open at once, so that a batch is read in parts.
+  std::vector<std::string> files;
+  for (int i = 0; i < 20; ++i) {
+    files.push_back(tree_.Path("c" + std::to_string(i) + ".bms"));
+    tree_.Write("c" + std::to_string(i) + ".bms", std::string(10000, 'x'));
+  }
+  ASSERT_EQ(mkfifo(tree_.Path("pipe.bms").c_str(), 0644), 0);
+  tree_.MakeDir("sub.bms");
+  files.insert(files.begin() + 3, tree_.Path("pipe.bms"));  // opened without blocking, not read
+  files.insert(files.begin() + 7, tree_.Path("sub.bms"));
+  files.insert(files.begin() + 9, tree_.Path("gone.bms"));
+  for (HeadReadWay way : {HeadReadWay::kTogether, HeadReadWay::kOneByOne}) {
+    for (const std::string& file : files) {
+      if (file.ends_with("/c0.bms") || file.ends_with("/c19.bms") || file.ends_with("/c7.bms")) {
+        if (!EvictFromCache(file)) GTEST_SKIP() << tree_.root() << " keeps its pages in memory";
+      }
+    }
+    MakeCacheFetcher(tree_.root(), way)->FetchHeads(files, 4096);
+    for (const char* name : {"c0.bms", "c7.bms", "c19.bms"}) {
+      EXPECT_TRUE(FirstPageInMemory(tree_.Path(name))) << name << " " << static_cast<int>(way);
+    }
+  }
+}
+
+TEST(HeadReadsTest, ABatchGoesTogetherWhereTheKernelAllowsItAndOneByOneOtherwise) {
+  HeadReads together(HeadReadWay::kTogether, 4);
+  if (!together.together()) GTEST_SKIP() << "io_uring is not allowed here";
+  EXPECT_FALSE(HeadReads(HeadReadWay::kOneByOne, 4).together());
+  EXPECT_FALSE(HeadReads(HeadReadWay::kTogether, 0).together());
+  TempTree tree;
+  std::vector<int> files;
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "h" + std::to_string(i);
+    tree.Write(name, std::string(5000, 'y'));
+    if (!EvictFromCache(tree.Path(name))) GTEST_SKIP() << tree.root() << " keeps its pages";
+    files.push_back(open(tree.Path(name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(files.back(), 0);
+  }
+  // Four fill the ring; then a batch with a file closed in between: its read fails, and
+  // nothing else, and the ring stays in use.
+  together.Read(std::span(files).first(4), 4096);
+  close(files[4]);
+  together.Read(std::span(files).subspan(3), 4096);
+  EXPECT_TRUE(together.together());
+  for (int i = 0; i < 6; ++i) {
+    if (i == 4) continue;
+    EXPECT_TRUE(FirstPageInMemory(tree.Path("h" + std::to_string(i)))) << i;
+    close(files[i]);
   }
 }
 

@@ -127,10 +127,11 @@ TEST_F(Win32PlatformTest, TheFetcherListsInUtf8AtAnyDepthAndNeverFailsAFetch) {
   HANDLE held = CreateFileW(Wide(tree_.Path(deep + "/held.bms")).c_str(), GENERIC_READ, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  fetcher->FetchHead(fetcher->Join(directory, "held.bms"), 4096);
+  const std::string files[] = {fetcher->Join(directory, "held.bms"),
+                               fetcher->Join(directory, "gone.bms"),
+                               fetcher->Join(directory, "a.bms")};
+  fetcher->FetchHeads(files, 4096);
   CloseHandle(held);
-  fetcher->FetchHead(fetcher->Join(directory, "gone.bms"), 4096);
-  fetcher->FetchHead(fetcher->Join(directory, "a.bms"), 4096);
   EXPECT_EQ(tree_.Read(deep + "/a.bms"), Chart("#PLAYLEVEL 2"));  // read, never changed
 }
 

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace lumwick::posix {
 
@@ -30,7 +33,8 @@ class Descriptor {
 
 class PosixCacheFetcher : public CacheFetcher {
  public:
-  explicit PosixCacheFetcher(std::string top) : top_(std::move(top)) {}
+  PosixCacheFetcher(std::string top, HeadReadWay way, std::size_t open_at_once)
+      : top_(std::move(top)), way_(way), open_at_once_(open_at_once) {}
 
   const std::string& top() const override { return top_; }
 
@@ -70,27 +74,67 @@ class PosixCacheFetcher : public CacheFetcher {
     }
   }
 
-  void FetchHead(const std::string& file, std::size_t size) override {
-    // Non-blocking and without following a link, and then only a regular file is read: a
-    // FIFO or a device put in a chart's place is never touched.
-    Descriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    if (fd.get() < 0) return;
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    char buffer[4096];
-    std::size_t want = std::min(size, sizeof buffer);
-    while (pread(fd.get(), buffer, want, 0) < 0 && errno == EINTR) {
+  void FetchHeads(std::span<const std::string> files, std::size_t size) override {
+    std::unique_ptr<HeadReads> reads = TakeReads();
+    std::vector<int> open_files;
+    open_files.reserve(open_at_once_);
+    while (!files.empty()) {
+      std::span<const std::string> part = files.first(std::min(files.size(), open_at_once_));
+      files = files.subspan(part.size());
+      for (const std::string& file : part) {
+        // Non-blocking and without following a link, and then only a regular file is read:
+        // a FIFO or a device put in a chart's place is never touched.
+        int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+          close(fd);
+          continue;
+        }
+        open_files.push_back(fd);
+      }
+      reads->Read(open_files, size);
+      for (int fd : open_files) close(fd);
+      open_files.clear();
     }
+    GiveBack(std::move(reads));
   }
 
  private:
+  // Each thread fetches with readers of its own, kept for the next call: a ring costs a
+  // few system calls to make.
+  std::unique_ptr<HeadReads> TakeReads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<HeadReads> reads = std::move(idle_.back());
+        idle_.pop_back();
+        return reads;
+      }
+    }
+    return std::make_unique<HeadReads>(way_, open_at_once_);
+  }
+  void GiveBack(std::unique_ptr<HeadReads> reads) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(reads));
+  }
+
   const std::string top_;
+  const HeadReadWay way_;
+  const std::size_t open_at_once_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<HeadReads>> idle_;  // guarded by mutex_
 };
 
 }  // namespace
 
-std::unique_ptr<CacheFetcher> MakeCacheFetcher(std::string top) {
-  return std::make_unique<PosixCacheFetcher>(std::move(top));
+std::unique_ptr<CacheFetcher> MakeCacheFetcher(std::string top, HeadReadWay way) {
+  // Files held open at once by one call: a pool of threads fetching side by side stays
+  // within a quarter of the process's limit, so that the walk's own opens never meet it.
+  struct rlimit limit;
+  rlim_t open_files = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  std::size_t open_at_once = static_cast<std::size_t>(std::clamp<rlim_t>(open_files / 64, 1, 16));
+  return std::make_unique<PosixCacheFetcher>(std::move(top), way, open_at_once);
 }
 
 }  // namespace lumwick::posix

@@ -44,7 +44,12 @@ class Win32CacheFetcher : public CacheFetcher {
     FindClose(find);
   }
 
-  void FetchHead(const std::string& file, std::size_t size) override {
+  void FetchHeads(std::span<const std::string> files, std::size_t size) override {
+    for (const std::string& file : files) FetchHead(file, size);
+  }
+
+ private:
+  static void FetchHead(const std::string& file, std::size_t size) {
     // Shared for everything, deletion and renaming included, so that the walk's rename of
     // this very chart never fails for it; a link is not followed, and only a file on a disk
     // is read.
@@ -60,7 +65,6 @@ class Win32CacheFetcher : public CacheFetcher {
     CloseHandle(handle);
   }
 
- private:
   const std::string top_;
 };
 
