@@ -9,13 +9,15 @@
 //
 // With --read-ahead it is the parallel floor: the same walk, with the same kind of read-ahead
 // as Lumwick's (16 threads fetching the listings and chart heads into the cache in
-// depth-first order, at most 4096 steps ahead of the walk), started at once.
+// depth-first order, at most 4096 steps ahead of the walk, the heads of up to 16 charts in
+// a row read through io_uring with one submission), started at once.
 //
 // Prints the level report in Lumwick's format, so that the benchmark can check that both
 // made the same decisions.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <liburing.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +89,7 @@ class ReadAhead {
   static constexpr int kThreads = 16;
   static constexpr std::size_t kWindow = 4096;
   static constexpr std::size_t kQueue = 16384;
+  static constexpr std::size_t kBatch = 16;
 
   explicit ReadAhead(const std::string& top) {
     queue_.push_back({{}, top, true});
@@ -117,38 +120,67 @@ class ReadAhead {
   static bool Later(const Task& a, const Task& b) { return a.order > b.order; }
 
   void Work() {
-    for (;;) {
-      Task task;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-          if (stopping_) return;
-          if (queue_.empty()) {
-            wake_.wait(lock);
-            continue;
-          }
-          std::size_t needed = taken_ + 1 > kWindow ? taken_ + 1 - kWindow : 0;
-          if (progress_.load() >= needed) break;
-          wake_at_.store(needed + kWindow / 4);
-          if (progress_.load() >= needed) break;
-          wake_.wait_for(lock, std::chrono::milliseconds(20));
-        }
-        std::pop_heap(queue_.begin(), queue_.end(), Later);
-        task = std::move(queue_.back());
-        queue_.pop_back();
-        ++taken_;
-      }
-      if (task.directory) {
-        List(task);
+    io_uring ring;
+    bool together = io_uring_queue_init(kBatch, &ring, 0) == 0;
+    std::vector<Task> tasks;
+    while (Take(&tasks)) {
+      if (tasks.front().directory) {
+        List(tasks.front());
       } else {
-        int fd = open(task.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-        if (fd >= 0) {
-          char buffer[4096];
-          [[maybe_unused]] ssize_t n = pread(fd, buffer, sizeof buffer, 0);
-          close(fd);
-        }
+        ReadHeads(tasks, together ? &ring : nullptr);
       }
     }
+    if (together) io_uring_queue_exit(&ring);
+  }
+
+  // A directory alone, or up to kBatch charts in a row; false once stopping.
+  bool Take(std::vector<Task>* tasks) {
+    tasks->clear();
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto needed = [&] { return taken_ + 1 > kWindow ? taken_ + 1 - kWindow : 0; };
+    for (;;) {
+      if (stopping_) return false;
+      if (queue_.empty()) {
+        wake_.wait(lock);
+        continue;
+      }
+      if (progress_.load() >= needed()) break;
+      wake_at_.store(needed() + kWindow / 4);
+      if (progress_.load() >= needed()) break;
+      wake_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    do {
+      std::pop_heap(queue_.begin(), queue_.end(), Later);
+      tasks->push_back(std::move(queue_.back()));
+      queue_.pop_back();
+      ++taken_;
+    } while (!tasks->front().directory && tasks->size() < kBatch && !queue_.empty() &&
+             !queue_.front().directory && progress_.load() >= needed());
+    return true;
+  }
+
+  static void ReadHeads(const std::vector<Task>& tasks, io_uring* ring) {
+    static thread_local char buffers[kBatch][4096];
+    std::vector<int> fds;
+    for (const Task& task : tasks) {
+      int fd = open(task.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+      if (fd >= 0) fds.push_back(fd);
+    }
+    if (ring != nullptr) {
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        io_uring_prep_read(io_uring_get_sqe(ring), fds[i], buffers[i], 4096, 0);
+      }
+      int sent = io_uring_submit(ring);
+      io_uring_cqe* cqe;
+      for (int i = 0; i < sent && io_uring_wait_cqe(ring, &cqe) == 0; ++i) {
+        io_uring_cqe_seen(ring, cqe);
+      }
+    } else {
+      for (int fd : fds) {
+        [[maybe_unused]] ssize_t n = pread(fd, buffers[0], 4096, 0);
+      }
+    }
+    for (int fd : fds) close(fd);
   }
 
   void List(const Task& task) {
