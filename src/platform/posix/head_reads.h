@@ -11,9 +11,10 @@ namespace lumwick::posix {
 enum class HeadReadWay { kTogether, kOneByOne };
 
 // Reads the first bytes of many open files. Together, the whole batch goes to the kernel in
-// one system call, which sends it on to the device in one request: a virtual disk above all
-// pays for each request it is told of, far more than for its size. Where io_uring cannot be
-// had (an older kernel, or one that forbids it, as many containers do), and after anything
+// one system call and the thread waits once for all of it, where one read after another
+// costs a call, a sleep and a wake-up each: on a virtual disk above all, the processor's
+// share of a small read costs far more than the read. Where io_uring cannot be had (an
+// older kernel, or one that forbids it, as many containers do), and after anything
 // unexpected from it, one pread after another. For one thread at a time.
 class HeadReads {
  public:
