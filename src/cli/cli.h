@@ -21,7 +21,9 @@ struct CliSystem {
   std::function<std::unique_ptr<Platform>(int)> platform_in = [](int code_page_id) {
     return MakeSystemPlatform(code_page_id);
   };
-  std::function<OutputFile(const std::string&)> open_output = OpenOutputFile;
+  std::function<OpenedOutputFile(const std::string&)> open_output = OpenOutputFile;
+  // Whether a path (the list file's) lies within a directory (the game directory's).
+  std::function<bool(const std::string&, const std::string&)> lies_within = PathLiesWithin;
   bool err_is_terminal = false;  // shows the progress line there
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };

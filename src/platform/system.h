@@ -46,13 +46,29 @@ void PrepareStandardStreams();
 // a pipe.
 bool StandardErrorIsTerminal();
 
-// A file for a front end's output, created or emptied; null, with the reason in words
-// (UTF-8), when it cannot be opened. `path` is in the terminal's encoding.
-struct OutputFile {
-  std::unique_ptr<std::ostream> stream;
+// A file for a front end's output. A file on disk is written as a new file beside its
+// target and takes the target's place only at Commit, so that an earlier file stays whole
+// until the new one is complete; a device or a pipe (/dev/stdout, NUL) is written directly.
+class OutputFile {
+ public:
+  // Without a Commit, what was written to a new file is removed.
+  virtual ~OutputFile() = default;
+  virtual std::ostream& stream() = 0;
+  // Flushes and puts the file in its place; empty, or the reason it failed (UTF-8).
+  virtual std::string Commit() = 0;
+};
+
+// Null, with the reason in words (UTF-8), when the file cannot be made. `path` is in the
+// terminal's encoding.
+struct OpenedOutputFile {
+  std::unique_ptr<OutputFile> file;
   std::string error;
 };
-OutputFile OpenOutputFile(const std::string& path);
+OpenedOutputFile OpenOutputFile(const std::string& path);
+
+// Whether `path` is `directory` or lies below it, or would once made, comparing real paths
+// with every link resolved as far as the path exists. Both in the terminal's encoding.
+bool PathLiesWithin(const std::string& path, const std::string& directory);
 
 // While it lives, a request from outside to end the program (a termination signal, the
 // console closing) calls `on_request` on a thread of its own, and the program is not ended

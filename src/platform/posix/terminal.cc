@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "platform/posix/locale_env.h"
 #include "platform/system.h"
@@ -53,12 +52,5 @@ std::string Utf8ToTerminal(std::string_view utf8) {
 void PrepareStandardStreams() {}
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
-OutputFile OpenOutputFile(const std::string& path) {
-  errno = 0;
-  auto stream = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-  if (!*stream) return {nullptr, errno != 0 ? std::strerror(errno) : "cannot be opened"};
-  return {std::move(stream), {}};
-}
 
 }  // namespace lumwick

@@ -148,16 +148,6 @@ bool StandardErrorIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-OutputFile OpenOutputFile(const std::string& path) {
-  // The path as the user gave it, reached through the wide functions.
-  std::wstring wide = win32::Utf8ToWide(TerminalToUtf8(path));
-  errno = 0;
-  auto stream = std::make_unique<std::ofstream>(std::filesystem::path(wide),
-                                                std::ios::binary | std::ios::trunc);
-  if (!*stream) return {nullptr, errno != 0 ? std::strerror(errno) : "cannot be opened"};
-  return {std::move(stream), {}};
-}
-
 void PrepareStandardStreams() {
   // Never destroyed: the standard library flushes the streams after every static object of
   // the program has gone.

@@ -1,0 +1,122 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/system.h"
+
+namespace lumwick {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A device, a pipe or a socket: written where it stands.
+class DirectOutput : public OutputFile {
+ public:
+  explicit DirectOutput(std::unique_ptr<std::ofstream> stream) : stream_(std::move(stream)) {}
+  std::ostream& stream() override { return *stream_; }
+  std::string Commit() override {
+    errno = 0;
+    if (stream_->flush()) return {};
+    return errno != 0 ? std::strerror(errno) : "cannot be written";
+  }
+
+ private:
+  std::unique_ptr<std::ofstream> stream_;
+};
+
+// A new file beside the target, renamed over it once complete.
+class ReplacingOutput : public OutputFile {
+ public:
+  ReplacingOutput(std::string temporary, std::string target, std::unique_ptr<std::ofstream> stream)
+      : temporary_(std::move(temporary)), target_(std::move(target)), stream_(std::move(stream)) {}
+  ~ReplacingOutput() override {
+    if (!committed_) unlink(temporary_.c_str());
+  }
+  std::ostream& stream() override { return *stream_; }
+  std::string Commit() override {
+    errno = 0;
+    stream_->flush();
+    stream_->close();
+    if (stream_->fail()) return errno != 0 ? std::strerror(errno) : "cannot be written";
+    // On disk before the name moves: a crash leaves the old file or the new one, whole.
+    int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+      int error = errno;
+      if (fd >= 0) close(fd);
+      return std::strerror(error);
+    }
+    close(fd);
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) return std::strerror(errno);
+    committed_ = true;
+    return {};
+  }
+
+ private:
+  std::string temporary_;
+  std::string target_;
+  std::unique_ptr<std::ofstream> stream_;
+  bool committed_ = false;
+};
+
+// The mode a new file gets from open(2): 0666 less the process's umask.
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+OpenedOutputFile OpenOutputFile(const std::string& path) {
+  struct stat st;
+  // Written through a link: the file it names is replaced, the link stays.
+  std::error_code ignored;
+  std::string target = path;
+  if (fs::path canonical = fs::weakly_canonical(path, ignored); !ignored) {
+    target = canonical.string();
+  }
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return {nullptr, std::strerror(EISDIR)};
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = 0;
+    auto stream = std::make_unique<std::ofstream>(target, std::ios::binary | std::ios::trunc);
+    if (!*stream) return {nullptr, errno != 0 ? std::strerror(errno) : "cannot be opened"};
+    return {std::make_unique<DirectOutput>(std::move(stream)), {}};
+  }
+  std::string temporary = target + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return {nullptr, std::strerror(errno)};
+  // The mode the file has, or the one a plain new file would get (mkstemp makes 0600).
+  fchmod(fd, exists ? st.st_mode & 07777 : NewFileMode());
+  close(fd);
+  errno = 0;
+  auto stream = std::make_unique<std::ofstream>(temporary, std::ios::binary | std::ios::trunc);
+  if (!*stream) {
+    int error = errno;
+    unlink(temporary.c_str());
+    return {nullptr, error != 0 ? std::strerror(error) : "cannot be opened"};
+  }
+  return {
+      std::make_unique<ReplacingOutput>(std::move(temporary), std::move(target), std::move(stream)),
+      {}};
+}
+
+bool PathLiesWithin(const std::string& path, const std::string& directory) {
+  std::error_code error;
+  fs::path inner = fs::weakly_canonical(fs::absolute(path, error), error);
+  if (error) return false;
+  fs::path outer = fs::weakly_canonical(fs::absolute(directory, error), error);
+  if (error) return false;
+  auto [in_outer, in_inner] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  // A trailing separator leaves an empty last component.
+  return in_outer == outer.end() || (std::next(in_outer) == outer.end() && in_outer->empty());
+}
+
+}  // namespace lumwick
