@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -58,11 +59,13 @@ std::string Hex(std::string_view bytes) {
   return hex;
 }
 
-// A list file read back by Python's csv or json module (tests/tools/read_list.py).
-json ReadList(const TempTree& tree, const std::string& format, const std::string& file) {
+// A list file read back by Python's csv or json module (tests/tools/read_list.py); a TSV list
+// in `encoding`, Python's name of the terminal's encoding it was written for.
+json ReadList(const TempTree& tree, const std::string& format, const std::string& file,
+              const std::string& encoding = "utf-8") {
   const std::string parsed = tree.Path("parsed.json");
   int code = Shell(std::string(LUMWICK_PYTHON) + " " + Quoted(LUMWICK_TEST_TOOLS "/read_list.py") +
-                   " " + format + " " + Quoted(file) + " >" + Quoted(parsed));
+                   " " + format + " " + Quoted(file) + " " + encoding + " >" + Quoted(parsed));
   EXPECT_EQ(code, 0) << format << " list " << file << " does not parse";
   return json::parse(tree.Read("parsed.json"));
 }
@@ -475,6 +478,56 @@ TEST(CliCodePageTest, CodePage932UnderUtf8EqualsTheJapaneseLocale) {
   // Without it the Shift-JIS record matches nothing.
   EXPECT_NE(files("plain"), files("chosen"));
   EXPECT_TRUE(tree.Exists("plain/g/曲/譜面.bms"));
+}
+
+// On a terminal in Shift-JIS, --code-page 932 lists the names in code page 932, where the
+// second byte of ソ, 表, 能, 予, 十, 申 and 構 is 0x5C: such a byte is part of its character and
+// stays single, while a real backslash and a tab are escaped; Python, reading the list in
+// code page 932, gets every name back byte for byte.
+TEST(CliCodePageTest, ATsvListInCodePage932EscapesCharactersNotBytes) {
+  struct Case {
+    std::string name;   // on disk, UTF-8
+    std::string field;  // its path field in the list, code page 932
+  };
+  const std::vector<Case> cases = {
+      {"ソ/表.bms", "\x83\x5c/\x95\x5c.bms"},
+      {"能予.bms", "\x94\x5c\x97\x5c.bms"},
+      {"十.bms", "\x8f\x5c.bms"},
+      {"申\\構.bms", "\x90\x5c\\\\\x8d\x5c.bms"},  // a real backslash between the two
+      {"構\t.bms", "\x8d\x5c\\t.bms"},
+      {"a\\b\tc.bms", "a\\\\b\\tc.bms"},
+  };
+  TempTree tree;
+  tree.Write("g/clear.dat", "");
+  for (const Case& c : cases) tree.Write("g/" + c.name, Chart("#PLAYLEVEL 3"));
+  ASSERT_EQ(Shell("LC_ALL=ja_JP.SJIS " + Quoted(LUMWICK_CLI_PATH) +
+                  " --code-page 932 --dry-run --list-file " + Quoted(tree.Path("list")) + " " +
+                  Quoted(tree.Path("g")) + " >/dev/null 2>" + Quoted(tree.Path("err"))),
+            0)
+      << tree.Read("err");
+
+  std::vector<std::string> fields, expected_fields;
+  std::istringstream lines(tree.Read("list"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("chart\t", 0) == 0) fields.push_back(line.substr(6, line.find('\t', 6) - 6));
+  }
+  std::vector<std::string> expected_paths;
+  const Platform& cp932 = testing::SystemPlatformIn(932);
+  for (const Case& c : cases) {
+    expected_fields.push_back(c.field);
+    expected_paths.push_back(Hex(cp932.FromUtf8(c.name)));
+  }
+  std::ranges::sort(fields);
+  std::ranges::sort(expected_fields);
+  EXPECT_EQ(fields, expected_fields);
+
+  std::vector<std::string> paths;
+  for (const json& record : ReadList(tree, "tsv", tree.Path("list"), "cp932")) {
+    paths.push_back(record["path"].get<std::string>());
+  }
+  std::ranges::sort(paths);
+  std::ranges::sort(expected_paths);
+  EXPECT_EQ(paths, expected_paths);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ bool LevelCounts(const ChartEvent& event) {
 
 class TsvList : public ChartList {
  public:
-  TsvList(const Platform& platform, std::ostream& out) : platform_(platform), out_(out) {
+  TsvList(const Platform& platform, std::ostream& out)
+      : platform_(platform), terminal_(TerminalCodePage()), out_(out) {
     out_ << "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\n";
   }
 
@@ -76,8 +77,17 @@ class TsvList : public ChartList {
     return shown.converted ? Utf8ToTerminal(shown.utf8) : std::string(text);
   }
 
+  // Character by character in the terminal's encoding, as a reader decodes the list: the
+  // second byte of a double-byte character is no backslash, even where its value is 0x5C.
+  // (Those second bytes never lie below 0x40, where tab, CR and LF do.)
   void WriteField(std::string_view text) {
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      char c = text[at];
+      if (terminal_.IsLeadByte(static_cast<unsigned char>(c)) && at + 1 < text.size() &&
+          static_cast<unsigned char>(text[at + 1]) >= 0x40) {
+        out_ << c << text[++at];
+        continue;
+      }
       switch (c) {
         case '\\':
           out_ << "\\\\";
@@ -98,6 +108,7 @@ class TsvList : public ChartList {
   }
 
   const Platform& platform_;
+  const CodePage terminal_;
   std::ostream& out_;
 };
 

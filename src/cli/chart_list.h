@@ -24,7 +24,9 @@ class ChartList {
 enum class ListFormat { kTsv, kJson };
 
 // Tab-separated text with a header line, in the terminal's encoding; backslash, tab, CR and LF
-// in a field are written \\, \t, \r and \n. JSON Lines: one object per line, in UTF-8.
+// in a field are written \\, \t, \r and \n, character by character in that encoding (a
+// double-byte character's second byte 0x5C stays as it is). JSON Lines: one object per line,
+// in UTF-8.
 std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& platform,
                                          std::ostream& out);
 

@@ -37,6 +37,12 @@ std::vector<std::string> TerminalArguments(int argc, char** argv);
 std::string TerminalToUtf8(std::string_view bytes);
 std::string Utf8ToTerminal(std::string_view utf8);
 
+// Which bytes of the terminal's encoding lead a double-byte character, for cutting its text
+// into characters: the double-byte code page (932, 936, 949, 950) that the encoding is or
+// extends, else a code page without lead bytes (UTF-8, and every encoding whose characters
+// hold no byte below 0x80 but their own).
+CodePage TerminalCodePage();
+
 // Sets up std::cout and std::cerr for a command-line program's bytes in the terminal's
 // encoding, where the system needs more than the standard library does (a Windows console
 // takes wide text; files and pipes get the bytes unchanged, with no line-end translation).

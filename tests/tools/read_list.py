@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Reads a decision list of lumwick-cli (tsv or json) with Python's own csv and json parsers
 and prints it as one JSON array in which every path and line is the hex of its bytes, so
-that a test can compare it exactly, whatever bytes the names hold."""
+that a test can compare it exactly, whatever bytes the names hold. A TSV list is read in the
+encoding named after the file (the terminal's when it was written; UTF-8 when none is named):
+decoded first, then unescaped character by character."""
 import csv
 import json
 import sys
@@ -22,13 +24,13 @@ def unescape(field):
     return "".join(out)
 
 
-def hex_bytes(text):
-    # Bytes that were no UTF-8 come back from the surrogates that stand for them.
-    return text.encode("utf-8", "surrogateescape").hex()
+def hex_bytes(text, encoding="utf-8"):
+    # Bytes that did not decode come back from the surrogates that stand for them.
+    return text.encode(encoding, "surrogateescape").hex()
 
 
-def read_tsv(path):
-    with open(path, newline="", encoding="utf-8", errors="surrogateescape") as f:
+def read_tsv(path, encoding):
+    with open(path, newline="", encoding=encoding, errors="surrogateescape") as f:
         rows = list(csv.reader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
     if rows[0] != HEADER:
         raise ValueError("header %r" % rows[0])
@@ -40,13 +42,13 @@ def read_tsv(path):
         if r["kind"] == "unmatched":
             if any(r[k] for k in HEADER[2:]):
                 raise ValueError("unmatched row %r" % row)
-            records.append({"kind": "unmatched", "line": hex_bytes(unescape(r["path"]))})
+            records.append({"kind": "unmatched", "line": hex_bytes(unescape(r["path"]), encoding)})
             continue
         if r["kind"] != "chart":
             raise ValueError("kind %r" % r["kind"])
         records.append({
             "kind": "chart",
-            "path": hex_bytes(unescape(r["path"])),
+            "path": hex_bytes(unescape(r["path"]), encoding),
             "level": int(r["level"]) if r["level"] else None,
             "cleared": {"yes": True, "no": False, "": None}[r["cleared"]],
             "before": r["before"],
@@ -76,5 +78,6 @@ def read_json(path):
 
 if __name__ == "__main__":
     fmt, path = sys.argv[1], sys.argv[2]
-    records = read_tsv(path) if fmt == "tsv" else read_json(path)
+    encoding = sys.argv[3] if len(sys.argv) > 3 else "utf-8"
+    records = read_tsv(path, encoding) if fmt == "tsv" else read_json(path)
     print(json.dumps(records, ensure_ascii=True))

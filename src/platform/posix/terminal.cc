@@ -13,12 +13,15 @@ namespace lumwick {
 
 namespace {
 
-bool IsUtf8Charset(std::string name) {
-  name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+// A character set's name as names are compared: lowercase, without "-" and "_".
+std::string NormalName(std::string name) {
+  std::erase_if(name, [](char c) { return c == '-' || c == '_'; });
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name == "utf8";
+  return name;
 }
+
+bool IsUtf8Charset(const std::string& name) { return NormalName(name) == "utf8"; }
 
 std::string Convert(const char* to, const char* from, std::string_view bytes) {
   UErrorCode status = U_ZERO_ERROR;
@@ -46,6 +49,26 @@ std::string Utf8ToTerminal(std::string_view utf8) {
   std::string charset = posix::CharsetOfLocale(posix::LocaleNameFor("LC_CTYPE"));
   if (IsUtf8Charset(charset)) return std::string(utf8);
   return Convert(charset.c_str(), "UTF-8", utf8);
+}
+
+CodePage TerminalCodePage() {
+  // The encodings whose second bytes reach below 0x80 (a backslash among them). GB18030's
+  // four-byte characters are two pairs of code page 936's form, and the EUC encodings need
+  // no lead bytes here: each byte of their characters lies above 0x7F.
+  struct Family {
+    const char* charset;
+    int code_page;
+  };
+  static constexpr Family kFamilies[] = {
+      {"sjis", 932}, {"shiftjis", 932},  {"cp932", 932},   {"windows31j", 932}, {"mskanji", 932},
+      {"gbk", 936},  {"cp936", 936},     {"gb18030", 936}, {"cp949", 949},      {"uhc", 949},
+      {"big5", 950}, {"big5hkscs", 950}, {"cp950", 950},
+  };
+  std::string name = NormalName(posix::CharsetOfLocale(posix::LocaleNameFor("LC_CTYPE")));
+  for (const Family& family : kFamilies) {
+    if (name == family.charset) return CodePageFor(family.code_page);
+  }
+  return CodePageFor(65001);
 }
 
 // The standard streams already write bytes unchanged to terminals, files and pipes alike.

@@ -143,6 +143,8 @@ std::string TerminalToUtf8(std::string_view bytes) { return Convert(CP_ACP, CP_U
 
 std::string Utf8ToTerminal(std::string_view utf8) { return Convert(CP_UTF8, CP_ACP, utf8); }
 
+CodePage TerminalCodePage() { return CodePageFor(static_cast<int>(GetACP())); }
+
 bool StandardErrorIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
