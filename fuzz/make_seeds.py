@@ -75,6 +75,13 @@ charts += [
 ]
 write("play_level", [c + bytes([64, 3, 2]) for c in charts])
 
+
+def utf16(text: str, big: bool = False) -> bytes:
+    """A profile file as Notepad saves it in "Unicode": byte order mark, then UTF-16."""
+    bom = b"\xfe\xff" if big else b"\xff\xfe"
+    return bom + text.encode("utf-16-be" if big else "utf-16-le", "surrogatepass")
+
+
 # Profile file: section, key and value in front, then the file.
 profiles = [
     (b"dir", b"bm98dir", b"C:\\BM98", b""),
@@ -85,6 +92,10 @@ profiles = [
     (b"dir", b"bm98dir", b"a\r\nb", b"[dir]\nbm98dir=a\n[dir]\nbm98dir=b\n"),
     (b"dir", b"bm98dir", b"x" * 2100, b"[x]\n"),
     (b"d=x", b"[k", b"v", b"[d=x]\n"),
+    (b"dir", b"bm98dir", b"C:\\BM98", utf16("; \u30e1\u30e2\r\n[dir]\r\nbm98dir=C:\\old\r\n")),
+    (b"dir", b"bm98dir", b"D:\\new", utf16("[x]\nk=v\n", big=True)),
+    (b"dir", b"bm98dir", b" v ", utf16("[dir]\r\na=1") + b"!"),
+    (b"dir", b"bm98dir", b"\xe9", utf16("\ud800 \U0001f600\n[dir]\nbm98dir=\udc00\n")),
 ]
 write("profile_file", [front(s) + front(k) + front(v) + f for s, k, v, f in profiles])
 

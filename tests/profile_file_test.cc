@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "support/system_platform.h"
+
 namespace lumwick {
 namespace {
 
@@ -36,6 +39,16 @@ bool KeepsOtherLines(const std::string& before, const std::string& after,
     ++at;
   }
   return true;
+}
+
+// A file in UTF-16 as Notepad saves it ("Unicode"): its byte order mark, then the units.
+std::string Utf16File(std::u16string_view text, bool big_endian = false) {
+  std::string bytes;
+  for (char16_t unit : std::u16string(1, u'\xFEFF') + std::u16string(text)) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
 }
 
 TEST(ReadProfileStringTest, FindsTheKeyOfTheSection) {
@@ -86,6 +99,33 @@ TEST(ReadProfileStringTest, CutsLongValuesTo2047Bytes) {
   }
 }
 
+// A file in UTF-16, in either byte order, is read as text; its value comes in the code page.
+TEST(ReadProfileStringTest, ReadsAFileInUtf16) {
+  const struct {
+    std::u16string file;
+    std::optional<std::string> value;  // UTF-8
+  } cases[] = {
+      {u"[dir]\r\nbm98dir=C:\\ゲーム\\ソフト表\r\n", "C:\\ゲーム\\ソフト表"},
+      {u"; メモ\n[other]\nbm98dir=no\n[DIR]\n BM98DIR = \"/home/表 \" \n", "/home/表 "},
+      {u"[dir]\nbm98dir=😀/x", "😀/x"},
+      {u"[dir]\nother=1\n", std::nullopt},
+      {u"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    for (bool big_endian : {false, true}) {
+      EXPECT_EQ(ReadProfileString(Utf16File(c.file, big_endian), "dir", "bm98dir"), c.value)
+          << (c.value ? *c.value : "(none)") << " big-endian " << big_endian;
+    }
+  }
+  // In code page 932, through its conversions.
+  const ProfileCodePage cp932 = {
+      [](std::string_view text) { return testing::SystemPlatformIn(932).ToUtf8(text); },
+      [](std::string_view utf8) { return testing::SystemPlatformIn(932).FromUtf8(utf8); }};
+  EXPECT_EQ(
+      ReadProfileString(Utf16File(u"[dir]\r\nbm98dir=C:\\ソフト表\r\n"), "dir", "bm98dir", cp932),
+      "C:\\\x83\x5c\x83\x74\x83\x67\x95\x5c");
+}
+
 TEST(WriteProfileStringTest, ANewFileHoldsExactlyTheTwoLines) {
   EXPECT_EQ(WriteProfileString("", "dir", "bm98dir", "/games/bm98"),
             "[dir]\nbm98dir=/games/bm98\n");
@@ -121,6 +161,68 @@ TEST(WriteProfileStringTest, ChangesOnlyWhatItMust) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WriteProfileString(c.before, "dir", "bm98dir", "new"), c.after) << c.before;
+  }
+}
+
+// A file in UTF-16 stays in UTF-16, byte order mark and line ends included, and every other
+// line stays exactly, even a surrogate without its pair.
+TEST(WriteProfileStringTest, AFileInUtf16StaysInUtf16) {
+  const struct {
+    std::u16string before;
+    std::u16string after;
+  } cases[] = {
+      {u"; メモ\r\n[dir]\r\nbm98dir=old\r\n[x]\r\nk=v\r\n",
+       u"; メモ\r\n[dir]\r\nbm98dir=/新/BM98\r\n[x]\r\nk=v\r\n"},
+      {u"[x]\nk=v\n", u"[x]\nk=v\n[dir]\nbm98dir=/新/BM98\n"},
+      {u"[dir]\r\na=1", u"[dir]\r\na=1\r\nbm98dir=/新/BM98\r\n"},
+      {u"", u"[dir]\nbm98dir=/新/BM98\n"},
+      {u"; \xD800 alone, \xDC00 alone, 😀 paired\r\n[dir]\r\nbm98dir=old\r\n",
+       u"; \xD800 alone, \xDC00 alone, 😀 paired\r\n[dir]\r\nbm98dir=/新/BM98\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool big_endian : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "case " << (&c - cases) << " big-endian " << big_endian);
+      const std::string before = Utf16File(c.before, big_endian);
+      const std::string after = Utf16File(c.after, big_endian);
+      EXPECT_EQ(WriteProfileString(before, "dir", "bm98dir", "/新/BM98"), after);
+      // An odd last byte is no character, and stays last.
+      EXPECT_EQ(WriteProfileString(before + "!", "dir", "bm98dir", "/新/BM98"), after + "!");
+    }
+  }
+}
+
+TEST(WriteProfileStringTest, WhatIsWrittenToUtf16ReadsBackInTheCodePage) {
+  Platform& cp932 = testing::SystemPlatformIn(932);
+  const ProfileCodePage code_page = {[&](std::string_view text) { return cp932.ToUtf8(text); },
+                                     [&](std::string_view utf8) { return cp932.FromUtf8(utf8); }};
+  const std::string files[] = {
+      Utf16File(u""),
+      Utf16File(u"; 設定\r\n[window]\r\nleft=1\r\n[dir]\r\nbm98dir=古い\r\nzzz=2\r\n"),
+      Utf16File(u"[x]\nbm98dir=not this one\n[dir]\nzzz=1", true),
+  };
+  const std::string values[] = {
+      "",
+      cp932.FromUtf8("C:\\ゲーム\\ソフト表\\BM98"),
+      cp932.FromUtf8(" 能 "),
+      "=;#[]\"'\\",
+      std::string(2047, 'x'),
+  };
+  for (const std::string& file : files) {
+    for (const std::string& value : values) {
+      SCOPED_TRACE(cp932.ToUtf8(value));
+      std::string written = WriteProfileString(file, "dir", "bm98dir", value, "\r\n", code_page);
+      EXPECT_EQ(written.substr(0, 2), file.substr(0, 2));
+      EXPECT_EQ(ReadProfileString(written, "dir", "bm98dir", code_page), value);
+      for (const char* other : {"zzz", "left"}) {
+        for (const char* section : {"dir", "window", "x"}) {
+          EXPECT_EQ(ReadProfileString(written, section, other, code_page),
+                    ReadProfileString(file, section, other, code_page));
+        }
+      }
+      EXPECT_EQ(ReadProfileString(written, "x", "bm98dir", code_page),
+                ReadProfileString(file, "x", "bm98dir", code_page));
+      EXPECT_EQ(WriteProfileString(written, "dir", "bm98dir", value, "\r\n", code_page), written);
+    }
   }
 }
 

@@ -183,5 +183,39 @@ TEST_F(SettingsTest, TextsAreInTheCodePage) {
   ExpectWriteFailure(failing, dir, tree_.Path("無い/lumwick.ini"), cp932);
 }
 
+// A settings file that Notepad saved as "Unicode" (UTF-16 with a byte order mark, in either
+// byte order) is read, and written back in UTF-16 with its other lines as they were.
+TEST_F(SettingsTest, AFileInUtf16IsReadAndStaysInUtf16) {
+  auto utf16 = [](std::u16string_view text, bool big_endian) {
+    std::string bytes;
+    for (char16_t unit : u"\xFEFF" + std::u16string(text)) {
+      char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  Platform& cp932 = testing::SystemPlatformIn(932);
+  for (bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    tree_.Write(
+        "lumwick.ini",
+        utf16(u"; メモ\r\n[dir]\r\nbm98dir=C:\\ゲーム\\ソフト表\r\n[x]\r\nk=v\r\n", big_endian));
+    SettingsFile utf8(platform_, tree_.Path("lumwick.ini"));
+    EXPECT_EQ(utf8.ReadString("dir", "bm98dir", "default"), "C:\\ゲーム\\ソフト表");
+    SettingsFile ini(cp932, tree_.Path("lumwick.ini"));
+    EXPECT_EQ(ini.ReadString("dir", "bm98dir", "default"), cp932.FromUtf8("C:\\ゲーム\\ソフト表"));
+
+    ini.WriteString("dir", "bm98dir", cp932.FromUtf8("D:\\新しい\\表"));
+    EXPECT_EQ(tree_.Read("lumwick.ini"),
+              utf16(u"; メモ\r\n[dir]\r\nbm98dir=D:\\新しい\\表\r\n[x]\r\nk=v\r\n", big_endian));
+    EXPECT_EQ(ini.ReadString("dir", "bm98dir", "default"), cp932.FromUtf8("D:\\新しい\\表"));
+
+    // Bytes that are no text of the code page have no UTF-16 form: nothing is written.
+    ExpectWriteFailure(utf8, "/games/\xFF", tree_.Path("lumwick.ini"), platform_);
+    EXPECT_EQ(tree_.Read("lumwick.ini"),
+              utf16(u"; メモ\r\n[dir]\r\nbm98dir=D:\\新しい\\表\r\n[x]\r\nk=v\r\n", big_endian));
+  }
+}
+
 }  // namespace
 }  // namespace lumwick

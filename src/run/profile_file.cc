@@ -1,5 +1,6 @@
 #include "run/profile_file.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lumwick {
@@ -147,27 +148,19 @@ bool IsWritableKey(std::string_view key) {
          key.front() != ';' && key.front() != '#';
 }
 
-}  // namespace
-
-std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section,
-                                             std::string_view key) {
+// The whole value, uncut.
+std::optional<std::string_view> FindValue(std::string_view file, std::string_view section,
+                                          std::string_view key) {
   std::vector<Line> lines = SplitLines(file);
   Found found = Find(lines, section, key);
   if (found.key == nullptr) return std::nullopt;
-  std::string_view value =
-      Unquote(file.substr(found.key->value_start, found.key->content_end - found.key->value_start));
-  return std::string(value.substr(0, kProfileValueMax));
+  return Unquote(
+      file.substr(found.key->value_start, found.key->content_end - found.key->value_start));
 }
 
-bool CanWriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  return IsWritableSection(section) && IsWritableKey(key) &&
-         value.find_first_of("\r\n") == std::string_view::npos;
-}
-
-std::string WriteProfileString(std::string_view file, std::string_view section,
-                               std::string_view key, std::string_view value,
-                               std::string_view new_file_eol) {
-  if (!IsWritableSection(section) || !IsWritableKey(key)) return std::string(file);
+// The file with the key set; the names are writable.
+std::string SetValue(std::string_view file, std::string_view section, std::string_view key,
+                     std::string_view value, std::string_view new_file_eol) {
   const std::string stored = StoredValue(value.substr(0, value.find_first_of("\r\n")));
   value = stored;
 
@@ -202,6 +195,152 @@ std::string WriteProfileString(std::string_view file, std::string_view section,
     result.append(key_line).append(eol);
   }
   return result;
+}
+
+// UTF-16 by hand: the run has no converter of its own for it, and one from the system would
+// not give back a surrogate without its pair, which must be written back as it was.
+enum class Utf16Order { kNone, kLittleEndian, kBigEndian };
+
+Utf16Order Utf16OrderOf(std::string_view file) {
+  if (file.starts_with("\xFF\xFE")) return Utf16Order::kLittleEndian;
+  if (file.starts_with("\xFE\xFF")) return Utf16Order::kBigEndian;
+  return Utf16Order::kNone;
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// UTF-16 code units (after the byte order mark; an odd last byte is no unit) as UTF-8. A
+// surrogate without its pair takes the three bytes its value would take as a character, so
+// that it comes back unchanged.
+std::string Utf16ToUtf8(std::string_view bytes, Utf16Order order) {
+  auto unit = [&](std::size_t i) -> char32_t {
+    auto first = static_cast<unsigned char>(bytes[2 * i]);
+    auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return order == Utf16Order::kLittleEndian ? first | second << 8 : first << 8 | second;
+  };
+  std::string utf8;
+  const std::size_t count = bytes.size() / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    char32_t c = unit(i);
+    if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(unit(i + 1))) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+    }
+    AppendUtf8(c, &utf8);
+  }
+  return utf8;
+}
+
+// The length of the character at `at` of UTF-8 in the form Utf16ToUtf8 gives (surrogates
+// allowed), and its value; 0 when the bytes there are none.
+std::size_t DecodeUtf8(std::string_view utf8, std::size_t at, char32_t* c) {
+  auto byte = [&](std::size_t i) -> char32_t {
+    return at + i < utf8.size() ? static_cast<unsigned char>(utf8[at + i]) : 0;
+  };
+  auto follows = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  char32_t first = byte(0);
+  if (first < 0x80) {
+    *c = first;
+    return 1;
+  }
+  if (first >= 0xC2 && first <= 0xDF && follows(1)) {
+    *c = (first & 0x1F) << 6 | (byte(1) & 0x3F);
+    return 2;
+  }
+  if (first >= 0xE0 && first <= 0xEF && follows(1) && follows(2) &&
+      (first != 0xE0 || byte(1) >= 0xA0)) {
+    *c = (first & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return 3;
+  }
+  if (first >= 0xF0 && first <= 0xF4 && follows(1) && follows(2) && follows(3) &&
+      (first != 0xF0 || byte(1) >= 0x90) && (first != 0xF4 || byte(1) <= 0x8F)) {
+    *c = (first & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    return 4;
+  }
+  return 0;
+}
+
+// Back to UTF-16 code units; a byte that starts no character becomes U+FFFD.
+std::string Utf8ToUtf16(std::string_view utf8, Utf16Order order) {
+  std::string bytes;
+  auto put = [&](char32_t unit) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes.push_back(order == Utf16Order::kLittleEndian ? low : high);
+    bytes.push_back(order == Utf16Order::kLittleEndian ? high : low);
+  };
+  for (std::size_t at = 0; at < utf8.size();) {
+    char32_t c = 0xFFFD;
+    std::size_t length = DecodeUtf8(utf8, at, &c);
+    at += length == 0 ? 1 : length;
+    if (length == 0) c = 0xFFFD;
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section,
+                                             std::string_view key,
+                                             const ProfileCodePage& code_page) {
+  std::optional<std::string> value;
+  Utf16Order order = Utf16OrderOf(file);
+  if (order == Utf16Order::kNone) {
+    std::optional<std::string_view> found = FindValue(file, section, key);
+    if (found) value = std::string(*found);
+  } else {
+    std::string text = Utf16ToUtf8(file.substr(2), order);
+    std::optional<std::string_view> found =
+        FindValue(text, code_page.to_utf8(section), code_page.to_utf8(key));
+    if (found) value = code_page.from_utf8(*found);
+  }
+  // Cut as the code page's bytes fill the buffer.
+  if (value) value->resize(std::min(value->size(), kProfileValueMax));
+  return value;
+}
+
+bool CanWriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
+  return IsWritableSection(section) && IsWritableKey(key) &&
+         value.find_first_of("\r\n") == std::string_view::npos;
+}
+
+std::string WriteProfileString(std::string_view file, std::string_view section,
+                               std::string_view key, std::string_view value,
+                               std::string_view new_file_eol, const ProfileCodePage& code_page) {
+  if (!IsWritableSection(section) || !IsWritableKey(key)) return std::string(file);
+  Utf16Order order = Utf16OrderOf(file);
+  if (order == Utf16Order::kNone) return SetValue(file, section, key, value, new_file_eol);
+  // In UTF-16 throughout, byte order mark and line ends as they were; an odd last byte, which
+  // is no character, stays last.
+  std::string_view units = file.substr(2, (file.size() - 2) / 2 * 2);
+  std::string text =
+      SetValue(Utf16ToUtf8(units, order), code_page.to_utf8(section), code_page.to_utf8(key),
+               code_page.to_utf8(value.substr(0, value.find_first_of("\r\n"))), new_file_eol);
+  return std::string(file.substr(0, 2)) + Utf8ToUtf16(text, order) +
+         std::string(file.substr(2 + units.size()));
 }
 
 }  // namespace lumwick

@@ -17,12 +17,28 @@
 // - Section and key names match without regard to ASCII letter case. With repeated sections
 //   or keys, the first key line found from the top of the file counts.
 // - A UTF-8 byte order mark at the start of the file is kept and otherwise ignored.
+// - A file that begins with a UTF-16 byte order mark (little- or big-endian: what Notepad
+//   saves as "Unicode") is text in UTF-16, as Windows' profile functions take it: read in it,
+//   and written back in it with the same byte order mark. Names and values are converted
+//   between it and the program's code page.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lumwick {
+
+// How names and values convert between the program's code page and UTF-8, for a file in
+// UTF-16. By default the code page is taken to be UTF-8 itself.
+struct ProfileCodePage {
+  std::function<std::string(std::string_view)> to_utf8 = [](std::string_view text) {
+    return std::string(text);
+  };
+  std::function<std::string(std::string_view)> from_utf8 = [](std::string_view utf8) {
+    return std::string(utf8);
+  };
+};
 
 // The longest value that reading gives back, as with a 2,048-byte buffer and its NUL.
 inline constexpr std::size_t kProfileValueMax = 2047;
@@ -30,7 +46,8 @@ inline constexpr std::size_t kProfileValueMax = 2047;
 // The value of `key` in `section` of a profile file's bytes; nullopt when missing. A value
 // longer than kProfileValueMax bytes comes back cut to its first kProfileValueMax bytes.
 std::optional<std::string> ReadProfileString(std::string_view file, std::string_view section,
-                                             std::string_view key);
+                                             std::string_view key,
+                                             const ProfileCodePage& code_page = {});
 
 // The file's bytes with `key` in `section` set to `value`; every other line kept as it was.
 // The key's line is replaced where it exists; otherwise it is added after the last key line
@@ -41,7 +58,8 @@ std::optional<std::string> ReadProfileString(std::string_view file, std::string_
 // section with "]") leaves the file as it was.
 std::string WriteProfileString(std::string_view file, std::string_view section,
                                std::string_view key, std::string_view value,
-                               std::string_view new_file_eol = "\n");
+                               std::string_view new_file_eol = "\n",
+                               const ProfileCodePage& code_page = {});
 
 // Whether `section` and `key` can be written as names, and `value` on one line, so that
 // WriteProfileString stores exactly `value`.

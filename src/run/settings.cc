@@ -15,6 +15,12 @@ namespace {
 // Windows error codes that mean the file is not there yet: the write then starts afresh.
 bool IsMissing(int error) { return error == kErrorFileNotFound || error == kErrorPathNotFound; }
 
+// A file in UTF-16 holds the platform's texts converted.
+ProfileCodePage CodePageOf(const Platform& platform) {
+  return {[&platform](std::string_view text) { return platform.ToUtf8(text); },
+          [&platform](std::string_view utf8) { return platform.FromUtf8(utf8); }};
+}
+
 }  // namespace
 
 std::string SettingsPath(const Platform& platform) {
@@ -36,7 +42,8 @@ std::string SettingsFile::ReadString(std::string_view section, std::string_view 
                                      std::string_view default_value) const {
   FileBytes file = platform_.ReadWholeFile(path_);
   if (file.error != 0) return std::string(default_value);
-  std::optional<std::string> value = ReadProfileString(file.bytes, section, key);
+  std::optional<std::string> value =
+      ReadProfileString(file.bytes, section, key, CodePageOf(platform_));
   return value ? *value : std::string(default_value);
 }
 
@@ -49,8 +56,14 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key,
   FileBytes file = platform_.ReadWholeFile(path_);
   // A file that exists but cannot be read is not overwritten: its other lines would be lost.
   if (file.error != 0 && !IsMissing(file.error)) throw failed();
+  const ProfileCodePage code_page = CodePageOf(platform_);
   std::string bytes = WriteProfileString(file.error == 0 ? file.bytes : std::string(), section, key,
-                                         value, platform_.TextLineEnd());
+                                         value, platform_.TextLineEnd(), code_page);
+  // A file in UTF-16 may not hold the value as it is (bytes that are no text of the code
+  // page): storing something else would name another folder.
+  if (ReadProfileString(bytes, section, key, code_page) != value.substr(0, kProfileValueMax)) {
+    throw failed();
+  }
   if (platform_.WriteWholeFile(path_, bytes) != 0) throw failed();
 }
 

@@ -33,10 +33,11 @@ class SettingsFile {
                          std::string_view default_value) const;
 
   // Sets `key` in `section` to `value`, creating the file, the section and the key where
-  // missing and keeping every other line. The file is replaced in one step, so it is never
-  // left half-written. Raises RunError("<path> に書き込めません") when that fails, and also
-  // when the value holds a line break, which a profile file cannot keep: storing part of a
-  // path would name another folder.
+  // missing and keeping every other line (a file in UTF-16 stays in UTF-16). The file is
+  // replaced in one step, so it is never left half-written. Raises
+  // RunError("<path> に書き込めません") when that fails, and also when the value holds a line
+  // break, which a profile file cannot keep, or bytes a UTF-16 file cannot hold: storing
+  // part of a path, or another one, would name another folder.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
  private:
