@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -171,6 +172,33 @@ TEST_F(CliTest, RefusedRenamesAreToldOnStandardError) {
                              tree_.Path("g/tune.$$$") + ": "),
             std::string::npos)
       << outcome.err;
+}
+
+// An argument reaches the run in the run's code page exactly, or not at all: a character the
+// code page lacks is never replaced by a look-alike ("１２" by "12") or by "?". (The arguments
+// here are UTF-8: Windows gives them so, and the tests' terminal is UTF-8.)
+TEST(ArgumentInCodePageTest, ConvertsWithoutBestFit) {
+  const struct {
+    int code_page;
+    std::string arg;
+    std::optional<std::string> text;
+  } cases[] = {
+      {1252, "１２", std::nullopt},
+      {932, "１２", "\x82\x50\x82\x51"},
+      {65001, "１２", "１２"},
+      {1252, "café", "caf\xe9"},
+      {1252, "C:\\ゲーム5\\BM98 データ", std::nullopt},
+      {932, "C:\\ゲーム5\\BM98 データ",
+       "C:\\\x83\x51\x81\x5b\x83\x80"
+       "5\\BM98 \x83\x66\x81\x5b\x83\x5e"},
+      {932, "café", std::nullopt},
+      {1252, "-3", "-3"},
+      {932, "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ArgumentInCodePage(testing::SystemPlatformIn(c.code_page), c.arg), c.text)
+        << c.code_page << " " << c.arg;
+  }
 }
 
 }  // namespace

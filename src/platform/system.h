@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,13 +30,22 @@ std::vector<int> SupportedCodePages();
 // process may open as many files as the system lets it.
 void PrepareProcess();
 
-// The program's arguments, without its name, in the terminal's encoding.
+// The program's arguments, without its name, as the terminal gives them: in the locale's
+// character set on POSIX; on Windows, whose command line is wide text, in UTF-8, which holds
+// every character of it, so that the code page the run chooses gets them all unchanged.
 std::vector<std::string> TerminalArguments(int argc, char** argv);
 
-// Conversions between UTF-8 and the terminal's encoding. Bytes that do not convert are kept
-// as they are.
+// An argument (or other text the terminal gave) as UTF-8, and UTF-8 as text for the terminal
+// (its encoding; on Windows the ANSI code page). Bytes that do not convert are kept as they
+// are.
 std::string TerminalToUtf8(std::string_view bytes);
 std::string Utf8ToTerminal(std::string_view utf8);
+
+// An argument in the platform's code page, as the run takes it; nullopt when a character of
+// it has no form there: it is never replaced by "?" or a look-alike ("１２" by "12"), which
+// would be another path or level. Bytes that are no character of the terminal's encoding
+// (a name in another encoding) are kept as they are.
+std::optional<std::string> ArgumentInCodePage(const Platform& platform, std::string_view arg);
 
 // Which bytes of the terminal's encoding lead a double-byte character, for cutting its text
 // into characters: the double-byte code page (932, 936, 949, 950) that the encoding is or

@@ -37,6 +37,12 @@ check "the full-width name, lowercased" yes "$([[ -f "$work/曲/ａ.\$\$\$" ]] &
 check "the cleared chart below a name ending in 0x5C" yes \
   "$([[ -f "$work/曲/ソフト表/譜面.\$\$\$" ]] && echo yes)"
 check "nothing on standard error" "" "$(cat "$work/err")"
+# Its list: in code page 932, where ソ and 表 end in the byte of a backslash, which is part of
+# the character and no backslash to escape.
+ja wine "$exe" --dry-run --list "Z:$work/曲" >"$work/list"
+check "a name ending in 0x5C in the list, code page 932" \
+  "$(printf 'ソフト表/譜面.$$$\n' | iconv -f UTF-8 -t CP932 | od -An -tx1)" \
+  "$(LC_ALL=C grep -a '^chart' "$work/list" | LC_ALL=C cut -f2 | LC_ALL=C grep -a '/' | od -An -tx1)"
 
 # A notice into a pipe: the code page's bytes.
 set +e
@@ -53,6 +59,40 @@ script -qec "env LOCPATH=$LUMWICK_LOCPATH LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wi
   /dev/null >"$work/console" </dev/null || true
 check "the notice on a console" yes \
   "$(grep -q '指定されたディレクトリは存在しません' "$work/console" && echo yes)"
+
+# Arguments reach the run's code page unchanged, or not at all, whatever the system's code
+# page: on code page 1252 a Japanese game directory works with --code-page 932, and
+# full-width digits are never taken for the number they look like.
+mkdir -p "$work/ゲーム5/BM98 データ/曲"
+chart 3 >"$work/ゲーム5/BM98 データ/曲/譜面.bms"
+printf '曲\\譜面.bms\r\n' | iconv -f UTF-8 -t CP932 >"$work/ゲーム5/BM98 データ/clear.dat"
+set +e
+LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$exe" --code-page 932 --easy 5 --no-report \
+  "Z:$work/ゲーム5/BM98 データ" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "exit code, --code-page 932 on code page 1252" 0 "$code"
+check "nothing on standard error, --code-page 932" "" "$(cat "$work/err")"
+check "the cleared chart below the Japanese directory" yes \
+  "$([[ -f "$work/ゲーム5/BM98 データ/曲/譜面.\$\$\$" ]] && echo yes)"
+# A cleared level-13 chart: an easy level of 12 keeps it, text that is no number (16) hides
+# it, and bad usage renames nothing.
+mkdir -p "$work/fw"
+chart 13 >"$work/fw/b.bms"
+printf 'b.bms\r\n' >"$work/fw/clear.dat"
+kept=$'chart\tb.bms\t13\tyes\tenabled\tenabled\tkept\t'
+set +e
+LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$exe" --easy １２ --dry-run --list "Z:$work/fw" >"$work/out" 2>&1
+set -e
+check "full-width digits on code page 1252 are not 12" no \
+  "$(grep -qxF "$kept" "$work/out" && echo yes || echo no)"
+set +e
+ja wine "$exe" --easy １２ --dry-run --list "Z:$work/fw" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "exit code, full-width digits on code page 932" 0 "$code"
+check "full-width digits on code page 932 count as 16" \
+  $'chart\tb.bms\t13\tyes\tenabled\tdisabled\tcleared-at-or-below-easy\t' "$(sed -n 2p "$work/out")"
 
 # Bad usage, and the UTF-8 system code page.
 set +e

@@ -13,9 +13,11 @@
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 
-// On Windows the terminal's encoding is the ANSI code page: arguments arrive as wide text and
-// are converted to it, and what is written reaches a console as wide text and a file or a pipe
-// as the code page's bytes.
+// On Windows the terminal's encoding is the ANSI code page: what is written reaches a console
+// as wide text and a file or a pipe as the code page's bytes. Arguments arrive as wide text
+// and are kept in UTF-8, never in the ANSI code page: that one may not hold them, and its
+// conversion would put a look-alike or "?" in place of such a character, before the run's
+// own code page (--code-page) is even known.
 
 namespace lumwick {
 
@@ -127,23 +129,34 @@ std::vector<std::string> TerminalArguments(int, char**) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
   if (wide == nullptr) return args;
-  for (int i = 1; i < count; ++i) {
-    std::wstring_view arg = wide[i];
-    int size = static_cast<int>(arg.size());
-    int n = WideCharToMultiByte(CP_ACP, 0, arg.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, arg.data(), size, text.data(), n, nullptr, nullptr);
-    args.push_back(std::move(text));
-  }
+  for (int i = 1; i < count; ++i) args.push_back(win32::WideToUtf8(wide[i]));
   LocalFree(wide);
   return args;
 }
 
-std::string TerminalToUtf8(std::string_view bytes) { return Convert(CP_ACP, CP_UTF8, bytes); }
+// The terminal gives nothing but the arguments, which are UTF-8 already.
+std::string TerminalToUtf8(std::string_view bytes) { return std::string(bytes); }
 
 std::string Utf8ToTerminal(std::string_view utf8) { return Convert(CP_UTF8, CP_ACP, utf8); }
 
 CodePage TerminalCodePage() { return CodePageFor(static_cast<int>(GetACP())); }
+
+std::optional<std::string> ArgumentInCodePage(const Platform& platform, std::string_view arg) {
+  const auto code_page = static_cast<UINT>(platform.code_page().id);
+  if (code_page == CP_UTF8 || arg.empty()) return std::string(arg);  // UTF-8 holds them all
+  std::wstring wide = win32::Utf8ToWide(arg);
+  int size = static_cast<int>(wide.size());
+  // Without best fit: a character the code page lacks becomes its default character, and
+  // the conversion says so.
+  BOOL used_default = FALSE;
+  int n = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0,
+                              nullptr, &used_default);
+  if (n <= 0 || used_default) return std::nullopt;
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(), n, nullptr,
+                      nullptr);
+  return text;
+}
 
 bool StandardErrorIsTerminal() {
   DWORD mode;
