@@ -256,6 +256,39 @@ TEST_F(Win32PlatformTest, SettingsFilesAreSharedWithTheProfileFunctions) {
   EXPECT_EQ(std::string(read), value);
 }
 
+// A settings file in UTF-16 (Notepad's "Unicode", either byte order): the profile functions
+// and Lumwick read each other's values in it, and it stays in UTF-16.
+TEST_F(Win32PlatformTest, Utf16SettingsFilesAreSharedWithTheProfileFunctions) {
+  std::unique_ptr<Platform> system = MakeSystemPlatform();  // the A functions' code page
+  const std::string value =
+      GetACP() == 932 ? system->FromUtf8("C:\\ゲーム\\ソフト表\\BM98") : "C:\\Games\\BM98 (old)";
+  const std::string path = tree_.Path("lumwick.ini");
+  const std::string ansi_path = system->FromUtf8(path);
+  for (const char* bom : {"\xFF\xFE", "\xFE\xFF"}) {
+    const bool little = bom[0] == '\xFF';
+    SCOPED_TRACE(little ? "little-endian" : "big-endian");
+    std::string file = bom;
+    for (char c : std::string_view("; mine\r\n[other]\r\nkey=kept\r\n")) {
+      file += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    tree_.Write("lumwick.ini", file);
+
+    SettingsFile ours(*system, ansi_path);
+    ours.WriteString("dir", "bm98dir", value);
+    EXPECT_EQ(tree_.Read("lumwick.ini").substr(0, 2), bom);
+    char read[2048] = {};
+    GetPrivateProfileStringA("dir", "bm98dir", "", read, sizeof read, ansi_path.c_str());
+    EXPECT_EQ(std::string(read), value);
+    GetPrivateProfileStringA("other", "key", "", read, sizeof read, ansi_path.c_str());
+    EXPECT_EQ(std::string(read), "kept");
+
+    ASSERT_TRUE(
+        WritePrivateProfileStringA("dir", "bm98dir", (value + "2").c_str(), ansi_path.c_str()));
+    EXPECT_EQ(ours.ReadString("dir", "bm98dir", ""), value + "2");
+    EXPECT_EQ(ours.ReadString("other", "key", ""), "kept");
+  }
+}
+
 TEST_F(Win32PlatformTest, AReadOnlySettingsFileIsNotReplaced) {
   tree_.Write("lumwick.ini", "[dir]\r\nbm98dir=C:\\old\r\n");
   ASSERT_TRUE(SetFileAttributesW(Wide(tree_.Path("lumwick.ini")).c_str(), FILE_ATTRIBUTE_READONLY));
