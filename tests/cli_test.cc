@@ -90,6 +90,20 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
   EXPECT_EQ(err.str(), Utf8ToTerminal("I/O エラー (32)\n" + tree_.Path("bad/held.bms") + "\n"));
 }
 
+TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/sub/c.$$$", Chart("#PLAYLEVEL 1"));
+  Faults faults;
+  faults.open_error = [](const DirEntry&) { return 5; };  // unreadable (mode 000)
+  FaultPlatform unreadable(platform_, faults);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli(unreadable, {tree_.Path("g")}, out, err), 2);
+  // The chart was restored before it was read: its name is c.bms now.
+  EXPECT_TRUE(tree_.Exists("g/sub/c.bms"));
+  const std::string path_line = "\n" + Utf8ToTerminal(tree_.Path("g/sub/c.bms")) + "\n";
+  EXPECT_TRUE(err.str().ends_with(path_line)) << err.str();
+}
+
 #ifndef _WIN32  // the Windows program has its own test, under Wine
 // The installed program itself: arguments, exit code and the bytes it prints.
 TEST(CliBinaryTest, RunsAsAProgram) {

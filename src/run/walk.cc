@@ -149,7 +149,10 @@ class Walk {
       read_ahead_->ChartRead(waited);
       return level;
     } catch (RunError& error) {
-      error.set_path(RealPath(relative_));
+      // The name it has on disk now: a restored chart no longer has its listed one.
+      std::string_view directory = std::string_view(relative_).substr(0, frame.relative_size);
+      error.set_path(
+          RealPath(std::string(directory) + (directory.empty() ? "" : "/") + entry.name));
       throw;
     }
   }
