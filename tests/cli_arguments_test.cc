@@ -92,5 +92,33 @@ TEST(CliArgumentsTest, AnEmptyLevelBeforeDryRunRenamesNothing) {
   EXPECT_EQ(tree.Snapshot(), before);
 }
 
+TEST(CliArgumentsTest, AnArgumentTheCodePageCannotHoldIsBadUsage) {
+  TempTree tree;
+  tree.Write("g/clear.dat", "");
+  tree.Write("g/a.bms", Chart("#PLAYLEVEL 12"));
+  const auto before = tree.Snapshot();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* named;  // the argument the message names
+  };
+  const Case kCases[] = {
+      // Full-width digits: no number in a code page that holds them, none at all in 1252.
+      {{"--code-page", "932", "--easy", "１２", "--dry-run"}, kExitOk, nullptr},
+      {{"--code-page", "1252", "--easy", "１２", "--dry-run"}, kExitUsage, "--easy"},
+      {{"--code-page", "1252", "--hard", "ゲーム", "--dry-run"}, kExitUsage, "--hard"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(tree.Path("g"));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(testing::SystemPlatformIn(65001), args, out, err), c.code) << err.str();
+    if (c.named) {
+      EXPECT_NE(err.str().find(std::string(c.named) + " holds"), std::string::npos) << err.str();
+    }
+  }
+  EXPECT_EQ(tree.Snapshot(), before);
+}
+
 }  // namespace
 }  // namespace lumwick

@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
 #include <optional>
+#include <utility>
 
 #include "cli/chart_list.h"
 #include "cli/cli_options.h"
 #include "cli/progress.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "run/disable_run.h"
 #include "run/error_text.h"
 #include "run/errors.h"
@@ -117,6 +119,18 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
     }
   }
   Platform& platform = chosen ? *chosen : system_platform;
+  // A character the run's code page lacks would become "?" or a look-alike ("１２" as "12"):
+  // another path or another level.
+  const std::pair<const char*, const std::string*> kTexts[] = {
+      {"GAME_DIR", &options->game_dir}, {"--easy", &options->easy}, {"--hard", &options->hard}};
+  for (const auto& [name, text] : kTexts) {
+    if (!ArgumentInCodePage(platform, *text)) {
+      err << "lumwick-cli: " << name << " holds a character that code page "
+          << platform.code_page().id << " cannot hold\n\n"
+          << kCliUsage;
+      return kExitUsage;
+    }
+  }
 
   // The list file is checked and opened before anything is read or renamed, so that a run
   // never changes a tree whose list could not be kept, and a list never takes the place of
