@@ -247,6 +247,9 @@ TEST_F(CliOptionsTest, UnmatchedLinesGoToStandardErrorInFileOrder) {
        "\x8b\xc8\\\x95\x88\x96\xca.bms\r\nold\\\x83\x5c.bms\r\n\r\nold\\\x83\x5c.bms\n"
        "OLD\\x.bms\r\n\x8b\xc8\\none.bms\r\n",
        "old\\ソ.bms\nOLD\\x.bms\n"},
+      // Shift-JIS bytes in a UTF-8 record: written as they stand, as the TSV list does,
+      // never as U+FFFD.
+      {65001, "old\\\x83\x5c.bms\r\n", "old\\\x83\x5c.bms\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code_page);

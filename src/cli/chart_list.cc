@@ -72,10 +72,7 @@ class TsvList : public ChartList {
   }
 
  private:
-  std::string Terminal(std::string_view text) const {
-    Shown shown = Show(platform_, text);
-    return shown.converted ? Utf8ToTerminal(shown.utf8) : std::string(text);
-  }
+  std::string Terminal(std::string_view text) const { return TextForTerminal(platform_, text); }
 
   // Character by character in the terminal's encoding, as a reader decodes the list: the
   // second byte of a double-byte character is no backslash, even where its value is 0x5C.
@@ -214,6 +211,11 @@ class JsonList : public ChartList {
 };
 
 }  // namespace
+
+std::string TextForTerminal(const Platform& platform, std::string_view text) {
+  Shown shown = Show(platform, text);
+  return shown.converted ? Utf8ToTerminal(shown.utf8) : std::string(text);
+}
 
 std::string_view RuleName(const ChartEvent& event) {
   if (!event.level) return "not-read";

@@ -30,6 +30,10 @@ enum class ListFormat { kTsv, kJson };
 std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& platform,
                                          std::ostream& out);
 
+// A text of the run (code page bytes) in the terminal's encoding where it converts without
+// loss, else its bytes as they stand, so that nothing is silently replaced.
+std::string TextForTerminal(const Platform& platform, std::string_view text);
+
 // How a decision ended, as the list names it.
 std::string_view RuleName(const ChartEvent& event);
 

@@ -63,9 +63,7 @@ class CliFrontEnd : public RunFrontEnd {
     if (progress_) progress_->ChartSeen();
   }
 
-  std::string ToTerminal(const std::string& text) const {
-    return Utf8ToTerminal(platform_.ToUtf8(text));
-  }
+  std::string ToTerminal(const std::string& text) const { return TextForTerminal(platform_, text); }
   bool list_failed() const { return list_failed_; }
 
  private:
