@@ -250,6 +250,7 @@ TEST_F(CliOptionsTest, UnmatchedLinesGoToStandardErrorInFileOrder) {
       // Shift-JIS bytes in a UTF-8 record: written as they stand, as the TSV list does,
       // never as U+FFFD.
       {65001, "old\\\x83\x5c.bms\r\n", "old\\\x83\x5c.bms\n"},
+      {932, "old\\\xff\xa0.bms\r\n", "old\\\xff\xa0.bms\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code_page);
