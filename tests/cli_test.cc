@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -102,6 +103,40 @@ TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
   EXPECT_TRUE(tree_.Exists("g/sub/c.bms"));
   const std::string path_line = "\n" + Utf8ToTerminal(tree_.Path("g/sub/c.bms")) + "\n";
   EXPECT_TRUE(err.str().ends_with(path_line)) << err.str();
+}
+
+TEST_F(CliTest, AnInterruptStopsTheRunErasesTheProgressLineAndEndsAsItAsks) {
+  tree_.Write("g/clear.dat", "");
+  for (const char* name : {"a", "b", "c", "d"}) {
+    tree_.Write(std::string("g/p/") + name + ".bms", Chart("#PLAYLEVEL 9"));
+  }
+  CliSystem system;
+  system.err_is_terminal = true;
+  auto clock = std::chrono::steady_clock::now();
+  system.now = [&] { return clock += std::chrono::seconds(1); };  // the line redraws each time
+  // Ctrl-C comes once the first chart is hidden.
+  system.interrupted = [&] {
+    for (const auto& [name, content] : tree_.Snapshot()) {
+      if (name.ends_with(".$$$")) return true;
+    }
+    return false;
+  };
+  int ended = 0;
+  system.end_as_interrupted = [&] { ++ended; };
+  std::ostringstream out, err;
+  RunCli(platform_, {"--hard", "5", tree_.Path("g")}, out, err, system);
+  EXPECT_EQ(ended, 1);
+  int hidden = 0;
+  for (const auto& [name, content] : tree_.Snapshot()) hidden += name.ends_with(".$$$");
+  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(out.str(), "");  // no report of a run cut short
+  // The line was drawn, and it ends erased: blanks over it, the cursor back at its start.
+  const std::string tty = err.str();
+  ASSERT_NE(tty.find(" folders, "), std::string::npos) << tty;
+  const std::size_t last = tty.rfind('\r', tty.size() - 2);
+  ASSERT_NE(last, std::string::npos);
+  const std::string tail = tty.substr(last);
+  EXPECT_EQ(tail, "\r" + std::string(tail.size() - 2, ' ') + "\r");
 }
 
 #ifndef _WIN32  // the Windows program has its own test, under Wine

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -19,14 +20,16 @@ namespace {
 class CliFrontEnd : public RunFrontEnd {
  public:
   CliFrontEnd(Platform& platform, const CliOptions& options, std::ostream& out, std::ostream& err,
-              ChartList* list, std::ostream& list_out, ProgressLine* progress)
+              ChartList* list, std::ostream& list_out, ProgressLine* progress,
+              const std::function<bool()>* interrupted)
       : platform_(platform),
         options_(options),
         out_(out),
         err_(err),
         list_(list),
         list_out_(list_out),
-        progress_(progress) {}
+        progress_(progress),
+        interrupted_(interrupted) {}
 
   std::string GameDirectory() override { return FromTerminal(options_.game_dir); }
   std::string EasyText() override { return FromTerminal(options_.easy); }
@@ -41,9 +44,11 @@ class CliFrontEnd : public RunFrontEnd {
   }
   void PlaceReport(const std::string& report) override { out_ << report; }
   void DirectoryEntered() override {
+    StopIfInterrupted();
     if (progress_) progress_->FolderSeen();
   }
   void ChartHandled(const ChartEvent& event) override {
+    StopIfInterrupted();
     if (list_) {
       list_->Chart(event);
       // The list is the record of every rename made: a renamed chart's line goes out before
@@ -65,8 +70,16 @@ class CliFrontEnd : public RunFrontEnd {
 
   std::string ToTerminal(const std::string& text) const { return TextForTerminal(platform_, text); }
   bool list_failed() const { return list_failed_; }
+  bool was_interrupted() const { return was_interrupted_; }
 
  private:
+  void StopIfInterrupted() {
+    if (interrupted_ && (*interrupted_)()) {
+      was_interrupted_ = true;
+      throw SilentAbort();
+    }
+  }
+
   std::string FromTerminal(const std::string& arg) const {
     return platform_.FromUtf8(TerminalToUtf8(arg));
   }
@@ -78,7 +91,9 @@ class CliFrontEnd : public RunFrontEnd {
   ChartList* list_;
   std::ostream& list_out_;
   ProgressLine* progress_;
+  const std::function<bool()>* interrupted_;  // null: interrupts end the program at once
   bool list_failed_ = false;
+  bool was_interrupted_ = false;
 };
 
 // Standard output must have taken every byte: a report that was not written is no report.
@@ -155,13 +170,23 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
   std::optional<ProgressLine> progress;
   if (system.err_is_terminal && !options->quiet) progress.emplace(err, system.now);
 
+  std::optional<InterruptLatch> latch;
+  if (progress) latch.emplace();
   CliFrontEnd front_end(platform, *options, out, err, list.get(), list_out,
-                        progress ? &*progress : nullptr);
+                        progress ? &*progress : nullptr, latch ? &system.interrupted : nullptr);
   RunOptions run_options;
   run_options.dry_run = options->dry_run;
   run_options.find_unmatched = options->unmatched;
   RunResult result = PerformDisableRun(platform, front_end, run_options);
   if (progress) progress->Erase();
+  if (front_end.was_interrupted()) {
+    // The list keeps the renames made until the interrupt.
+    if (list_file) list_file->Commit();
+    out.flush();
+    err.flush();
+    system.end_as_interrupted();
+    return kExitRunFailed;  // where ending is left to the caller
+  }
   for (const std::string& line : result.unmatched_lines) {
     if (list) {
       list->Unmatched(line);

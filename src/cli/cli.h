@@ -25,6 +25,11 @@ struct CliSystem {
   // Whether a path (the list file's) lies within a directory (the game directory's).
   std::function<bool(const std::string&, const std::string&)> lies_within = PathLiesWithin;
   bool err_is_terminal = false;  // shows the progress line there
+  // While the progress line shows, an interrupt (Ctrl-C) is held back: the run stops at its
+  // next chart or folder, the line is erased, and then the program ends as the interrupt
+  // asks.
+  std::function<bool()> interrupted = InterruptLatch::Interrupted;
+  std::function<void()> end_as_interrupted = InterruptLatch::EndAsInterrupted;
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 

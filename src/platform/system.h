@@ -86,6 +86,22 @@ OpenedOutputFile OpenOutputFile(const std::string& path);
 // with every link resolved as far as the path exists. Both in the terminal's encoding.
 bool PathLiesWithin(const std::string& path, const std::string& directory);
 
+// While it lives, an interrupt (Ctrl-C, a termination or hang-up signal; on Windows the
+// console's Ctrl-C, Ctrl-Break and close) does not end the program at once but is noted, so
+// that a command-line program can stop at its next step, tidy its terminal, and then end as
+// the interrupt asks.
+class InterruptLatch {
+ public:
+  InterruptLatch();
+  ~InterruptLatch();
+  InterruptLatch(const InterruptLatch&) = delete;
+  InterruptLatch& operator=(const InterruptLatch&) = delete;
+  // Whether an interrupt has come; safe from any thread.
+  static bool Interrupted();
+  // Ends the program as the interrupt that came would have ended it.
+  [[noreturn]] static void EndAsInterrupted();
+};
+
 // While it lives, a request from outside to end the program (a termination signal, the
 // console closing) calls `on_request` on a thread of its own, and the program is not ended
 // by the system: the callback must hand the request to the program's own loop. (POSIX only:

@@ -1,4 +1,6 @@
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +38,26 @@ TEST(EndRequestsTest, SignalsBecomeCallsAndHandlersComeBack) {
     struct sigaction after;
     sigaction(handled[i], nullptr, &after);
     EXPECT_EQ(after.sa_handler, before[i].sa_handler) << handled[i];
+  }
+}
+
+// An interrupt held back by the latch is noted, and the program then ends killed by that very
+// signal, as a shell expects of a program stopped with Ctrl-C.
+TEST(InterruptLatchTest, NotesAnInterruptAndEndsAsItAsks) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InterruptLatch latch;
+      if (InterruptLatch::Interrupted()) _exit(3);
+      raise(signal_number);  // held back: the process goes on
+      if (!InterruptLatch::Interrupted()) _exit(4);
+      InterruptLatch::EndAsInterrupted();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal_number);
   }
 }
 
