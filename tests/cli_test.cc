@@ -191,6 +191,18 @@ TEST_F(CliTest, DashHIsHelp) {
   Outcome outcome = Run({"-h"});
   EXPECT_EQ(outcome.code, 0);
   EXPECT_EQ(outcome.out.rfind("usage: lumwick-cli", 0), 0u);
+  // Every line ends as the system's text lines do (CR LF on Windows, where a file of the
+  // help opened in Notepad must show its lines).
+  const std::string line_end(platform_.TextLineEnd());
+  std::size_t lines = 0, ends = 0;
+  for (std::size_t at = outcome.out.find('\n'); at != std::string::npos;
+       at = outcome.out.find('\n', at + 1)) {
+    ++lines;
+    ends += at + 1 >= line_end.size() &&
+            outcome.out.compare(at + 1 - line_end.size(), line_end.size(), line_end) == 0;
+  }
+  EXPECT_GT(lines, 10u);
+  EXPECT_EQ(ends, lines);
 }
 
 TEST_F(CliTest, BadUsageExitsWith64) {

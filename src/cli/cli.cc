@@ -96,6 +96,20 @@ class CliFrontEnd : public RunFrontEnd {
   bool was_interrupted_ = false;
 };
 
+// `text` with each "\n" written as `line_end`.
+std::string WithLineEnds(std::string_view text, std::string_view line_end) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (char c : text) {
+    if (c == '\n') {
+      out += line_end;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Standard output must have taken every byte: a report that was not written is no report.
 int Flushed(std::ostream& out, std::ostream& err, int exit_code) {
   if (out.flush()) return exit_code;
@@ -110,15 +124,18 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
   std::string error;
   std::optional<CliOptions> options = ParseCliOptions(args, &error);
   if (!options) {
-    err << "lumwick-cli: " << error << "\n\n" << kCliUsage;
+    err << WithLineEnds("lumwick-cli: " + error + "\n\n" + kCliUsage,
+                        system_platform.TextLineEnd());
     return kExitUsage;
   }
+  // Text for people goes out with the system's line ends (CR LF on Windows).
+  const std::string_view line_end = system_platform.TextLineEnd();
   if (options->help) {
-    out << kCliUsage;
+    out << WithLineEnds(kCliUsage, line_end);
     return Flushed(out, err, kExitOk);
   }
   if (options->version) {
-    out << "lumwick-cli " LUMWICK_VERSION "\n";
+    out << "lumwick-cli " LUMWICK_VERSION << line_end;
     return Flushed(out, err, kExitOk);
   }
   std::unique_ptr<Platform> chosen;
