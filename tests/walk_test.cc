@@ -276,6 +276,38 @@ TEST_F(WalkTest, DirectoriesThatCannotBeListedAreSkippedQuietly) {
   EXPECT_EQ(none.seen, LevelCounters{});
 }
 
+// A folder the system will not list is passed over; but one that cannot be listed because the
+// program has run out of open files ends the walk with that error and the folder's path:
+// its charts must not vanish from the run by the program's own limit.
+TEST_F(WalkTest, AFolderIsPassedOverUnlessTheProgramIsOutOfOpenFiles) {
+  tree_.Write("g/a/deep/one.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/two.bms", Chart("#PLAYLEVEL 1"));
+  const struct {
+    int code;
+    bool ends;
+  } cases[] = {
+      {kErrorAccessDenied, false}, {kErrorFileNotFound, false},    {kErrorPathNotFound, false},
+      {kErrorIoDevice, false},     {kErrorTooManyOpenFiles, true},
+  };
+  for (const auto& c : cases) {
+    Faults faults;
+    faults.subdirectory_error = [&](const DirEntry& entry) {
+      return entry.name == "deep" ? c.code : 0;
+    };
+    FaultPlatform platform(platform_, faults);
+    RunRecord tally;
+    try {
+      WalkGameTree(platform, game(), tally, nullptr);
+      EXPECT_FALSE(c.ends) << c.code;
+      EXPECT_EQ(tally.seen[1], 1) << c.code;  // two.bms only
+    } catch (const IoError& e) {
+      EXPECT_TRUE(c.ends) << c.code;
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_EQ(e.path(), game() + "/a/deep");
+    }
+  }
+}
+
 TEST_F(WalkTest, AChartThatCannotBeReadEndsTheWalkAndKeepsEarlierRenames) {
   tree_.Write("g/a/first.bms", Chart("#PLAYLEVEL 1"));
   tree_.Write("g/b/locked.bms", Chart("#PLAYLEVEL 1"));

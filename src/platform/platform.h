@@ -95,6 +95,16 @@ struct NameHolders {
   std::vector<std::string> letter_case_aside;  // hold it, letter case aside (`exact` included)
 };
 
+class Directory;
+
+// A subdirectory opened for listing, or why not.
+struct SubdirectoryResult {
+  std::unique_ptr<Directory> directory;
+  // When `directory` is null: the error that kept it from being listed, or 0 when it is not
+  // to be walked.
+  int error = 0;
+};
+
 // One open listing. Every operation on an entry reaches it through this directory and the
 // entry's own listed name, never by a name search.
 class Directory {
@@ -108,6 +118,12 @@ class Directory {
   // (or a junction) although it lies inside the directory where the walk began (the walk
   // reaches it there under its own path).
   virtual std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) = 0;
+  // The same, with the error when the subdirectory cannot be listed. A directory that wraps
+  // another hands its inner directory's errors on by overriding this too; the default tells
+  // of none.
+  virtual SubdirectoryResult EnterSubdirectory(const DirEntry& entry) {
+    return {OpenSubdirectory(entry), 0};
+  }
   virtual OpenResult OpenFile(const DirEntry& entry) = 0;
   // Renames the entry within this directory to `new_name` (code page bytes). Never replaces
   // an entry; with kAnyLetterCase, a name that differs only in letter case from an entry's

@@ -22,6 +22,12 @@ namespace {
 constexpr std::string_view kChartExt = ".bms";
 constexpr std::string_view kDisabledExt = ".$$$";
 
+// Whether a subdirectory that cannot be listed ends the run rather than being passed over.
+// A folder the system will not list (no permission, gone since it was listed) is passed
+// over; but when the program has run out of open files, the limit is its own, not the
+// folder's, and passing it over would drop deep folders from the run without a word.
+bool EndsTheRun(int listing_error) { return listing_error == kErrorTooManyOpenFiles; }
+
 // One directory on the walk's path: its open listing, the lengths of its two paths (the first
 // parts of the walk's path buffers), and the names that the walk itself gave entries there (a
 // renamed entry may be listed again under its new name, and must not be handled twice).
@@ -71,13 +77,20 @@ class Walk {
     if (name == "." || name == "..") return;
     if (entry.kind == EntryKind::kDirectory) {
       // A directory is only walked, whatever its name.
-      std::unique_ptr<Directory> sub = frame.directory->OpenSubdirectory(entry);
-      if (!sub) return;
+      SubdirectoryResult sub = frame.directory->EnterSubdirectory(entry);
+      if (!sub.directory) {
+        if (EndsTheRun(sub.error)) {
+          IoError error(platform_, sub.error);
+          error.set_path(RealPath(relative_.empty() ? entry.name : relative_ + '/' + entry.name));
+          throw error;
+        }
+        return;
+      }
       path_ += '\\';
       path_ += name;
       if (!relative_.empty()) relative_ += '/';
       relative_ += entry.name;
-      stack_.push_back(Frame{std::move(sub), path_.size(), relative_.size(), {}});
+      stack_.push_back(Frame{std::move(sub.directory), path_.size(), relative_.size(), {}});
       read_ahead_->DirectoryEntered();
       if (listener_) listener_->DirectoryEntered();
       return;

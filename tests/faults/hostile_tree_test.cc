@@ -138,7 +138,6 @@ TEST_F(HostileTreeTest, TenThousandNestedDirectoriesAreWalkedToTheBottom) {
 
   std::ostringstream out, err;
   int code = lumwick::RunCli(platform_, {"--hard", "1", tree_.Path("g")}, out, err);
-  EXPECT_EQ(code, kExitOk) << err.str();
   bool deep_disabled = false;
   {
     // Down the chain by descriptors: the path is far longer than any path may be.
@@ -153,12 +152,16 @@ TEST_F(HostileTreeTest, TenThousandNestedDirectoriesAreWalkedToTheBottom) {
     if (at >= 0) close(at);
   }
   if (files.rlim_cur >= static_cast<rlim_t>(kDepth + 64)) {
+    EXPECT_EQ(code, kExitOk) << err.str();
     EXPECT_EQ(LevelOf(out.str(), 3), (Counts{2, 0, 2}));
     EXPECT_TRUE(deep_disabled);
   } else {
-    // Too few descriptors for one listing per level: the levels that cannot be listed are
-    // passed over quietly, as any directory that cannot be listed.
-    EXPECT_EQ(LevelOf(out.str(), 3).sum, 1 + (deep_disabled ? 1 : 0));
+    // Too few descriptors for one listing per level: the run ends at the first level it
+    // cannot list, naming it, rather than leave the levels below out.
+    EXPECT_EQ(code, kExitRunFailed);
+    EXPECT_EQ(err.str().rfind("オープンしたファイルが多すぎます.\n" + tree_.Path("g/d/d"), 0), 0u)
+        << err.str();
+    EXPECT_FALSE(deep_disabled);
   }
   EXPECT_TRUE(tree_.Exists("g/top.$$$"));
   RemoveChain(top, "d", kDepth);

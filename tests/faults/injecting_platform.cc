@@ -34,10 +34,17 @@ class InjectingDirectory : public Directory {
   }
 
   std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
-    if (injector_.RefuseListing(entry.name)) return nullptr;
-    std::unique_ptr<Directory> sub = inner_->OpenSubdirectory(entry);
-    if (!sub) return nullptr;
-    return std::make_unique<InjectingDirectory>(std::move(sub), entry.name, injector_);
+    return EnterSubdirectory(entry).directory;
+  }
+
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
+    if (injector_.RefuseListing(entry.name)) return {nullptr, kErrorAccessDenied};
+    SubdirectoryResult sub = inner_->EnterSubdirectory(entry);
+    if (sub.directory) {
+      sub.directory =
+          std::make_unique<InjectingDirectory>(std::move(sub.directory), entry.name, injector_);
+    }
+    return sub;
   }
 
   OpenResult OpenFile(const DirEntry& entry) override {

@@ -26,9 +26,19 @@ class FaultDirectory : public Directory {
   }
 
   std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
-    if (faults_.refuse_subdirectory && faults_.refuse_subdirectory(entry)) return nullptr;
-    std::unique_ptr<Directory> sub = inner_->OpenSubdirectory(entry);
-    return sub ? WrapDirectory(std::move(sub), faults_) : nullptr;
+    return EnterSubdirectory(entry).directory;
+  }
+
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
+    if (faults_.refuse_subdirectory && faults_.refuse_subdirectory(entry)) {
+      return {nullptr, kErrorAccessDenied};
+    }
+    if (faults_.subdirectory_error) {
+      if (int error = faults_.subdirectory_error(entry); error != 0) return {nullptr, error};
+    }
+    SubdirectoryResult sub = inner_->EnterSubdirectory(entry);
+    if (sub.directory) sub.directory = WrapDirectory(std::move(sub.directory), faults_);
+    return sub;
   }
 
   OpenResult OpenFile(const DirEntry& entry) override {

@@ -18,6 +18,8 @@ struct Faults {
   std::function<bool(const DirEntry&, const std::string&)> refuse_rename;
   // True to make the subdirectory impossible to list.
   std::function<bool(const DirEntry&)> refuse_subdirectory;
+  // A code to fail the listing of a subdirectory with, or 0 to list it.
+  std::function<int(const DirEntry&)> subdirectory_error;
   // The listing of a directory breaks off after this many entries (-1: never).
   int break_listing_after = -1;
   // List no "." and "..", as at a drive's root.

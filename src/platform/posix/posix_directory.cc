@@ -210,8 +210,12 @@ bool PosixDirectory::Next(DirEntry* entry) {
 }
 
 std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entry) {
+  return EnterSubdirectory(entry).directory;
+}
+
+SubdirectoryResult PosixDirectory::EnterSubdirectory(const DirEntry& entry) {
   int fd = openat(fd_, entry.key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return {nullptr, WindowsCodeFromErrno(errno)};
   struct stat st;
   bool walk = fstat(fd, &st) == 0 && walk_->path.count({st.st_dev, st.st_ino}) == 0 &&
               walk_->walked.count({st.st_dev, st.st_ino}) == 0;
@@ -223,10 +227,11 @@ std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entr
   }
   if (!walk) {
     close(fd);
-    return nullptr;
+    return {nullptr, 0};
   }
-  return std::unique_ptr<PosixDirectory>(
-      new PosixDirectory(text_, fd, walk_, {st.st_dev, st.st_ino}));
+  return {
+      std::unique_ptr<PosixDirectory>(new PosixDirectory(text_, fd, walk_, {st.st_dev, st.st_ino})),
+      0};
 }
 
 OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {

@@ -73,6 +73,7 @@ class PosixDirectory : public Directory {
 
   bool Next(DirEntry* entry) override;
   std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override;
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override;
   OpenResult OpenFile(const DirEntry& entry) override;
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override;
   NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override;

@@ -207,19 +207,26 @@ class Win32Directory : public Directory {
   }
 
   std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
+    return EnterSubdirectory(entry).directory;
+  }
+
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
     std::wstring path = Join(path_, NameOf(entry.key));
     Handle handle(OpenDirectoryItself(path));
+    if (!handle.valid()) return {nullptr, LastError()};
     DirectoryId id;
-    if (!handle.valid() || !DirectoryIdOf(handle.get(), &id) || walk_->path.count(id) != 0 ||
+    if (!DirectoryIdOf(handle.get(), &id) || walk_->path.count(id) != 0 ||
         walk_->walked.count(id) != 0) {
-      return nullptr;
+      return {nullptr, 0};
     }
     // Below the game directory, the walk reaches a link's target under its own path: a second
     // visit would count its charts twice and decide them by listing order.
     if ((entry.flags & kEntryIsLink) != 0 && LiesIn(FinalPathOf(handle.get()), walk_->root)) {
-      return nullptr;
+      return {nullptr, 0};
     }
-    return Open(text_, std::move(path), walk_, id);
+    std::unique_ptr<Directory> directory = Open(text_, std::move(path), walk_, id);
+    if (!directory) return {nullptr, LastError()};
+    return {std::move(directory), 0};
   }
 
   OpenResult OpenFile(const DirEntry& entry) override {
