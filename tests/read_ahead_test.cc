@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,8 +60,9 @@ struct FetchLog {
 
 class LoggingFetcher : public CacheFetcher {
  public:
-  LoggingFetcher(std::unique_ptr<CacheFetcher> inner, FetchLog& log)
-      : inner_(std::move(inner)), log_(log) {}
+  // `free_descriptors`: what the fetcher says is free, SIZE_MAX for what the system says.
+  LoggingFetcher(std::unique_ptr<CacheFetcher> inner, FetchLog& log, std::size_t free_descriptors)
+      : inner_(std::move(inner)), log_(log), free_descriptors_(free_descriptors) {}
   const std::string& top() const override { return inner_->top(); }
   std::string Join(const std::string& directory, std::string_view name) const override {
     return inner_->Join(directory, name);
@@ -76,10 +78,15 @@ class LoggingFetcher : public CacheFetcher {
     inner_->FetchHeads(files, size);
     log_.End();
   }
+  std::size_t FreeDescriptors() const override {
+    return free_descriptors_ == SIZE_MAX ? inner_->FreeDescriptors() : free_descriptors_;
+  }
+  std::size_t DescriptorsPerThread() const override { return inner_->DescriptorsPerThread(); }
 
  private:
   std::unique_ptr<CacheFetcher> inner_;
   FetchLog& log_;
+  std::size_t free_descriptors_;
 };
 
 class LoggingPlatform : public ReadAheadPlatform {
@@ -87,9 +94,11 @@ class LoggingPlatform : public ReadAheadPlatform {
   LoggingPlatform(Platform& inner, ReadAheadStart start) : ReadAheadPlatform(inner, start) {}
   std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override {
     std::unique_ptr<CacheFetcher> fetcher = inner_.OpenCacheFetcher(directory);
-    return fetcher ? std::make_unique<LoggingFetcher>(std::move(fetcher), log) : nullptr;
+    return fetcher ? std::make_unique<LoggingFetcher>(std::move(fetcher), log, free_descriptors)
+                   : nullptr;
   }
   FetchLog log;
+  std::size_t free_descriptors = SIZE_MAX;
 };
 
 // Waits for a condition that the pool brings about by itself; false after ten seconds.
@@ -272,6 +281,43 @@ TEST_F(ReadAheadTest, StartsWhenReadsKeepWaitingUnlessTheSystemSaysOtherwise) {
     EXPECT_EQ(read_ahead.running(), c.running)
         << static_cast<int>(c.start) << " after " << c.reads.size() << " reads";
   }
+}
+
+TEST(ReadAheadPool, ThreadsAreSizedByTheDescriptorsTheWalkCanSpare) {
+  const struct {
+    std::size_t free, per_thread;
+    int most, threads;
+  } cases[] = {
+      {0, 2, 16, 0},          {21, 2, 16, 0},     {29, 2, 16, 0},       // limits of 24 and 32
+      {128, 1, 16, 0},        {129, 1, 16, 1},    {150, 2, 16, 11},     // the walk keeps 128
+      {200, 5, 16, 10},       {1015, 17, 16, 14}, {20000, 17, 16, 16},  // a quarter at most
+      {SIZE_MAX, 17, 16, 16}, {1000, 0, 16, 16},  {1000, 2, 0, 0},     {1000, 300, 16, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadAhead::PoolThreads(c.free, c.per_thread, c.most), c.threads)
+        << c.free << " free, " << c.per_thread << " a thread, " << c.most << " at most";
+  }
+}
+
+// With few descriptors free, the walk needs them all: nothing is fetched.
+TEST_F(ReadAheadTest, FetchesNothingWhenFewDescriptorsAreFree) {
+  for (int c = 0; c < 10; ++c) tree_.Write("g/c" + std::to_string(c) + ".bms", "#PLAYLEVEL 1");
+  for (std::size_t free : {std::size_t{0}, std::size_t{21}, std::size_t{128}}) {
+    LoggingPlatform platform(system_, ReadAheadStart::kAtOnce);
+    platform.free_descriptors = free;
+    ReadAhead read_ahead(platform, game());
+    read_ahead.ChartRead(true);
+    read_ahead.DirectoryEntered();
+    Linger();
+    EXPECT_FALSE(read_ahead.running()) << free;
+    EXPECT_EQ(read_ahead.fetched(), 0u) << free;
+    EXPECT_TRUE(platform.log.Paths().empty()) << free;
+  }
+  LoggingPlatform platform(system_, ReadAheadStart::kAtOnce);
+  platform.free_descriptors = 1000;
+  ReadAhead read_ahead(platform, game());
+  EXPECT_TRUE(read_ahead.running());
+  EXPECT_TRUE(Eventually([&] { return read_ahead.fetched() == 11; }));
 }
 
 TEST_F(ReadAheadTest, AMissingTopFetchesNothingBelowIt) {

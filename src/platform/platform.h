@@ -153,6 +153,12 @@ class CacheFetcher {
   // fetcher may send all of them to the device at once: many requests in one go cost it far
   // less than one at a time.
   virtual void FetchHeads(std::span<const std::string> files, std::size_t size) = 0;
+  // How many more descriptors (open files, listings, rings) the process may take now before
+  // the system refuses it more; SIZE_MAX when it sets no such limit. A measurement, true for
+  // the moment it is taken.
+  virtual std::size_t FreeDescriptors() const = 0;
+  // The most descriptors one thread that fetches holds at once: in a call, and between calls.
+  virtual std::size_t DescriptorsPerThread() const = 0;
 };
 
 // When a walk starts fetching ahead: never, at its first read that had to wait for the

@@ -58,13 +58,27 @@ ReadAhead::~ReadAhead() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+int ReadAhead::PoolThreads(std::size_t free_descriptors, std::size_t per_thread, int most) {
+  if (most < 1 || free_descriptors <= kWalkDescriptors) return 0;
+  const std::size_t spare = std::min(free_descriptors / 4, free_descriptors - kWalkDescriptors);
+  if (per_thread == 0) return most;
+  return static_cast<int>(std::min(static_cast<std::size_t>(most), spare / per_thread));
+}
+
 void ReadAhead::Start() {
   tried_ = true;
   fetcher_ = platform_.OpenCacheFetcher(top_);
-  if (!fetcher_ || limits_.threads < 1) return;
+  if (!fetcher_) return;
+  // Measured now, with the walk's listings so far open: what the pool takes, the walk cannot.
+  const int threads =
+      PoolThreads(fetcher_->FreeDescriptors(), fetcher_->DescriptorsPerThread(), limits_.threads);
+  if (threads < 1) {
+    fetcher_.reset();
+    return;
+  }
   queue_.push_back(Task{{}, fetcher_->top(), true});
   try {
-    for (int i = 0; i < limits_.threads; ++i) workers_.emplace_back([this] { Work(); });
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // Fewer threads than asked for (or none) only fetch less: the walk goes on as it would.
   }

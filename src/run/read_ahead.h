@@ -19,11 +19,13 @@ namespace lumwick {
 // heads that a walk of a tree will ask for next, so that a walk over a cold cache waits for
 // many reads at once instead of one after another. It only warms the cache: the walk still
 // lists, opens, reads and renames everything itself, in its own order, so its decisions,
-// renames, counts and errors are those it would have without it. Fetching follows the
-// walk's depth-first order and stays at most `window` steps ahead of the walk. Chart heads
-// go to the fetcher in batches of charts that follow each other in that order, so that a
-// system that can send many reads to the device in one request does so. It holds no more
-// than one batch of open files, or one directory, per thread, and a bounded queue of paths.
+// renames, counts and errors are those it would have without it: the pool takes no more of
+// the process's descriptors than the walk can spare, and none when few are free. Fetching
+// follows the walk's depth-first order and stays at most `window` steps ahead of the walk.
+// Chart heads go to the fetcher in batches of charts that follow each other in that order,
+// so that a system that can send many reads to the device in one request does so. It holds
+// no more than one batch of open files, or one directory, per thread, and a bounded queue
+// of paths.
 //
 // The walk reports its steps from its own thread; the pool never calls back.
 class ReadAhead {
@@ -65,6 +67,13 @@ class ReadAhead {
   // Whether a name on disk may be a chart the walk will read: it ends in ".bms" or ".$$$",
   // in any letter case. Only ASCII letters can lower to those bytes.
   static bool MayBeChart(std::string_view disk_name);
+
+  // How many threads may fetch beside a walk, at most `most`, when the process may open
+  // `free_descriptors` more and each thread holds up to `per_thread` at once. The walk holds
+  // one listing per level of depth and a chart or two: it keeps three quarters of what is
+  // free, and never less than kWalkDescriptors; with fewer free, nothing is fetched.
+  static int PoolThreads(std::size_t free_descriptors, std::size_t per_thread, int most);
+  static constexpr std::size_t kWalkDescriptors = 128;
 
  private:
   struct Task {

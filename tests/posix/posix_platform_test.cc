@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -47,6 +49,21 @@ std::string ProgramName() {
   name = name.substr(name.rfind('/') + 1);
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name.substr(0, name.find('.'));
+}
+
+// The exit code of `body` run in a child process that holds only the standard descriptors,
+// with both its limits of open files set to `limit`; -1 when the child did not exit.
+int InChild(rlim_t limit, const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    close_range(3, ~0u, 0);
+    struct rlimit files = {limit, limit};
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(77);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 class PosixPlatformTest : public ::testing::Test {
@@ -377,6 +394,63 @@ TEST_F(PosixPlatformTest, SubdirectoryOnTheWalkPathIsNotEnteredAgain) {
   EXPECT_FALSE(b->OpenSubdirectory(entries["up"]));
   EXPECT_FALSE(b->OpenSubdirectory(entries["self"]));
   EXPECT_TRUE(b->OpenSubdirectory(entries["elsewhere"]));
+}
+
+// A subdirectory that cannot be opened for want of descriptors says so; one that is not to
+// be walked says nothing.
+TEST_F(PosixPlatformTest, ASubdirectoryTellsWhyItCannotBeListed) {
+  tree_.MakeDir("g/a");
+  tree_.Symlink("..", "g/a/up");
+  EXPECT_EQ(InChild(24,
+                    [&] {
+                      auto g = platform_.OpenDirectory(tree_.Path("g"));
+                      if (!g) return 1;
+                      const DirEntry entry = List(*g)["a"];
+                      SubdirectoryResult a = g->EnterSubdirectory(entry);
+                      if (!a.directory || a.error != 0) return 2;
+                      SubdirectoryResult up =
+                          a.directory->EnterSubdirectory(List(*a.directory)["up"]);
+                      if (up.directory || up.error != 0) return 3;  // on the walk's path
+                      std::vector<int> taken;
+                      for (int fd; (fd = open("/", O_RDONLY | O_CLOEXEC)) >= 0;)
+                        taken.push_back(fd);
+                      SubdirectoryResult full = g->EnterSubdirectory(entry);
+                      if (full.directory || full.error != kErrorTooManyOpenFiles) return 4;
+                      for (int fd : taken) close(fd);
+                      return 0;
+                    }),
+            0);
+}
+
+// What a process may still open: its soft limit less the descriptors below it that are in
+// use.
+TEST(FreeDescriptorsTest, AreTheSoftLimitLessThoseInUseBelowIt) {
+  EXPECT_EQ(InChild(40,
+                    [] {
+                      if (FreeDescriptors() != 37) return 1;  // the standard three in use
+                      std::vector<int> taken;
+                      for (int i = 0; i < 5; ++i) taken.push_back(open("/", O_RDONLY | O_CLOEXEC));
+                      if (FreeDescriptors() != 32) return 2;
+                      for (int fd; (fd = open("/", O_RDONLY | O_CLOEXEC)) >= 0;)
+                        taken.push_back(fd);
+                      if (FreeDescriptors() != 0) return 3;
+                      close(taken.back());
+                      taken.pop_back();
+                      if (FreeDescriptors() != 1) return 4;
+                      close(taken.back());
+                      taken.pop_back();
+                      if (FreeDescriptors() != 2) return 5;
+                      // Below a lower soft limit, the descriptors above it take no place.
+                      struct rlimit lower = {30, 40};
+                      if (setrlimit(RLIMIT_NOFILE, &lower) != 0) return 6;
+                      if (FreeDescriptors() != 0) return 7;
+                      for (int fd : taken) {
+                        if (fd < 30) close(fd);
+                      }
+                      if (FreeDescriptors() != 27) return 8;
+                      return 0;
+                    }),
+            0);
 }
 
 TEST_F(PosixPlatformTest, LinksAreWalkedOnlyToDirectoriesOutsideAndOnlyOnce) {

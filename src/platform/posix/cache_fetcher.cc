@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -100,6 +102,11 @@ class PosixCacheFetcher : public CacheFetcher {
     GiveBack(std::move(reads));
   }
 
+  std::size_t FreeDescriptors() const override { return posix::FreeDescriptors(); }
+
+  // A batch of files, or one listing, and the ring the thread keeps for its next batch.
+  std::size_t DescriptorsPerThread() const override { return open_at_once_ + 1; }
+
  private:
   // Each thread fetches with readers of its own, kept for the next call: a ring costs a
   // few system calls to make.
@@ -128,9 +135,32 @@ class PosixCacheFetcher : public CacheFetcher {
 
 }  // namespace
 
+std::size_t FreeDescriptors() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  // Counted from the process's own table: descriptors a library holds count as much as the
+  // program's. Where it cannot be read (the limit met already, or no /proc), none is free.
+  DIR* table = opendir("/proc/self/fd");
+  if (table == nullptr) return 0;
+  const int own = dirfd(table);
+  std::size_t in_use = 0;
+  while (const dirent* d = readdir(table)) {
+    char* end = nullptr;
+    const unsigned long long fd = std::strtoull(d->d_name, &end, 10);
+    if (end == d->d_name || *end != '\0' || fd == static_cast<unsigned long long>(own)) continue;
+    // The limit is on the numbers: one at or above it takes no place below it.
+    if (limit.rlim_cur == RLIM_INFINITY || fd < limit.rlim_cur) ++in_use;
+  }
+  closedir(table);
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= SIZE_MAX) return SIZE_MAX;
+  const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+  return soft > in_use ? soft - in_use : 0;
+}
+
 std::unique_ptr<CacheFetcher> MakeCacheFetcher(std::string top, HeadReadWay way) {
-  // Files held open at once by one call: a pool of threads fetching side by side stays
-  // within a quarter of the process's limit, so that the walk's own opens never meet it.
+  // Files held open at once by one call: fewer under a low limit, so that what the limit
+  // leaves to fetching can still be spread over threads. How many threads fetch is the
+  // read-ahead's to decide, by DescriptorsPerThread.
   struct rlimit limit;
   rlim_t open_files = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
   std::size_t open_at_once = static_cast<std::size_t>(std::clamp<rlim_t>(open_files / 64, 1, 16));

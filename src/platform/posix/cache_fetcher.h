@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -13,5 +14,9 @@ namespace lumwick::posix {
 // and only for its own length.
 std::unique_ptr<CacheFetcher> MakeCacheFetcher(std::string top,
                                                HeadReadWay way = HeadReadWay::kTogether);
+
+// How many more descriptors the process may open now: its soft limit less those in use
+// below it; 0 when that cannot be told.
+std::size_t FreeDescriptors();
 
 }  // namespace lumwick::posix

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/win32/wide_text.h"
 
@@ -47,6 +48,10 @@ class Win32CacheFetcher : public CacheFetcher {
   void FetchHeads(std::span<const std::string> files, std::size_t size) override {
     for (const std::string& file : files) FetchHead(file, size);
   }
+
+  // Windows sets a process no limit of open handles that a pool of a few threads could meet.
+  std::size_t FreeDescriptors() const override { return SIZE_MAX; }
+  std::size_t DescriptorsPerThread() const override { return 1; }
 
  private:
   static void FetchHead(const std::string& file, std::size_t size) {
