@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/dry_run.h"
 #include "run/errors.h"
 #include "run/run_listener.h"
 #include "run/run_record.h"
@@ -295,15 +296,18 @@ TEST_F(WalkTest, AFolderIsPassedOverUnlessTheProgramIsOutOfOpenFiles) {
       return entry.name == "deep" ? c.code : 0;
     };
     FaultPlatform platform(platform_, faults);
-    RunRecord tally;
-    try {
-      WalkGameTree(platform, game(), tally, nullptr);
-      EXPECT_FALSE(c.ends) << c.code;
-      EXPECT_EQ(tally.seen[1], 1) << c.code;  // two.bms only
-    } catch (const IoError& e) {
-      EXPECT_TRUE(c.ends) << c.code;
-      EXPECT_EQ(e.code(), c.code);
-      EXPECT_EQ(e.path(), game() + "/a/deep");
+    DryRunPlatform dry_run(platform);  // which must foresee the same end
+    for (Platform* walked : {static_cast<Platform*>(&platform), static_cast<Platform*>(&dry_run)}) {
+      RunRecord tally;
+      try {
+        WalkGameTree(*walked, game(), tally, nullptr);
+        EXPECT_FALSE(c.ends) << c.code;
+        EXPECT_EQ(tally.seen[1], 1) << c.code;  // two.bms only
+      } catch (const IoError& e) {
+        EXPECT_TRUE(c.ends) << c.code;
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.path(), game() + "/a/deep");
+      }
     }
   }
 }

@@ -20,6 +20,14 @@ class DryRunDirectory : public Directory {
     return std::make_unique<DryRunDirectory>(platform_, std::move(sub));
   }
 
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
+    SubdirectoryResult sub = inner_->EnterSubdirectory(entry);
+    if (sub.directory) {
+      sub.directory = std::make_unique<DryRunDirectory>(platform_, std::move(sub.directory));
+    }
+    return sub;
+  }
+
   OpenResult OpenFile(const DirEntry& entry) override { return inner_->OpenFile(entry); }
 
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
