@@ -112,3 +112,14 @@ names = [
     (b"\xb0\xa1.bms", b".$$$", 2), (b"\xa4\x40.BMS", b".$$$", 3), (b"\xc4\xe3.bms", b".$$$", 1),
 ]
 write("text", [front(e) + n + bytes([p]) for n, e, p in names])
+
+# Command-line arguments: values in front (taken where a step wants a text of its own), the
+# choice of steps from the back (a step's kind, a value's form, which option or flag).
+arguments = [
+    front(b"") + front(b"--dry-run") + front(b"DIR") + bytes([0, 1, 0, 1, 0, 3, 4]),
+    front(b"-1") + front(b"game") + bytes([1, 0, 1, 2, 4, 0, 2]),
+    front(b"json") + front(b"--") + front(b"-dir") + bytes([1, 1, 0, 1, 1, 3, 2, 5]),
+    front(b"932") + front(b"x=y") + bytes([0, 3, 2, 6, 0, 1, 4, 3]),
+    front("１２".encode()) + front(b"C:\\BM98") + bytes([0, 0, 1, 2, 7, 4, 6]),
+]
+write("cli_args", arguments)
