@@ -93,6 +93,10 @@ struct NameHolders {
   std::string target;
   std::vector<std::string> exact;              // hold exactly that name
   std::vector<std::string> letter_case_aside;  // hold it, letter case aside (`exact` included)
+  // Those of `letter_case_aside` that are the entry's own file under a second name (same
+  // device and inode, or volume and file index): what a rename made as a link and then an
+  // unlink of the old name leaves when it is cut off between the two.
+  std::vector<std::string> same_file;
 };
 
 class Directory;
@@ -129,6 +133,10 @@ class Directory {
   // an entry; with kAnyLetterCase, a name that differs only in letter case from an entry's
   // counts as taken too. A name that is not text in the code page keeps every byte but its
   // extension's. On success `entry` names the renamed entry.
+  // A name held by the entry's own file under a second name (that very name, or the only
+  // holder in other letter case), and by no other entry as `clash` counts it, is the trace of
+  // a rename cut off between link and unlink: the rename is finished by removing the entry's
+  // old name, and is made; `entry` then names the second name.
   virtual RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) = 0;
   // What renaming the entry to `new_name` would meet, as far as the system can tell without
   // trying; changes nothing.

@@ -1,7 +1,9 @@
 #include "run/dry_run.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace lumwick {
 
@@ -34,8 +36,29 @@ class DryRunDirectory : public Directory {
     const bool exact = clash == NameClash::kExactName;
     NameHolders holders = inner_->HoldersOf(*entry, new_name);
     // Entries on disk that hold the name, unless this listing has already moved them away.
-    for (const std::string& key : exact ? holders.exact : holders.letter_case_aside) {
-      if (renamed_.count(key) == 0) return Taken(exact);
+    std::vector<const std::string*> holding;
+    for (const std::string& key : holders.letter_case_aside) {
+      if (renamed_.count(key) == 0) holding.push_back(&key);
+    }
+    // One that is the entry's own file under a second name is what a rename cut off between
+    // its link and its unlink leaves, and the run finishes that rename by removing the old
+    // name: the very name, or else the only holder. Another entry that holds the name as the
+    // rename counts it still refuses it.
+    auto same_file = [&](const std::string& key) {
+      return std::find(holders.same_file.begin(), holders.same_file.end(), key) !=
+             holders.same_file.end();
+    };
+    auto very_name = std::find_if(holding.begin(), holding.end(),
+                                  [&](const std::string* key) { return *key == holders.target; });
+    const std::string* own_file = nullptr;
+    if (very_name != holding.end() && same_file(**very_name)) {
+      own_file = *very_name;
+    } else if (holding.size() == 1 && same_file(*holding.front())) {
+      own_file = holding.front();
+    }
+    if (exact ? own_file == nullptr && very_name != holding.end()
+              : !holding.empty() && (own_file == nullptr || holding.size() > 1)) {
+      return Taken(exact);
     }
     // Names this listing has given entries, this one's own aside.
     std::string compare_key = platform_.CompareKey(new_name);
@@ -50,6 +73,17 @@ class DryRunDirectory : public Directory {
     if (self != renamed_.end()) {
       --given_targets_[self->second.target_key];
       --given_compare_keys_[self->second.compare_key];
+    }
+    if (own_file != nullptr) {
+      // The entry goes on under its second name, as after the real run's unlink: the walk
+      // then knows that name as one it made, and questions about the entry find it there.
+      Given given{*own_file, compare_key};
+      ++given_targets_[given.target_key];
+      ++given_compare_keys_[given.compare_key];
+      renamed_[entry->key] = given;
+      entry->key = given.target_key;
+      renamed_[entry->key] = std::move(given);
+      return {true, {}};
     }
     ++given_targets_[holders.target];
     ++given_compare_keys_[compare_key];

@@ -105,6 +105,40 @@ TEST_F(DryRunTest, DecidesAsTheRealRunAndChangesNothing) {
   EXPECT_TRUE(tree_.Exists("real/pack/stays.$$$"));
 }
 
+// Charts left under two names by a rename killed between its link and its unlink: the dry run
+// foresees that the real run finishes those renames, and refuses where another file holds
+// the name.
+TEST_F(DryRunTest, ForeseesTheRenamesARunFinishesForFilesOfTwoNames) {
+  for (const std::string g : {"dry", "real"}) {
+    tree_.Write(g + "/clear.dat", "");
+    tree_.Write(g + "/a/song.bms", Chart("#PLAYLEVEL 14") + "a");
+    tree_.Write(g + "/b/Song.BMS", Chart("#PLAYLEVEL 14") + "b");
+    tree_.Write(g + "/c/tune.$$$", Chart("#PLAYLEVEL 14") + "c");
+    tree_.Write(g + "/d/song.bms", Chart("#PLAYLEVEL 14") + "d");
+    tree_.Write(g + "/d/song.$$$", Chart("#PLAYLEVEL 14") + "another");
+    for (const auto& [from, to] : {std::pair{"/a/song.bms", "/a/song.$$$"},
+                                   {"/b/Song.BMS", "/b/song.$$$"},
+                                   {"/c/tune.$$$", "/c/TUNE.BMS"}}) {
+      ASSERT_EQ(link(tree_.Path(g + from).c_str(), tree_.Path(g + to).c_str()), 0);
+    }
+  }
+  const Inventory before = TakeInventory(tree_.Path("dry"));
+  Outcome dry = RunCliOn(platform_, Args("dry", true));
+  Outcome real = RunCliOn(platform_, Args("real", false));
+  ASSERT_EQ(dry.code, 0) << dry.err;
+  ASSERT_EQ(real.code, 0) << real.err;
+  EXPECT_TRUE(SameEntries(before, TakeInventory(tree_.Path("dry"))));
+  EXPECT_EQ(dry.out, real.out);
+  EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
+  EXPECT_EQ(std::count(dry.err.begin(), dry.err.end(), '\n'), 2) << dry.err;
+  EXPECT_EQ(std::count(real.err.begin(), real.err.end(), '\n'), 2) << real.err;
+  // The three of two names are disabled under one name, and counted once each.
+  for (const char* name : {"real/a/song.$$$", "real/b/song.$$$", "real/c/tune.$$$"}) {
+    EXPECT_TRUE(tree_.Exists(name)) << name;
+  }
+  EXPECT_NE(real.out.find("\r\n14\t4\t0\t3\r\n"), std::string::npos) << real.out;
+}
+
 // A chart that cannot be read ends a dry run with the same error and exit code as a real one.
 TEST_F(DryRunTest, EndsAtAnUnreadableChartAsARealRunDoes) {
   class Unreadable : public Injector {

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -326,6 +328,50 @@ TEST_F(InjectedFaultTest, AChartHiddenBesideACaseTwinIsBroughtBackByTheNextRun) 
   }
   EXPECT_EQ(contents.size(), 2u);
   EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+}
+
+// Killed between the link of the new name and the unlink of the old one (a rename where the
+// file system has no rename that never replaces), a disable leaves the chart under both
+// names. The next run finishes it and counts it; a different file holding the name still
+// stops the disable.
+TEST_F(InjectedFaultTest, ADisableKilledBetweenLinkAndUnlinkIsFinishedByTheNextRun) {
+  const struct {
+    std::string chart, second_name;  // the two names of the chart: ".bms", ".$$$"
+    bool same_file;
+  } cases[] = {
+      {"song.bms", "song.$$$", true},
+      {"Song.BMS", "song.$$$", true},
+      {"song.bms", "song.$$$", false},
+  };
+  for (const auto& c : cases) {
+    tree_.Write("g/clear.dat", "");
+    tree_.Write("g/" + c.chart, Chart("#PLAYLEVEL 5"));
+    if (c.same_file) {
+      ASSERT_EQ(link(tree_.Path("g/" + c.chart).c_str(), tree_.Path("g/" + c.second_name).c_str()),
+                0);
+    } else {
+      tree_.Write("g/" + c.second_name, Chart("#PLAYLEVEL 5") + "another");
+    }
+    const auto start = tree_.Snapshot();
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(RunCli({"--hard", "5", game()}), kExitOk);
+      if (c.same_file) {
+        EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 1})) << c.chart << " run " << run;
+        EXPECT_EQ(err_, "") << c.chart;
+        EXPECT_EQ(tree_.Snapshot(), (std::map<std::string, std::string>{
+                                        {"g", "<dir>"},
+                                        {"g/clear.dat", ""},
+                                        {"g/" + c.second_name, Chart("#PLAYLEVEL 5")}}))
+            << c.chart << " run " << run;
+      } else {
+        // The hidden one is not restored onto the other, nor the other disabled onto it.
+        EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0})) << c.chart;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 2) << err_;
+        EXPECT_EQ(tree_.Snapshot(), start) << c.chart;
+      }
+    }
+    std::filesystem::remove_all(tree_.Path("g"));
+  }
 }
 
 TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2) {

@@ -17,6 +17,7 @@
 
 #include "platform/posix/cache_fetcher.h"
 #include "platform/posix/head_reads.h"
+#include "platform/posix/posix_directory.h"
 #include "run/errors.h"
 #include "run/settings.h"
 #include "support/temp_tree.h"
@@ -360,6 +361,90 @@ TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   EXPECT_TRUE(directory->Rename(&hidden, "a.bms", NameClash::kExactName).renamed);
   EXPECT_EQ(tree_.Read("g/a.bms"), "hidden");
   EXPECT_EQ(tree_.Read("g/A.BMS"), "twin");
+}
+
+// A rename made as a link and an unlink, cut off between the two, leaves the file under both
+// names; the next rename of it finishes it by removing the old name. Another file holding the
+// name still refuses it.
+TEST_F(PosixPlatformTest, ARenameCutOffBetweenLinkAndUnlinkIsFinished) {
+  const struct {
+    std::string entry, second_name, new_name;
+    NameClash clash;
+    std::string other;  // another file beside them, or empty
+    bool renamed;
+  } cases[] = {
+      {"song.bms", "song.$$$", "song.$$$", NameClash::kAnyLetterCase, "", true},
+      {"Song.BMS", "SONG.$$$", "song.$$$", NameClash::kAnyLetterCase, "", true},
+      {"song.$$$", "song.bms", "song.bms", NameClash::kExactName, "", true},
+      {"song.$$$", "Song.BMS", "song.bms", NameClash::kExactName, "", true},
+      // The very name is the file's own; a restore heeds no other letter case.
+      {"song.$$$", "song.bms", "song.bms", NameClash::kExactName, "SONG.BMS", true},
+      // Held in other letter case by another file as well: a disable is refused.
+      {"song.bms", "song.$$$", "song.$$$", NameClash::kAnyLetterCase, "SONG.$$$", false},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.Write("g/" + c.entry, "chart");
+    ASSERT_EQ(link(tree.Path("g/" + c.entry).c_str(), tree.Path("g/" + c.second_name).c_str()), 0);
+    if (!c.other.empty()) tree.Write("g/" + c.other, "other");
+    auto directory = platform_.OpenDirectory(tree.Path("g"));
+    DirEntry entry = List(*directory)[c.entry];
+    RenameResult result = directory->Rename(&entry, c.new_name, c.clash);
+    EXPECT_EQ(result.renamed, c.renamed) << c.entry << " " << result.reason;
+    std::map<std::string, std::string> expected = {{"g", "<dir>"}, {"g/" + c.second_name, "chart"}};
+    if (!c.renamed) expected["g/" + c.entry] = "chart";
+    if (!c.other.empty()) expected["g/" + c.other] = "other";
+    EXPECT_EQ(tree.Snapshot(), expected) << c.entry;
+    if (c.renamed) {
+      EXPECT_EQ(entry.key, c.second_name);
+    }
+  }
+}
+
+TEST_F(PosixPlatformTest, AnotherFileOrAnotherLinkHoldingTheNameIsNoSecondName) {
+  tree_.Write("g/copy.bms", "chart");
+  tree_.Write("g/copy.$$$", "chart");  // the same bytes, another file
+  tree_.Write("data.txt", "data");
+  tree_.Symlink("../data.txt", "g/l.bms");
+  tree_.Symlink("../data.txt", "g/l.$$$");  // another link to the same file
+  tree_.Write("g/kept.bms", "kept");
+  tree_.MakeDir("elsewhere");
+  // A file of two names whose second lies in another directory: the rename's own name,
+  // in any letter case, is never taken for a second name.
+  ASSERT_EQ(link(tree_.Path("g/kept.bms").c_str(), tree_.Path("elsewhere/kept.bms").c_str()), 0);
+  const auto before = tree_.Snapshot();
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  auto entries = List(*directory);
+  for (NameClash clash : {NameClash::kAnyLetterCase, NameClash::kExactName}) {
+    DirEntry copy = entries["copy.bms"];
+    EXPECT_FALSE(directory->Rename(&copy, "copy.$$$", clash).renamed);
+    DirEntry l = entries["l.bms"];
+    EXPECT_FALSE(directory->Rename(&l, "l.$$$", clash).renamed);
+    DirEntry kept = entries["kept.bms"];
+    EXPECT_FALSE(directory->Rename(&kept, "kept.bms", clash).renamed);
+  }
+  DirEntry kept = entries["kept.bms"];
+  EXPECT_FALSE(directory->Rename(&kept, "KEPT.BMS", NameClash::kAnyLetterCase).renamed);
+  EXPECT_EQ(tree_.Snapshot(), before);
+}
+
+// The way a rename is made where the file system has no rename that never replaces.
+TEST_F(PosixPlatformTest, ARenameByLinkMovesTheNameAndNeverReplaces) {
+  tree_.Write("g/a.bms", "a");
+  tree_.Write("g/b.bms", "b");
+  tree_.Write("g/b.$$$", "B");
+  int fd = open(tree_.Path("g").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(RenameByLink(fd, "a.bms", "a.$$$"), 0);
+  EXPECT_EQ(RenameByLink(fd, "b.bms", "b.$$$"), EEXIST);
+  EXPECT_EQ(RenameByLink(fd, "none.bms", "none.$$$"), ENOENT);
+  close(fd);
+  EXPECT_EQ(tree_.Snapshot(),
+            (std::map<std::string, std::string>{
+                {"g", "<dir>"}, {"g/a.$$$", "a"}, {"g/b.bms", "b"}, {"g/b.$$$", "B"}}));
+  struct stat st;
+  ASSERT_EQ(stat(tree_.Path("g/a.$$$").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
 }
 
 TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExtension) {

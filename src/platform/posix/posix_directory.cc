@@ -121,21 +121,22 @@ std::string RealPathOf(int fd) {
   }
 }
 
-// Renames without ever replacing an entry; returns 0 or an errno value.
+}  // namespace
+
+int RenameByLink(int fd, const std::string& from, const std::string& to) {
+  if (linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0) return errno;
+  if (unlinkat(fd, from.c_str(), 0) == 0) return 0;
+  int error = errno;
+  unlinkat(fd, to.c_str(), 0);
+  return error;
+}
+
 int RenameNoReplace(int fd, const std::string& from, const std::string& to) {
   if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
   // The file system cannot rename without replacing: a hard link cannot replace either.
-  if (linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
-    if (unlinkat(fd, from.c_str(), 0) == 0) return 0;
-    int error = errno;
-    unlinkat(fd, to.c_str(), 0);
-    return error;
-  }
-  return errno;
+  return RenameByLink(fd, from, to);
 }
-
-}  // namespace
 
 std::unique_ptr<PosixDirectory> PosixDirectory::Open(const IcuText& text, int fd) {
   struct stat st;
@@ -310,13 +311,55 @@ void PosixDirectory::LoadFoldedNames() {
   ForEachDiskName([this](std::string_view name) { ++folded_names_[text_.FoldDiskName(name)]; });
 }
 
+bool PosixDirectory::IsSecondName(const std::string& key, std::string_view name) const {
+  // A name that folds as the entry's own may be the very same entry on a file system that
+  // ignores letter case: removing "the other" name would remove the file.
+  if (text_.FoldDiskName(name) == text_.FoldDiskName(key)) return false;
+  struct stat entry, other;
+  return fstatat(fd_, key.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(fd_, std::string(name).c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+         entry.st_dev == other.st_dev && entry.st_ino == other.st_ino && entry.st_nlink > 1;
+}
+
+std::string PosixDirectory::SecondNameFoldedAs(const std::string& key, const std::string& target) {
+  const std::u16string folded = text_.FoldDiskName(target);
+  std::string found;
+  ForEachDiskName([&](std::string_view name) {
+    if (found.empty() && name != target && text_.FoldDiskName(name) == folded &&
+        IsSecondName(key, name)) {
+      found = name;
+    }
+  });
+  return found;
+}
+
+RenameResult PosixDirectory::FinishRename(DirEntry* entry, const std::string& second_name) {
+  if (unlinkat(fd_, entry->key.c_str(), 0) != 0) return {false, std::strerror(errno)};
+  auto old = folded_names_.find(text_.FoldDiskName(entry->key));
+  if (old != folded_names_.end() && old->second > 0) --old->second;
+  entry->key = second_name;
+  entry->flags = static_cast<int>(text_.DiskNameToText(second_name, &entry->name)) |
+                 (entry->flags & kEntryIsLink);
+  return {true, {}};
+}
+
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name, NameClash clash) {
   std::string target = DiskTarget(*entry, new_name);
   if (!folded_loaded_) LoadFoldedNames();
   std::u16string folded_target = text_.FoldDiskName(target);
   auto taken = folded_names_.find(folded_target);
-  if (clash == NameClash::kAnyLetterCase && taken != folded_names_.end() && taken->second > 0) {
-    return {false, kReasonNameTakenLetterCaseAside};
+  const int holders = taken == folded_names_.end() ? 0 : taken->second;
+  if (holders > 0) {
+    // A holder that is the entry's own file under a second name is a rename cut off between
+    // its link and its unlink (see RenameNoReplace): it is finished, unless another entry
+    // holds the name as this rename counts it. The very name, or else the only holder.
+    std::string second_name = IsSecondName(entry->key, target) ? target
+                              : holders == 1 ? SecondNameFoldedAs(entry->key, target)
+                                             : std::string();
+    if (!second_name.empty() && (clash == NameClash::kExactName || holders == 1)) {
+      return FinishRename(entry, second_name);
+    }
+    if (clash == NameClash::kAnyLetterCase) return {false, kReasonNameTakenLetterCaseAside};
   }
   if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
     return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
@@ -345,6 +388,7 @@ NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& 
   holders.letter_case_aside = found->second;
   for (const std::string& name : found->second) {
     if (name == holders.target) holders.exact.push_back(name);
+    if (IsSecondName(entry.key, name)) holders.same_file.push_back(name);
   }
   return holders;
 }

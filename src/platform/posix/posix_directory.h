@@ -62,6 +62,14 @@ struct WalkState {
   bool last_read_refused = false;
 };
 
+// Renames the entry `from` of the directory `fd` to `to` without ever replacing an entry;
+// returns 0 or an errno value. Where the file system has no such rename (ntfs-3g), the new
+// name is linked and the old one unlinked: cut off between the two, the file keeps both
+// names, which the next rename of it finishes.
+int RenameNoReplace(int fd, const std::string& from, const std::string& to);
+// That second way on its own, on any file system.
+int RenameByLink(int fd, const std::string& from, const std::string& to);
+
 // A DirEntry flag beside the name form: the entry is a symbolic link.
 inline constexpr int kEntryIsLink = 0x100;
 
@@ -87,6 +95,15 @@ class PosixDirectory : public Directory {
   template <typename NameFn>
   void ForEachDiskName(NameFn&& name);
   void LoadFoldedNames();
+  // Whether `name` is a second name of the file the entry `key` names (same device and
+  // inode, a file of more than one name), which can go without losing the file.
+  bool IsSecondName(const std::string& key, std::string_view name) const;
+  // A name other than `target` but folded as it that is a second name of the entry's file;
+  // empty if none.
+  std::string SecondNameFoldedAs(const std::string& key, const std::string& target);
+  // Finishes a rename cut off between its link and its unlink: removes the entry's name,
+  // leaving the file under `second_name`.
+  RenameResult FinishRename(DirEntry* entry, const std::string& second_name);
 
   const IcuText& text_;
   int fd_;
