@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "platform/system.h"
 #include "run/disable_run.h"
@@ -27,6 +29,57 @@ std::wstring Wide(const std::string& utf8) {
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   return wide;
+}
+
+enum class LinkMade { kNot, kByWindows, kOnTheLinuxSide };
+
+// Makes `relative` in the tree a symbolic link to `target`. Wine's CreateSymbolicLinkW says
+// yes and makes nothing: under Wine the link is made on the Linux side by ln, which Wine
+// starts as it starts any program.
+LinkMade MakeLink(const TempTree& tree, const std::string& target, const std::string& relative) {
+  const std::wstring path = Wide(tree.Path(relative));
+  if (CreateSymbolicLinkW(path.c_str(), Wide(target).c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return LinkMade::kByWindows;
+  }
+  using UnixName = char* (*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return LinkMade::kNot;
+  char* name = unix_name(path.c_str());
+  if (name == nullptr) return LinkMade::kNot;
+  std::wstring command = L"ln -s \"" + Wide(target) + L"\" \"" + Wide(name) + L"\"";
+  HeapFree(GetProcessHeap(), 0, name);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return LinkMade::kNot;
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  // A Linux program's handle cannot be waited for under Wine: wait for the link instead.
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return LinkMade::kOnTheLinuxSide;
+    Sleep(10);
+  }
+  return LinkMade::kNot;
+}
+
+// The volume, file index and number of names of the file at `path`, links followed.
+std::tuple<DWORD, DWORD, DWORD, DWORD> IdentityOf(const std::string& path) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (file != INVALID_HANDLE_VALUE) {
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+  }
+  return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.nNumberOfLinks};
 }
 
 // The report line of one level.
@@ -229,6 +282,97 @@ TEST_F(Win32PlatformTest, ARenameNeverReplacesANameTakenInAnyLetterCase) {
   EXPECT_EQ(tree_.Read("g/TUNE.$$$"), "the hidden one");
   EXPECT_EQ(tree_.Read("g/tune.bms"), Chart("#PLAYLEVEL 9"));
   EXPECT_EQ(front_end_.refusals.size(), 2u);  // the restore, and the disable
+}
+
+// A rename made as a link and an unlink (ntfs-3g on the same disk) and killed between the two
+// leaves the chart under both names: the next run finishes it, the dry run foresees that, and
+// another file holding the name still stops it.
+TEST_F(Win32PlatformTest, ARenameCutOffBetweenLinkAndUnlinkIsFinishedByTheNextRun) {
+  const struct {
+    std::string chart, second_name;
+    bool same_file;
+  } cases[] = {
+      {"song.bms", "song.$$$", true},
+      {"Song.BMS", "song.$$$", true},
+      {"song.bms", "song.$$$", false},
+  };
+  for (const auto& c : cases) {
+    tree_.Write("g/clear.dat", "");
+    tree_.Write("g/" + c.chart, Chart("#PLAYLEVEL 5"));
+    if (c.same_file) {
+      ASSERT_TRUE(CreateHardLinkW(Wide(tree_.Path("g/" + c.second_name)).c_str(),
+                                  Wide(tree_.Path("g/" + c.chart)).c_str(), nullptr));
+    } else {
+      tree_.Write("g/" + c.second_name, "another");
+    }
+    const auto start = tree_.Snapshot();
+    front_end_ = RecordingFrontEnd();
+    front_end_.game_dir = tree_.Path("g");
+    front_end_.hard = "5";
+    EXPECT_EQ(PerformDisableRun(platform_, front_end_, {.dry_run = true}).kind,
+              RunResult::Kind::kDone);
+    const std::string foreseen = front_end_.report;
+    const std::size_t foreseen_refusals = front_end_.refusals.size();
+    EXPECT_EQ(tree_.Snapshot(), start);
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Run(tree_.Path("g"), "0", "5").kind, RunResult::Kind::kDone);
+      if (run == 0) {
+        EXPECT_EQ(front_end_.report, foreseen) << c.chart;
+        EXPECT_EQ(front_end_.refusals.size(), foreseen_refusals) << c.chart;
+      }
+      if (c.same_file) {
+        EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t1") << c.chart << " run " << run;
+        EXPECT_TRUE(front_end_.refusals.empty()) << c.chart;
+        EXPECT_EQ(tree_.Snapshot(), (std::map<std::string, std::string>{
+                                        {"g", "<dir>"},
+                                        {"g/clear.dat", ""},
+                                        {"g/" + c.second_name, Chart("#PLAYLEVEL 5")}}))
+            << c.chart << " run " << run;
+      } else {
+        EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t0");
+        EXPECT_EQ(front_end_.refusals.size(), 2u);  // the restore, and the disable
+        EXPECT_EQ(tree_.Snapshot(), start);
+      }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(Wide(tree_.Path("g"))), ignored);
+  }
+}
+
+// A chart that is a symbolic link to a file is renamed itself, never the file it points to,
+// also beyond 260 characters. Wine cannot open a link itself (nor shows one in a listing): there
+// the rename is refused, and the file it points to keeps its name as well.
+TEST_F(Win32PlatformTest, AChartThatIsALinkIsRenamedItselfNeverWhatItPointsTo) {
+  const std::string deep = "g/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+  ASSERT_GT(tree_.Path(deep).size(), 300u);
+  tree_.Write("g/clear.dat", "");
+  LinkMade made = LinkMade::kNot;
+  for (const std::string& dir : {std::string("g"), deep}) {
+    tree_.Write(dir + "/data.txt", Chart("#PLAYLEVEL 5"));
+    made = MakeLink(tree_, "data.txt", dir + "/l.bms");
+    if (made == LinkMade::kNot) GTEST_SKIP() << "no symbolic links here";
+  }
+  const bool renamed = made == LinkMade::kByWindows;
+  const struct {
+    std::string hard, before, after;
+  } runs[] = {{"5", "l.bms", "l.$$$"}, {"17", "l.$$$", "l.bms"}};
+  for (const auto& run : runs) {
+    EXPECT_EQ(Run(tree_.Path("g"), "0", run.hard).kind, RunResult::Kind::kDone);
+    EXPECT_EQ(LineOf(front_end_.report, 5),
+              renamed && run.hard == "5" ? "5\t2\t0\t2" : "5\t2\t0\t0");
+    EXPECT_EQ(front_end_.refusals.size(), renamed || run.hard != "5" ? 0u : 2u);
+    for (const std::string& dir : {std::string("g"), deep}) {
+      EXPECT_EQ(tree_.Read(dir + "/data.txt"), Chart("#PLAYLEVEL 5")) << dir;
+      // The link's name leads to the very file, and is no second name of it.
+      const std::string name = renamed ? run.after : "l.bms";
+      const auto data = IdentityOf(tree_.Path(dir + "/data.txt"));
+      EXPECT_EQ(IdentityOf(tree_.Path(dir + "/" + name)), data) << dir;
+      EXPECT_EQ(std::get<3>(data), 1u) << dir;
+      if (renamed) {
+        EXPECT_FALSE(tree_.Exists(dir + "/" + run.before)) << dir;
+      }
+    }
+  }
 }
 
 // Lumwick's settings file and the Windows profile functions read each other's files.

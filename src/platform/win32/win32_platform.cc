@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -113,6 +115,86 @@ std::wstring FinalPathOf(HANDLE handle) {
   }
   if (!path.ends_with(L'\\')) path += L'\\';
   return path;
+}
+
+// An entry itself, never what a link or junction of that name points to.
+HANDLE OpenEntryItself(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The name the file system itself takes a full path by, which a rename by handle wants:
+// "\\?\C:\..." (the form every path here has) becomes "\??\C:\...".
+std::wstring NtPathOf(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) {
+    return L"\\??\\" + path.substr(4);
+  }
+  return L"\\??\\" + path;
+}
+
+// Renames the open entry to the full path `to` within its directory, never replacing an
+// entry: 0, or the error code. Through the handle, a link is renamed itself (MoveFileExW on
+// its path renames what it points to under Wine).
+DWORD RenameOpenEntry(HANDLE entry, const std::wstring& to) {
+  const std::wstring name = NtPathOf(to);
+  const std::size_t size =
+      offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t);
+  std::vector<char> buffer(size, '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  if (!SetFileInformationByHandle(entry, FileRenameInfo, info, static_cast<DWORD>(size))) {
+    return GetLastError();
+  }
+  return 0;
+}
+
+// How many names the open file has; 0 when it cannot be told.
+DWORD NamesOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
+}
+
+// Whether the entry at `path` is the open file itself: the same volume and file index.
+bool IsOpenFile(HANDLE file, const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION mine, other;
+  Handle handle(OpenEntryItself(path, FILE_READ_ATTRIBUTES));
+  return handle.valid() && GetFileInformationByHandle(file, &mine) &&
+         GetFileInformationByHandle(handle.get(), &other) &&
+         mine.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         mine.nFileIndexHigh == other.nFileIndexHigh && mine.nFileIndexLow == other.nFileIndexLow;
+}
+
+// Whether `name` in `directory` is a second name of the file of the open entry `entry_name`
+// (the same volume and file index, a file of more than one name), which can go without
+// losing the file.
+bool IsSecondNameOf(HANDLE entry, std::wstring_view entry_name, const std::wstring& directory,
+                    std::wstring_view name) {
+  // The entry's own name in other letter case is the entry itself to the file system.
+  if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), entry_name.data(),
+                           static_cast<int>(entry_name.size()), TRUE) == CSTR_EQUAL) {
+    return false;
+  }
+  return NamesOf(entry) > 1 && IsOpenFile(entry, Join(directory, name));
+}
+
+// The path of an open file or directory below the root of its volume, as the system knows it
+// (GetFinalPathNameByHandleW fails beyond 260 characters under Wine); empty when it cannot
+// say.
+std::wstring NameInVolumeOf(HANDLE handle) {
+  std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+  for (;;) {
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (GetFileInformationByHandleEx(handle, FileNameInfo, info,
+                                     static_cast<DWORD>(buffer.size()))) {
+      return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    }
+    if (GetLastError() != ERROR_MORE_DATA || buffer.size() > 0x40000) return {};
+    buffer.resize(buffer.size() * 4);
+  }
 }
 
 // Whether `path` lies in `directory` (both as FinalPathOf gives them), letter case aside.
@@ -238,18 +320,37 @@ class Win32Directory : public Directory {
   // Windows' file systems match names without regard to letter case, so a name taken in any
   // letter case is taken for the file system itself, whichever `clash` the run asks for.
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash) override {
-    std::wstring old_name = NameOf(entry->key);
     std::wstring target = TargetOf(*entry, new_name);
     names_.reset();  // the listing changes
-    if (!MoveFileExW(Join(path_, old_name).c_str(), Join(path_, target).c_str(), 0)) {
-      DWORD error = GetLastError();
-      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        return {false, kReasonNameTakenLetterCaseAside};
+    const std::wstring old_path = Join(path_, NameOf(entry->key));
+    Handle handle(OpenEntryItself(old_path, DELETE | FILE_READ_ATTRIBUTES));
+    if (!handle.valid()) return {false, ErrorWords(GetLastError())};
+    if (!IsEntryItself(handle.get(), NameOf(entry->key))) {
+      return {false, "the system cannot rename this symbolic link itself, only what it points to"};
+    }
+    DWORD error = RenameOpenEntry(handle.get(), Join(path_, target));
+    // Wine takes a rename onto another name of the same file for made and leaves both names,
+    // where Windows finds the name taken.
+    if (error == 0 && NamesOf(handle.get()) > 1 && IsOpenFile(handle.get(), old_path)) {
+      error = ERROR_ALREADY_EXISTS;
+    }
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      // Held by the entry's own file under a second name: a rename made as a link and an
+      // unlink (by a system without an atomic rename that never replaces) and cut off
+      // between the two. It is finished now.
+      std::wstring second_name = SecondNameOf(handle.get(), NameOf(entry->key), target);
+      if (second_name.empty()) return {false, kReasonNameTakenLetterCaseAside};
+      FILE_DISPOSITION_INFO remove = {TRUE};
+      if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove)) {
+        return {false, ErrorWords(GetLastError())};
       }
+      target = std::move(second_name);
+    } else if (error != 0) {
       return {false, ErrorWords(error)};
     }
     entry->key = KeyOf(target);
-    entry->flags = text_.Encode(target, &entry->name) ? 0 : kLossyName;
+    entry->flags =
+        (text_.Encode(target, &entry->name) ? 0 : kLossyName) | (entry->flags & kEntryIsLink);
     return {true, {}};
   }
 
@@ -271,6 +372,7 @@ class Win32Directory : public Directory {
     NameHolders holders;
     std::wstring target = TargetOf(entry, new_name);
     holders.target = KeyOf(target);
+    std::optional<Handle> entry_id;  // opened at the first holder
     for (const std::wstring& name : *names_) {
       if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), target.data(),
                                static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
@@ -278,6 +380,11 @@ class Win32Directory : public Directory {
       }
       holders.letter_case_aside.push_back(KeyOf(name));
       if (name == target) holders.exact.push_back(KeyOf(name));
+      if (!entry_id)
+        entry_id.emplace(OpenEntryItself(Join(path_, NameOf(entry.key)), FILE_READ_ATTRIBUTES));
+      if (IsSecondNameOf(entry_id->get(), NameOf(entry.key), path_, name)) {
+        holders.same_file.push_back(KeyOf(name));
+      }
     }
     return holders;
   }
@@ -294,6 +401,37 @@ class Win32Directory : public Directory {
         id_(id) {
     walk_->path.insert(id_);
     walk_->walked.insert(id_);
+  }
+
+  // Whether the handle opened for the entry `name` holds the entry itself. Wine opens what a
+  // symbolic link points to even when asked for the link itself (and shows no link in the
+  // listing): a rename through that handle would rename the file it points to.
+  bool IsEntryItself(HANDLE handle, std::wstring_view name) {
+    if (!directory_name_) {
+      Handle directory(OpenDirectoryItself(path_));
+      directory_name_ = directory.valid() ? NameInVolumeOf(directory.get()) : std::wstring();
+      if (!directory_name_->empty() && !directory_name_->ends_with(L'\\'))
+        *directory_name_ += L'\\';
+    }
+    std::wstring expected = *directory_name_ + std::wstring(name);
+    std::wstring found = NameInVolumeOf(handle);
+    // Where the system cannot tell, the rename goes ahead as asked.
+    return directory_name_->empty() || found.empty() ||
+           CompareStringOrdinal(found.data(), static_cast<int>(found.size()), expected.data(),
+                                static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+  }
+
+  // The name, as stored, that holds `target` letter case aside as a second name of the open
+  // entry's file; empty when another entry holds it.
+  std::wstring SecondNameOf(HANDLE entry, const std::wstring& entry_name,
+                            const std::wstring& target) const {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(Join(path_, target).c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return {};
+    FindClose(find);
+    std::wstring name = data.cFileName;
+    return IsSecondNameOf(entry, entry_name, path_, name) ? name : std::wstring();
   }
 
   // The name a rename to `new_name` gives the entry: the new name itself, or for a name the
@@ -330,6 +468,7 @@ class Win32Directory : public Directory {
   std::shared_ptr<WalkState> walk_;
   DirectoryId id_;
   std::optional<std::vector<std::wstring>> names_;  // for HoldersOf
+  std::optional<std::wstring> directory_name_;      // as NameInVolumeOf gives it, once asked
 };
 
 bool WriteAll(HANDLE handle, std::string_view bytes) {
