@@ -215,7 +215,8 @@ TEST_F(CliTest, BadUsageExitsWith64) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out.rfind("usage: lumwick-cli", 0), 0u);
-  EXPECT_EQ(Run({"--version"}).out, "lumwick-cli " LUMWICK_VERSION "\n");
+  EXPECT_EQ(Run({"--version"}).out,
+            "lumwick-cli " LUMWICK_VERSION + std::string(platform_.TextLineEnd()));
 }
 
 TEST_F(CliTest, RefusedRenamesAreToldOnStandardError) {

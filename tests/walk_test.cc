@@ -306,7 +306,7 @@ TEST_F(WalkTest, AFolderIsPassedOverUnlessTheProgramIsOutOfOpenFiles) {
       } catch (const IoError& e) {
         EXPECT_TRUE(c.ends) << c.code;
         EXPECT_EQ(e.code(), c.code);
-        EXPECT_EQ(e.path(), game() + "/a/deep");
+        EXPECT_EQ(e.path(), tree_.Path("g/a/deep"));
       }
     }
   }
