@@ -97,6 +97,10 @@ struct NameHolders {
   // device and inode, or volume and file index): what a rename made as a link and then an
   // unlink of the old name leaves when it is cut off between the two.
   std::vector<std::string> same_file;
+  // Equal for two targets exactly when a rename takes them for one name, letter case aside:
+  // found from the names on disk, since two names the code page cannot hold may look alike
+  // in it ("?.bms") and still be two names.
+  std::string target_fold;
 };
 
 class Directory;

@@ -61,7 +61,8 @@ class DryRunDirectory : public Directory {
       return Taken(exact);
     }
     // Names this listing has given entries, this one's own aside.
-    std::string compare_key = platform_.CompareKey(new_name);
+    std::string compare_key = holders.target_fold.empty() ? platform_.CompareKey(new_name)
+                                                          : std::move(holders.target_fold);
     auto self = renamed_.find(entry->key);
     const std::string& wanted = exact ? holders.target : compare_key;
     const bool own = self != renamed_.end() &&

@@ -139,6 +139,29 @@ TEST_F(DryRunTest, ForeseesTheRenamesARunFinishesForFilesOfTwoNames) {
   EXPECT_NE(real.out.find("\r\n14\t4\t0\t3\r\n"), std::string::npos) << real.out;
 }
 
+// Names the code page cannot hold (accented letters in code page 932) are renamed from their
+// real names, so two of them never clash although their code page forms are alike ("?.bms").
+TEST_F(DryRunTest, NamesTheCodePageCannotHoldClashOnlyAsTheirRealNamesDo) {
+  Platform& japanese = lumwick::testing::SystemPlatformIn(932);
+  for (const std::string g : {"dry", "real"}) {
+    tree_.Write(g + "/clear.dat", "");
+    for (const char* name : {"é.bms", "ü.bms", "mix/ä.bms", "mix/ö.BMS", "mix/a.bms", "mix/Ü.bms",
+                             "mix/ü.$$$", "mix/表.bms"}) {
+      tree_.Write(g + "/" + name, Chart("#PLAYLEVEL 7"));
+    }
+  }
+  Outcome dry = RunCliOn(japanese, {"--dry-run", "--easy", "7", "--hard", "7", tree_.Path("dry")});
+  Outcome real = RunCliOn(japanese, {"--easy", "7", "--hard", "7", tree_.Path("real")});
+  ASSERT_EQ(real.code, 0) << real.err;
+  EXPECT_EQ(dry.code, 0) << dry.err;
+  EXPECT_EQ(dry.out, real.out);
+  EXPECT_EQ(std::count(dry.err.begin(), dry.err.end(), '\n'),
+            std::count(real.err.begin(), real.err.end(), '\n'))
+      << "dry:\n"
+      << dry.err << "real:\n"
+      << real.err;
+}
+
 // A chart that cannot be read ends a dry run with the same error and exit code as a real one.
 TEST_F(DryRunTest, EndsAtAnUnreadableChartAsARealRunDoes) {
   class Unreadable : public Injector {

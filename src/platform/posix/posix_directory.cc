@@ -383,7 +383,10 @@ NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& 
   }
   NameHolders holders;
   holders.target = DiskTarget(entry, new_name);
-  auto found = names_by_fold_.find(text_.FoldDiskName(holders.target));
+  const std::u16string fold = text_.FoldDiskName(holders.target);
+  holders.target_fold.assign(reinterpret_cast<const char*>(fold.data()),
+                             fold.size() * sizeof(char16_t));
+  auto found = names_by_fold_.find(fold);
   if (found == names_by_fold_.end()) return holders;
   holders.letter_case_aside = found->second;
   for (const std::string& name : found->second) {

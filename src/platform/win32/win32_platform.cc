@@ -51,6 +51,17 @@ std::wstring Join(const std::wstring& directory, std::wstring_view name) {
 }
 
 // The listed name kept in a DirEntry's key: its UTF-16 units as bytes.
+// The name in the file system's own letter case folding (that of CompareStringOrdinal
+// ignoring case): equal for two names exactly when they differ in letter case only.
+std::wstring FoldOf(std::wstring_view name) {
+  std::wstring folded(name);
+  int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(),
+                        static_cast<int>(name.size()), folded.data(),
+                        static_cast<int>(folded.size()), nullptr, nullptr, 0);
+  if (n != static_cast<int>(name.size())) return std::wstring(name);
+  return folded;
+}
+
 std::string KeyOf(std::wstring_view name) {
   return std::string(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t));
 }
@@ -372,6 +383,7 @@ class Win32Directory : public Directory {
     NameHolders holders;
     std::wstring target = TargetOf(entry, new_name);
     holders.target = KeyOf(target);
+    holders.target_fold = KeyOf(FoldOf(target));
     std::optional<Handle> entry_id;  // opened at the first holder
     for (const std::wstring& name : *names_) {
       if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), target.data(),
