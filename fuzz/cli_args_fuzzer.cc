@@ -27,8 +27,8 @@ const char* const kTrickyValues[] = {"",     "--dry-run", "--easy", "--easy=3", 
 
 std::string Value(FuzzedDataProvider& input) {
   if (input.ConsumeBool()) {
-    return kTrickyValues[input.ConsumeIntegralInRange<std::size_t>(
-        0, std::size(kTrickyValues) - 1)];
+    return kTrickyValues[input.ConsumeIntegralInRange<std::size_t>(0,
+                                                                   std::size(kTrickyValues) - 1)];
   }
   std::string text = input.ConsumeRandomLengthString(12);
   text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());  // argv has no NULs
@@ -107,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         break;
       case 2: {
-        static const char* const kFlags[] = {"--no-report", "--dry-run", "--unmatched", "--quiet",
-                                             "-q",          "--help",    "-h",          "--version"};
+        static const char* const kFlags[] = {"--no-report", "--dry-run", "--unmatched",
+                                             "--quiet",     "-q",        "--help",
+                                             "-h",          "--version"};
         const std::string flag = kFlags[input.ConsumeIntegralInRange(0, 7)];
         args.push_back(flag);
         if (flag == "--no-report") model.options.no_report = true;
