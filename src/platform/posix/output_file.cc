@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/direct_output.h"
 #include "platform/system.h"
 
 namespace lumwick {
@@ -15,21 +16,6 @@ namespace lumwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A device, a pipe or a socket: written where it stands.
-class DirectOutput : public OutputFile {
- public:
-  explicit DirectOutput(std::unique_ptr<std::ofstream> stream) : stream_(std::move(stream)) {}
-  std::ostream& stream() override { return *stream_; }
-  std::string Commit() override {
-    errno = 0;
-    if (stream_->flush()) return {};
-    return errno != 0 ? std::strerror(errno) : "cannot be written";
-  }
-
- private:
-  std::unique_ptr<std::ofstream> stream_;
-};
 
 // A new file beside the target, renamed over it once complete.
 class ReplacingOutput : public OutputFile {
@@ -88,7 +74,7 @@ OpenedOutputFile OpenOutputFile(const std::string& path) {
     errno = 0;
     auto stream = std::make_unique<std::ofstream>(target, std::ios::binary | std::ios::trunc);
     if (!*stream) return {nullptr, errno != 0 ? std::strerror(errno) : "cannot be opened"};
-    return {std::make_unique<DirectOutput>(std::move(stream)), {}};
+    return {MakeDirectOutput(std::move(stream)), {}};
   }
   std::string temporary = target + ".XXXXXX";
   int fd = mkstemp(temporary.data());

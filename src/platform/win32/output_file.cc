@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/direct_output.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 
@@ -39,21 +40,6 @@ bool IsDeviceName(const fs::path& path) {
   return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
          stem[3] >= L'1' && stem[3] <= L'9';
 }
-
-// A device or a pipe: written where it stands.
-class DirectOutput : public OutputFile {
- public:
-  explicit DirectOutput(std::unique_ptr<std::ofstream> stream) : stream_(std::move(stream)) {}
-  std::ostream& stream() override { return *stream_; }
-  std::string Commit() override {
-    errno = 0;
-    if (stream_->flush()) return {};
-    return errno != 0 ? std::strerror(errno) : "cannot be written";
-  }
-
- private:
-  std::unique_ptr<std::ofstream> stream_;
-};
 
 // A new file beside the target, moved over it once complete.
 class ReplacingOutput : public OutputFile {
@@ -110,7 +96,7 @@ OpenedOutputFile OpenOutputFile(const std::string& path) {
     errno = 0;
     auto stream = std::make_unique<std::ofstream>(wide, std::ios::binary | std::ios::trunc);
     if (!*stream) return {nullptr, errno != 0 ? std::strerror(errno) : "cannot be opened"};
-    return {std::make_unique<DirectOutput>(std::move(stream)), {}};
+    return {MakeDirectOutput(std::move(stream)), {}};
   }
   std::wstring target = fs::absolute(wide, error).native();
   if (error) target = wide.native();
