@@ -29,13 +29,15 @@ constexpr std::string_view kDisabledExt = ".$$$";
 bool EndsTheRun(int listing_error) { return listing_error == kErrorTooManyOpenFiles; }
 
 // One directory on the walk's path: its open listing, the lengths of its two paths (the first
-// parts of the walk's path buffers), and the names that the walk itself gave entries there (a
-// renamed entry may be listed again under its new name, and must not be handled twice).
+// parts of the walk's path buffers), and the names under which the walk has handled a chart
+// there, those it gave by renames included. A renamed entry may be listed again under its
+// new name, and a rename that finishes one cut off between its two names (a file under both)
+// lands on the other name, which may have been handled already: neither is handled twice.
 struct Frame {
   std::unique_ptr<Directory> directory;
   std::size_t path_size;
   std::size_t relative_size;
-  std::unordered_set<std::string> created;
+  std::unordered_set<std::string> handled;
 };
 
 class Walk {
@@ -72,7 +74,7 @@ class Walk {
     // its path once rather than once per level.
     path_.resize(frame.path_size);
     relative_.resize(frame.relative_size);
-    if (frame.created.count(entry.key) != 0) return;
+    if (frame.handled.count(entry.key) != 0) return;
     std::string name = platform_.Lowercase(entry.name);
     if (name == "." || name == "..") return;
     if (entry.kind == EntryKind::kDirectory) {
@@ -110,7 +112,11 @@ class Walk {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
       // A restore never replaces, but a name taken only in other letter case (a twin that
       // a disable refused to make) must not keep the chart hidden for good.
-      std::optional<RefusedRename> refused = Rename(frame, entry, restored, NameClash::kExactName);
+      bool handled_already = false;
+      std::optional<RefusedRename> refused =
+          Rename(frame, entry, restored, NameClash::kExactName, &handled_already);
+      // The same file under its other name was decided already: its second name is gone now.
+      if (handled_already) return;
       if (refused) {
         // A chart that cannot be restored is left as it is.
         if (record_.match_every_chart) record_.InClearList(path_ + restored);
@@ -150,6 +156,7 @@ class Walk {
         event.disabled_after = true;
       }
     }
+    frame.handled.insert(entry.key);
     Tell(event);
   }
 
@@ -170,12 +177,14 @@ class Walk {
     }
   }
 
-  // Renames the entry; what the file system refused, or nullopt when it took place.
+  // Renames the entry; what the file system refused, or nullopt when it took place. When it
+  // took place, `handled_already` tells whether the new name is one the walk has handled.
   std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name,
-                                      NameClash clash) {
+                                      NameClash clash, bool* handled_already = nullptr) {
     RenameResult result = frame.directory->Rename(&entry, new_name, clash);
     if (result.renamed) {
-      frame.created.insert(entry.key);
+      const bool fresh = frame.handled.insert(entry.key).second;
+      if (handled_already) *handled_already = !fresh;
       return std::nullopt;
     }
     std::string from = RealPath(relative_);

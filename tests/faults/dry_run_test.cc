@@ -139,6 +139,32 @@ TEST_F(DryRunTest, ForeseesTheRenamesARunFinishesForFilesOfTwoNames) {
   EXPECT_NE(real.out.find("\r\n14\t4\t0\t3\r\n"), std::string::npos) << real.out;
 }
 
+// A file left under both names by a cut-off rename and not to be hidden is counted once,
+// whichever of its names the listing gives first (twelve folders, so that both orders come).
+TEST_F(DryRunTest, AFileOfTwoNamesThatStaysIsCountedOnce) {
+  for (const std::string g : {"dry", "real"}) {
+    tree_.Write(g + "/clear.dat", "");
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = g + "/p" + std::to_string(i) + "/song" + std::to_string(i);
+      tree_.Write(name + ".BMS", Chart("#PLAYLEVEL 5"));
+      ASSERT_EQ(link(tree_.Path(name + ".BMS").c_str(), tree_.Path(name + ".$$$").c_str()), 0);
+    }
+  }
+  Outcome dry = RunCliOn(platform_, Args("dry", true));
+  Outcome real = RunCliOn(platform_, Args("real", false));
+  ASSERT_EQ(real.code, 0) << real.err;
+  EXPECT_EQ(dry.code, 0) << dry.err;
+  EXPECT_EQ(dry.out, real.out);
+  EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
+  EXPECT_NE(real.out.find("\r\n5\t12\t0\t0\r\n"), std::string::npos) << real.out;
+  // Each file is left with its chart name alone.
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "real/p" + std::to_string(i) + "/song" + std::to_string(i);
+    EXPECT_TRUE(tree_.Exists(name + ".BMS")) << name;
+    EXPECT_FALSE(tree_.Exists(name + ".$$$")) << name;
+  }
+}
+
 // Names the code page cannot hold (accented letters in code page 932) are renamed from their
 // real names, so two of them never clash although their code page forms are alike ("?.bms").
 TEST_F(DryRunTest, NamesTheCodePageCannotHoldClashOnlyAsTheirRealNamesDo) {
