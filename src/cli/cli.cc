@@ -53,7 +53,8 @@ class CliFrontEnd : public RunFrontEnd {
       list_->Chart(event);
       // The list is the record of every rename made: a renamed chart's line goes out before
       // the next rename, and once the list cannot take a line the run makes no more.
-      if (event.was_disabled || event.disabled_after) list_out_.flush();
+      // (A dry run renames nothing: its list goes out as the stream fills.)
+      if (!options_.dry_run && (event.was_disabled || event.disabled_after)) list_out_.flush();
       if (!list_out_) {
         list_failed_ = true;
         throw SilentAbort();
@@ -110,6 +111,12 @@ std::string WithLineEnds(std::string_view text, std::string_view line_end) {
   return out;
 }
 
+// Bad usage: what was wrong, then the help text, with the system's line ends.
+int BadUsage(std::ostream& err, const std::string& what, std::string_view line_end) {
+  err << WithLineEnds("lumwick-cli: " + what + "\n\n" + kCliUsage, line_end);
+  return kExitUsage;
+}
+
 // Standard output must have taken every byte: a report that was not written is no report.
 int Flushed(std::ostream& out, std::ostream& err, int exit_code) {
   if (out.flush()) return exit_code;
@@ -123,13 +130,9 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
            std::ostream& err, const CliSystem& system) {
   std::string error;
   std::optional<CliOptions> options = ParseCliOptions(args, &error);
-  if (!options) {
-    err << WithLineEnds("lumwick-cli: " + error + "\n\n" + kCliUsage,
-                        system_platform.TextLineEnd());
-    return kExitUsage;
-  }
   // Text for people goes out with the system's line ends (CR LF on Windows).
   const std::string_view line_end = system_platform.TextLineEnd();
+  if (!options) return BadUsage(err, error, line_end);
   if (options->help) {
     out << WithLineEnds(kCliUsage, line_end);
     return Flushed(out, err, kExitOk);
@@ -142,10 +145,10 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
   if (options->code_page) {
     chosen = system.platform_in(*options->code_page);
     if (!chosen) {
-      err << "lumwick-cli: --code-page " << *options->code_page
-          << " does not work on this system; these do: " << CodePageList() << "\n\n"
-          << kCliUsage;
-      return kExitUsage;
+      return BadUsage(err,
+                      "--code-page " + std::to_string(*options->code_page) +
+                          " does not work on this system; these do: " + CodePageList(),
+                      line_end);
     }
   }
   Platform& platform = chosen ? *chosen : system_platform;
@@ -155,10 +158,10 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
       {"GAME_DIR", &options->game_dir}, {"--easy", &options->easy}, {"--hard", &options->hard}};
   for (const auto& [name, text] : kTexts) {
     if (!ArgumentInCodePage(platform, *text)) {
-      err << "lumwick-cli: " << name << " holds a character that code page "
-          << platform.code_page().id << " cannot hold\n\n"
-          << kCliUsage;
-      return kExitUsage;
+      return BadUsage(err,
+                      std::string(name) + " holds a character that code page " +
+                          std::to_string(platform.code_page().id) + " cannot hold",
+                      line_end);
     }
   }
 
@@ -168,10 +171,10 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
   std::unique_ptr<OutputFile> list_file;
   if (!options->list_file.empty()) {
     if (system.lies_within(options->list_file, options->game_dir)) {
-      err << "lumwick-cli: the list file " << options->list_file
-          << " lies inside the game directory; name one outside it\n\n"
-          << kCliUsage;
-      return kExitUsage;
+      return BadUsage(err,
+                      "the list file " + options->list_file +
+                          " lies inside the game directory; name one outside it",
+                      line_end);
     }
     OpenedOutputFile opened = system.open_output(options->list_file);
     if (!opened.file) {
