@@ -83,7 +83,7 @@ class Walk {
       if (!sub.directory) {
         if (EndsTheRun(sub.error)) {
           IoError error(platform_, sub.error);
-          error.set_path(RealPath(relative_.empty() ? entry.name : relative_ + '/' + entry.name));
+          error.set_path(PathOnDisk(frame, entry));
           throw error;
         }
         return;
@@ -170,9 +170,7 @@ class Walk {
       return level;
     } catch (RunError& error) {
       // The name it has on disk now: a restored chart no longer has its listed one.
-      std::string_view directory = std::string_view(relative_).substr(0, frame.relative_size);
-      error.set_path(
-          RealPath(std::string(directory) + (directory.empty() ? "" : "/") + entry.name));
+      error.set_path(PathOnDisk(frame, entry));
       throw;
     }
   }
@@ -192,6 +190,13 @@ class Walk {
     if (frame.relative_size != 0) to += platform_.PathSeparator();
     to += new_name;
     return RefusedRename{std::move(from), std::move(to), std::move(result.reason)};
+  }
+
+  // The real path of an entry of the frame's directory, by the name it has on disk now.
+  std::string PathOnDisk(const Frame& frame, const DirEntry& entry) const {
+    std::string relative = relative_.substr(0, frame.relative_size);
+    if (!relative.empty()) relative += '/';
+    return RealPath(relative + entry.name);
   }
 
   // The game directory joined with a relative path, with the system's own separator.
