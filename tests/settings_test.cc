@@ -13,15 +13,18 @@ namespace {
 
 using testing::TempTree;
 
-// The real platform, run from an executable path of the test's choosing.
+// The real platform, run from an executable path of the test's choosing, with a settings
+// folder of the user's of the test's choosing ("" where the platform has none).
 class ExecutableAt : public ForwardingPlatform {
  public:
-  ExecutableAt(Platform& inner, std::string path)
-      : ForwardingPlatform(inner), path_(std::move(path)) {}
+  ExecutableAt(Platform& inner, std::string path, std::string user_folder = "")
+      : ForwardingPlatform(inner), path_(std::move(path)), user_folder_(std::move(user_folder)) {}
   std::string ExecutablePath() const override { return path_; }
+  std::string UserSettingsFolder() const override { return user_folder_; }
 
  private:
   std::string path_;
+  std::string user_folder_;
 };
 
 // The real platform whose file replacement fails with a code.
@@ -40,41 +43,63 @@ class SettingsTest : public ::testing::Test {
   Platform& platform_ = testing::SystemPlatformIn(65001);
 };
 
-TEST_F(SettingsTest, PathIsTheLowercasedExecutablePathWithIni) {
+TEST_F(SettingsTest, PathIsBesideTheProgramUnlessItLiesInASystemFolder) {
+  const std::string user = "/home/Ann/.config/lumwick";
+  // The user's folder is not lowercased: only the name taken from the program is.
+  const std::string in_user = user + platform_.PathSeparator();
   const struct {
     const char* executable;
-    const char* settings;
+    std::string settings;
   } cases[] = {
-      {"/usr/local/bin/lumwick", "/usr/local/bin/lumwick.ini"},
-      {"/opt/Games/Tools/Chart Tool.EXE", "/opt/games/tools/chart tool.ini"},
-      {"/opt/Tools/MyTool.EXE", "/opt/tools/mytool.ini"},
-      {"/opt/Abc.Setup.exe", "/opt/abc.setup.ini"},
-      {"/opt/v1.2/Lumwick", "/opt/v1.2/lumwick.ini"},  // a dot in a folder is no extension
-      {"/opt/lumwick.", "/opt/lumwick.ini"},
-      {"/opt/.lumwick", "/opt/.ini"},
-      {"/opt/ゲーム/ルムウィック", "/opt/ゲーム/ルムウィック.ini"},
+      // Built or unpacked anywhere else: beside the program, lowercased.
+      {"/home/Ann/.local/bin/lumwick", "/home/ann/.local/bin/lumwick.ini"},
+      {"/home/Ann/Games/Tools/Chart Tool.EXE", "/home/ann/games/tools/chart tool.ini"},
+      {"/srv/Abc.Setup.exe", "/srv/abc.setup.ini"},
+      {"/srv/v1.2/Lumwick", "/srv/v1.2/lumwick.ini"},  // a dot in a folder is no extension
+      {"/srv/lumwick.", "/srv/lumwick.ini"},
+      {"/srv/.lumwick", "/srv/.ini"},
+      {"/srv/ゲーム/ルムウィック", "/srv/ゲーム/ルムウィック.ini"},
       {"lumwick", "lumwick.ini"},
+      // Only a whole folder's name counts.
+      {"/usr2/bin/lumwick", "/usr2/bin/lumwick.ini"},
+      {"/optical/Lumwick", "/optical/lumwick.ini"},
+      {"/home/Ann/usr/bin/lumwick", "/home/ann/usr/bin/lumwick.ini"},
+      // Installed for the whole system: in the user's folder, by the same name.
+      {"/usr/bin/Lumwick", in_user + "lumwick.ini"},
+      {"/usr/local/bin/lumwick", in_user + "lumwick.ini"},
+      {"/bin/lumwick", in_user + "lumwick.ini"},
+      {"/opt/Lumwick/Lumwick.bin", in_user + "lumwick.ini"},
       // Windows paths: "\\" and a drive's colon end a folder's name, as "/" does.
       {"C:\\Games\\v1.2\\Lumwick.EXE", "c:\\games\\v1.2\\lumwick.ini"},
       {"C:\\v1.2\\Lumwick", "c:\\v1.2\\lumwick.ini"},
       {"C:Lumwick", "c:lumwick.ini"},
   };
   for (const auto& c : cases) {
-    ExecutableAt platform(platform_, c.executable);
+    ExecutableAt platform(platform_, c.executable, user);
     EXPECT_EQ(SettingsPath(platform), c.settings) << c.executable;
   }
+  // A platform without a user's settings folder (Windows) keeps them beside the program.
+  ExecutableAt without(platform_, "/usr/bin/Lumwick");
+  EXPECT_EQ(SettingsPath(without), "/usr/bin/lumwick.ini");
 }
 
-TEST_F(SettingsTest, AUsersSettingsFolderTakesTheSameFileName) {
-  class InstalledAt : public ExecutableAt {
-   public:
-    using ExecutableAt::ExecutableAt;
-    std::string UserSettingsFolder() const override { return "/home/Ann/.config/lumwick"; }
-  };
-  InstalledAt platform(platform_, "/usr/bin/Lumwick");
-  // The user's folder is not lowercased: only the name taken from the program is.
-  EXPECT_EQ(SettingsPath(platform),
-            std::string("/home/Ann/.config/lumwick") + platform.PathSeparator() + "lumwick.ini");
+TEST_F(SettingsTest, AProgramInASystemFolderSavesOnlyInTheUsersFolder) {
+  // The tree stands for the system: whoever runs the program may write its folder (root
+  // may write /usr/bin), and still nothing is saved there.
+  tree_.MakeDir("System/bin");
+  tree_.MakeDir("config/lumwick");
+  const std::string system = tree_.Path("System");
+  const std::string_view system_folders[] = {system};
+  ExecutableAt platform(platform_, tree_.Path("System/bin/Lumwick"), tree_.Path("config/lumwick"));
+  SettingsFile ini(platform, SettingsPath(platform, system_folders));
+  ini.WriteString(kGameDirSection, kGameDirKey, "/games/bm98");
+  const std::string eol(platform_.TextLineEnd());
+  EXPECT_FALSE(tree_.Exists("System/bin/lumwick.ini"));
+  EXPECT_EQ(tree_.Read("config/lumwick/lumwick.ini"), "[dir]" + eol + "bm98dir=/games/bm98" + eol);
+  // The same program where the system keeps none of its own: beside it.
+  SettingsFile beside(platform, SettingsPath(platform, {}));
+  beside.WriteString(kGameDirSection, kGameDirKey, "/other");
+  EXPECT_EQ(tree_.Read("System/bin/lumwick.ini"), "[dir]" + eol + "bm98dir=/other" + eol);
 }
 
 TEST_F(SettingsTest, ReadsTheValueOrTheDefault) {

@@ -21,17 +21,34 @@ ProfileCodePage CodePageOf(const Platform& platform) {
           [&platform](std::string_view utf8) { return platform.FromUtf8(utf8); }};
 }
 
+// Whether `path` lies below one of `folders`, each a whole folder's name ("/usr2/x" is not
+// below "/usr").
+bool InAnyFolder(std::string_view path, std::span<const std::string_view> folders) {
+  for (std::string_view folder : folders) {
+    if (path.size() > folder.size() && path.starts_with(folder) &&
+        (path[folder.size()] == '/' || path[folder.size()] == '\\')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-std::string SettingsPath(const Platform& platform) {
-  std::string path = platform.Lowercase(platform.ExecutablePath());
+std::string SettingsPath(const Platform& platform,
+                         std::span<const std::string_view> system_folders) {
+  const std::string executable = platform.ExecutablePath();
+  std::string path = platform.Lowercase(executable);
   // "/" separates the folders of the executable's path as "\" does on Windows: a dot in a
   // folder's name is no extension. ("/" is never the second byte of a double-byte character.)
   std::size_t name_start = path.rfind('/') + 1;  // 0 when there is none
   std::string name =
       ReplaceExtension(platform.code_page(), std::string_view(path).substr(name_start), ".ini");
-  std::string folder = platform.UserSettingsFolder();
-  if (!folder.empty()) return folder + platform.PathSeparator() + name;
+  if (InAnyFolder(executable, system_folders)) {
+    // Asked only here: the platform makes the folder when it is missing.
+    std::string folder = platform.UserSettingsFolder();
+    if (!folder.empty()) return folder + platform.PathSeparator() + name;
+  }
   return path.substr(0, name_start) + name;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The settings file beside the executable, which keeps the game directory from one start of
-// the program to the next.
+// The settings file, beside the executable or in the user's settings folder, which keeps the game
+// directory from one start of the program to the next.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,18 @@ class Platform;
 inline constexpr char kGameDirSection[] = "dir";
 inline constexpr char kGameDirKey[] = "bm98dir";
 
+// The folders where a system keeps the programs installed for all its users (by a package
+// or by an administrator): no user's settings belong there, whoever runs the program.
+inline constexpr std::string_view kSystemProgramFolders[] = {"/usr", "/bin",   "/sbin",
+                                                             "/lib", "/lib64", "/opt"};
+
 // The executable's full path, lowercased, with its extension replaced by ".ini" (or ".ini"
-// appended when its file name has none). Where the platform keeps settings in a folder of the
-// user's instead (the program lies where the user cannot write), that folder and the same
-// file name.
-std::string SettingsPath(const Platform& platform);
+// appended when its file name has none): the settings live beside the program, as on
+// Windows, wherever it was unpacked or built. A program inside one of `system_folders` (its
+// path as the system has it, before lowercasing) keeps the same file name in the user's
+// settings folder instead, where the platform has one.
+std::string SettingsPath(const Platform& platform,
+                         std::span<const std::string_view> system_folders = kSystemProgramFolders);
 
 // A profile file on a path. It keeps nothing but the path: every read and every write goes
 // to the file.

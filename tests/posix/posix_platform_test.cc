@@ -626,19 +626,21 @@ TEST_F(PosixPlatformTest, ExecutablePathIsTheRunningProgram) {
   EXPECT_EQ(path[0], '/');
 }
 
-TEST_F(PosixPlatformTest, SettingsMoveToTheUsersFolderOnlyWhenTheProgramsFolderIsNotWritable) {
-  // This test's program lies in a folder it may write: the settings stay beside it.
-  setenv("XDG_CONFIG_HOME", tree_.Path("unused").c_str(), 1);
-  EXPECT_EQ(platform_.UserSettingsFolder(), "");
-  EXPECT_FALSE(tree_.Exists("unused"));
-  unsetenv("XDG_CONFIG_HOME");
+// The real platform, run from an executable path of the test's choosing.
+class ExecutableAt : public ForwardingPlatform {
+ public:
+  ExecutableAt(Platform& inner, std::string path)
+      : ForwardingPlatform(inner), path_(std::move(path)) {}
+  std::string ExecutablePath() const override { return path_; }
 
-  // As a user who may not write there, as with a program installed in /usr/bin.
-  chmod(tree_.root().c_str(), 0755);
-  for (const char* folder : {"xdg", "home", "home2"}) {
-    tree_.MakeDir(folder);
-    chmod(tree_.Path(folder).c_str(), 0777);
-  }
+ private:
+  std::string path_;
+};
+
+TEST_F(PosixPlatformTest, AnInstalledProgramKeepsItsSettingsInTheUsersConfigurationFolder) {
+  // Whoever runs it, root too: nothing is ever written into the program's system folder.
+  tree_.MakeDir("home");
+  tree_.MakeDir("home2");
   const struct {
     const char* xdg_config_home;  // null: not set
     const char* home;
@@ -649,6 +651,7 @@ TEST_F(PosixPlatformTest, SettingsMoveToTheUsersFolderOnlyWhenTheProgramsFolderI
       {"relative/config", "home2", tree_.Path("home2/.config/lumwick")},  // ignored, as XDG says
   };
   for (const auto& c : cases) {
+    // In a child, so that the environment of the other tests stays as it was.
     int results[2];
     ASSERT_EQ(pipe(results), 0);
     pid_t child = fork();
@@ -663,18 +666,18 @@ TEST_F(PosixPlatformTest, SettingsMoveToTheUsersFolderOnlyWhenTheProgramsFolderI
         setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
       }
       setenv("HOME", tree_.Path(c.home).c_str(), 1);
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
-      if (access(".", W_OK) == 0 && getuid() == 0) _exit(77);
-      PosixPlatform platform(65001, "");
-      std::string folder = platform.UserSettingsFolder();
-      // The window's whole save, as that user.
-      std::string report = folder + "\n";
-      try {
-        SettingsFile(platform, SettingsPath(platform))
-            .WriteString(kGameDirSection, kGameDirKey, "/g");
-        report += "saved";
-      } catch (const RunError& error) {
-        report += error.what();
+      PosixPlatform system(65001, "");
+      ExecutableAt platform(system, "/usr/bin/Lumwick");
+      std::string report = SettingsPath(platform) + "\n";
+      // The window's whole save, where it would go; never into /usr/bin.
+      if (report.starts_with(tree_.root())) {
+        try {
+          SettingsFile(platform, SettingsPath(platform))
+              .WriteString(kGameDirSection, kGameDirKey, "/g");
+          report += "saved";
+        } catch (const RunError& error) {
+          report += error.what();
+        }
       }
       ssize_t written = write(results[1], report.data(), report.size());
       _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
@@ -687,15 +690,30 @@ TEST_F(PosixPlatformTest, SettingsMoveToTheUsersFolderOnlyWhenTheProgramsFolderI
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user here";
-    EXPECT_EQ(report, c.folder + "\nsaved") << c.folder;
+    EXPECT_EQ(report, c.folder + "/lumwick.ini\nsaved") << c.folder;
+    // Made private, as a configuration folder is.
     struct stat st;
     ASSERT_EQ(stat(c.folder.c_str(), &st), 0) << c.folder;
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(st.st_uid, 65534u);
   }
-  EXPECT_NE(tree_.Read("xdg/lumwick/" + ProgramName() + ".ini").find("bm98dir=/g"),
-            std::string::npos);
+  EXPECT_EQ(tree_.Read("xdg/lumwick/lumwick.ini"), "[dir]\nbm98dir=/g\n");
+}
+
+TEST_F(PosixPlatformTest, AProgramOutsideTheSystemFoldersLeavesTheConfigurationFolderAlone) {
+  // This test's own program lies in a build tree: its settings stay beside it, and the user's
+  // configuration folder is not even made.
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("XDG_CONFIG_HOME", tree_.Path("config").c_str(), 1);
+  const std::string path = SettingsPath(platform_, {});
+  if (saved != nullptr) {
+    setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  const std::string executable = platform_.ExecutablePath();
+  EXPECT_EQ(path, executable.substr(0, executable.rfind('/') + 1) + ProgramName() + ".ini");
+  EXPECT_FALSE(tree_.Exists("config"));
 }
 
 }  // namespace

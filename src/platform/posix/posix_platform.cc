@@ -176,11 +176,6 @@ std::string PosixPlatform::ExecutablePath() const {
 }
 
 std::string PosixPlatform::UserSettingsFolder() const {
-  std::string program = ExecutableOnDisk();
-  std::size_t slash = program.rfind('/');
-  if (slash == std::string::npos) return {};
-  const std::string program_folder = slash == 0 ? "/" : program.substr(0, slash);
-  if (access(program_folder.c_str(), W_OK) == 0) return {};
   std::string config = ConfigHome();
   if (config.empty()) return {};
   std::string folder = config + "/lumwick";
