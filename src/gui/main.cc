@@ -1,12 +1,42 @@
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "gui/desktop.h"
 #include "gui/qt_main_window.h"
 #include "platform/system.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "usage: lumwick\n"
+    "       lumwick --help | --version\n"
+    "\n"
+    "Opens Lumwick's window, which hides BM98 charts by renaming them from .bms to .$$$\n"
+    "according to the game's clear.dat and two levels. The same run from a terminal:\n"
+    "lumwick-cli --help. More in the manual page: man lumwick.\n"
+    "\n"
+    "  -h, --help  show this help\n"
+    "  --version   show the version\n";
+
+// The text that --help or --version asks for, or null to open the window. Looked for before
+// Qt starts, which needs a display and would open a window.
+const char* TextAskedFor(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return kHelp;
+    if (std::strcmp(argv[i], "--version") == 0) return "lumwick " LUMWICK_VERSION "\n";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const char* text = TextAskedFor(argc, argv)) {
+    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   // The layout is in pixels and stays so whatever the screen's density, unless the user
   // asks Qt for scaling.
   if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING") &&
