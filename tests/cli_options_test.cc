@@ -16,6 +16,7 @@
 #include "cli/cli.h"
 #include "cli/progress.h"
 #include "platform/platform.h"
+#include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
 
@@ -532,6 +533,61 @@ TEST(CliCodePageTest, ATsvListInCodePage932EscapesCharactersNotBytes) {
   std::ranges::sort(paths);
   std::ranges::sort(expected_paths);
   EXPECT_EQ(paths, expected_paths);
+}
+
+// Names code page 932 cannot hold (accented letters, which it shows as "?") are listed, and
+// named in messages, as they are on disk: folders and charts, in both list formats, in a
+// refused rename and in the path of an error met after a restore.
+TEST(CliCodePageTest, NamesTheCodePageCannotHoldAreShownAsTheyAreOnDisk) {
+  TempTree tree;
+  for (const std::string g : {"g", "h"}) tree.Write(g + "/clear.dat", "");
+  tree.Write("g/é.bms", Chart("#PLAYLEVEL 7"));
+  tree.MakeDir("g/é.$$$");  // holds the name the chart's disable wants
+  tree.Write("g/dür/表.bms", Chart("#PLAYLEVEL 7"));
+  tree.Write("h/dür/ü.$$$", Chart("#PLAYLEVEL 7"));
+  Platform& cp932 = testing::SystemPlatformIn(932);
+  const std::vector<std::string> levels = {"--easy", "7", "--hard", "7"};
+
+  auto args = [&](std::vector<std::string> extra, const std::string& g) {
+    extra.insert(extra.end(), levels.begin(), levels.end());
+    extra.push_back(tree.Path(g));
+    return extra;
+  };
+  Outcome json_run = RunIn(cp932, args({"--dry-run", "--list=json", "--no-report"}, "g"));
+  ASSERT_EQ(json_run.code, 0) << json_run.err;
+  std::map<std::string, json> charts;
+  std::istringstream records(json_run.out);
+  for (std::string line; std::getline(records, line);) {
+    json record = json::parse(line, nullptr, false);  // a lone surrogate does not parse
+    EXPECT_FALSE(record.is_discarded()) << line;
+    if (!record.is_discarded()) charts[record["path"].get<std::string>()] = record;
+  }
+  EXPECT_EQ(charts.count("é.bms"), 1u) << json_run.out;
+  EXPECT_EQ(charts.count("dür/表.bms"), 1u) << json_run.out;
+  EXPECT_EQ(charts["é.bms"]["refused"], kReasonNameTakenLetterCaseAside);
+  const std::string refusal = "cannot rename " + tree.Path("g/é.bms") + " to " +
+                              tree.Path("g/é.$$$") + ": " + kReasonNameTakenLetterCaseAside;
+  EXPECT_NE(json_run.err.find("a run would not rename " + tree.Path("g/é.bms") + " to " +
+                              tree.Path("g/é.$$$")),
+            std::string::npos)
+      << json_run.err;
+
+  // The real run: the TSV field holds the bytes on disk, the message the real names.
+  Outcome tsv_run = RunIn(cp932, args({"--list=tsv", "--no-report"}, "g"));
+  ASSERT_EQ(tsv_run.code, 0) << tsv_run.err;
+  EXPECT_NE(tsv_run.out.find("chart\té.bms\t7\t"), std::string::npos) << tsv_run.out;
+  EXPECT_NE(tsv_run.out.find("chart\tdür/"), std::string::npos) << tsv_run.out;
+  EXPECT_NE(tsv_run.err.find(refusal), std::string::npos) << tsv_run.err;
+  EXPECT_TRUE(tree.Exists("g/dür/表.$$$"));
+
+  // A chart restored from ".$$$" and then unreadable: its path as it is on disk now.
+  testing::Faults faults;
+  faults.open_error = [](const DirEntry& entry) { return entry.real_name == "ü.bms" ? 5 : 0; };
+  testing::FaultPlatform failing(cp932, faults);
+  Outcome error_run = RunIn(failing, args({}, "h"));
+  EXPECT_EQ(error_run.code, kExitRunFailed);
+  EXPECT_NE(error_run.err.find("\n" + tree.Path("h/dür/ü.bms") + "\n"), std::string::npos)
+      << error_run.err;
 }
 
 }  // namespace

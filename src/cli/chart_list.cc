@@ -23,15 +23,20 @@ Shown Show(const Platform& platform, std::string_view text) {
   return {{}, false};
 }
 
-// Calls `part` with each "/"-separated name of a relative path and `true`, and with each
-// separator and `false`.
-template <typename PartFn>
-void ForEachName(std::string_view path, PartFn&& part) {
-  for (;;) {
+// Calls `part` with each "/"-separated name of a chart's relative path, and `real` with the
+// name on disk of each that the code page cannot hold; `separator` between them.
+template <typename PartFn, typename RealFn, typename SeparatorFn>
+void ForEachName(const ChartEvent& event, PartFn&& part, RealFn&& real, SeparatorFn&& separator) {
+  std::string_view path = event.relative_path;
+  for (std::size_t index = 0;; ++index) {
     std::size_t slash = path.find('/');
-    part(path.substr(0, slash), true);
+    if (index < event.real_names.size() && !event.real_names[index].empty()) {
+      real(event.real_names[index]);
+    } else {
+      part(path.substr(0, slash));
+    }
     if (slash == std::string_view::npos) return;
-    part(path.substr(slash, 1), false);
+    separator();
     path.remove_prefix(slash + 1);
   }
 }
@@ -52,9 +57,10 @@ class TsvList : public ChartList {
   void Chart(const ChartEvent& event) override {
     out_ << "chart\t";
     // Name by name, so that one name that does not convert keeps the others readable.
-    ForEachName(event.relative_path, [&](std::string_view name, bool is_name) {
-      WriteField(is_name ? Terminal(name) : std::string(name));
-    });
+    ForEachName(
+        event, [&](std::string_view name) { WriteField(Terminal(name)); },
+        [&](std::string_view real) { WriteField(PeopleTextForTerminal(platform_, real)); },
+        [&] { out_ << '/'; });
     out_ << '\t';
     if (event.level && event.level_line) out_ << *event.level;
     out_ << '\t';
@@ -165,7 +171,9 @@ class JsonList : public ChartList {
 
   void Chart(const ChartEvent& event) override {
     std::string path;
-    ForEachName(event.relative_path, [&](std::string_view name, bool) { AppendText(name, &path); });
+    ForEachName(
+        event, [&](std::string_view name) { AppendText(name, &path); },
+        [&](std::string_view real) { AppendEscapedBytes(real, &path); }, [&] { path += '/'; });
     nlohmann::ordered_json rest;
     rest["level"] = event.level && event.level_line ? nlohmann::json(*event.level) : nullptr;
     rest["cleared"] = LevelCounts(event) ? nlohmann::json(event.cleared) : nullptr;
@@ -215,6 +223,11 @@ class JsonList : public ChartList {
 std::string TextForTerminal(const Platform& platform, std::string_view text) {
   Shown shown = Show(platform, text);
   return shown.converted ? Utf8ToTerminal(shown.utf8) : std::string(text);
+}
+
+std::string PeopleTextForTerminal(const Platform& platform, std::string_view text) {
+  if (platform.ToUtf8(platform.FromUtf8(text)) == text) return Utf8ToTerminal(text);
+  return std::string(text);
 }
 
 std::string_view RuleName(const ChartEvent& event) {

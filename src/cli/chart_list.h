@@ -34,6 +34,11 @@ std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& plat
 // loss, else its bytes as they stand, so that nothing is silently replaced.
 std::string TextForTerminal(const Platform& platform, std::string_view text);
 
+// A text for people (UTF-8, with the bytes of names that are text in no code page as they
+// stand: see RefusedRename) in the terminal's encoding where the code page holds it, else
+// its bytes as they stand.
+std::string PeopleTextForTerminal(const Platform& platform, std::string_view text);
+
 // How a decision ended, as the list names it.
 std::string_view RuleName(const ChartEvent& event);
 

@@ -63,7 +63,8 @@ class CliFrontEnd : public RunFrontEnd {
     if (event.refused) {
       if (progress_) progress_->Erase();
       err_ << "lumwick-cli: " << (options_.dry_run ? "a run would not rename " : "cannot rename ")
-           << ToTerminal(event.refused->from) << " to " << ToTerminal(event.refused->to) << ": "
+           << PeopleTextForTerminal(platform_, event.refused->from) << " to "
+           << PeopleTextForTerminal(platform_, event.refused->to) << ": "
            << Utf8ToTerminal(event.refused->reason) << '\n';
     }
     if (progress_) progress_->ChartSeen();
@@ -227,7 +228,7 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
       // The error box's text, then which file it was about: a run over thousands of charts
       // must say which one.
       err << front_end.ToTerminal(ErrorBoxText(platform.code_page(), result.message)) << '\n';
-      if (!result.path.empty()) err << front_end.ToTerminal(result.path) << '\n';
+      if (!result.path.empty()) err << PeopleTextForTerminal(platform, result.path) << '\n';
       break;
     case RunResult::Kind::kAborted:
       break;

@@ -52,6 +52,10 @@ struct DirEntry {
   EntryKind kind = EntryKind::kOther;
   std::string key;
   int flags = 0;
+  // The name on disk where `name` cannot hold it (the code page lacks some of its
+  // characters), for people to read: on POSIX the bytes on disk, on Windows UTF-8. Empty
+  // where `name` is the name.
+  std::string real_name;
 };
 
 struct ReadResult {
@@ -101,6 +105,9 @@ struct NameHolders {
   // found from the names on disk, since two names the code page cannot hold may look alike
   // in it ("?.bms") and still be two names.
   std::string target_fold;
+  // The name the entry would get, for people (as DirEntry::real_name), where the code page
+  // cannot hold it; empty where it can.
+  std::string real_target;
 };
 
 class Directory;

@@ -35,7 +35,7 @@ struct RunResult {
   };
   Kind kind = Kind::kDone;
   std::string message;  // code page bytes
-  std::string path;     // the real path of the file an error is about, or empty
+  std::string path;     // the real path of the file an error is about (for people), or empty
   int code = 0;         // the system's error code of a failed file step, or 0
   // The clear record's lines that named no chart of the tree (code page bytes, in the
   // record's order, each once), when they were asked for and the walk went through.

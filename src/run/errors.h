@@ -14,8 +14,8 @@ class RunError : public std::runtime_error {
   explicit RunError(const std::string& message) : std::runtime_error(message) {}
   std::string message() const { return what(); }
 
-  // The real path of the file the error is about, when it is about one (code page bytes);
-  // shown beside the message where there is room for it.
+  // The real path of the file the error is about, when it is about one, for people (as
+  // RefusedRename's paths); shown beside the message where there is room for it.
   const std::string& path() const { return path_; }
   void set_path(std::string path) { path_ = std::move(path); }
 

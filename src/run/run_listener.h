@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,9 @@
 
 namespace lumwick {
 
-// A rename the file system refused. Paths are the entry's real ones (its listed names),
-// code page bytes, with the platform's separator.
+// A rename the file system refused. Paths are the entry's real ones (its listed names), with
+// the platform's separator, for people: UTF-8, each name by its name on disk where the code
+// page cannot hold it, and bytes that are text in neither as they stand.
 struct RefusedRename {
   std::string from;
   std::string to;
@@ -23,6 +25,9 @@ struct RefusedRename {
 struct ChartEvent {
   // Below the game directory, the listed names with "/" between them (code page bytes).
   std::string_view relative_path;
+  // For each name of `relative_path`, its name on disk where the code page cannot hold it,
+  // for people (see DirEntry::real_name); empty where the listed name is the name.
+  std::span<const std::string> real_names;
   // The path the run looks up in the clear list: the game directory and the lowercased
   // names, with "\" between them.
   std::string_view working_path;

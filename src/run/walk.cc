@@ -14,6 +14,7 @@
 #include "run/read_ahead.h"
 #include "run/run_listener.h"
 #include "run/run_record.h"
+#include "run/text_for_people.h"
 
 namespace lumwick {
 
@@ -74,6 +75,7 @@ class Walk {
     // its path once rather than once per level.
     path_.resize(frame.path_size);
     relative_.resize(frame.relative_size);
+    real_names_.resize(stack_.size() - 1);
     if (frame.handled.count(entry.key) != 0) return;
     std::string name = platform_.Lowercase(entry.name);
     if (name == "." || name == "..") return;
@@ -92,6 +94,7 @@ class Walk {
       path_ += name;
       if (!relative_.empty()) relative_ += '/';
       relative_ += entry.name;
+      real_names_.push_back(entry.real_name);
       stack_.push_back(Frame{std::move(sub.directory), path_.size(), relative_.size(), {}});
       read_ahead_->DirectoryEntered();
       if (listener_) listener_->DirectoryEntered();
@@ -106,7 +109,9 @@ class Walk {
     event.disabled_after = was_disabled;
     if (!relative_.empty()) relative_ += '/';
     relative_ += entry.name;  // the chart's name as listed, before any rename
+    real_names_.push_back(entry.real_name);
     event.relative_path = relative_;
+    event.real_names = real_names_;
     path_ += '\\';
     if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
@@ -185,26 +190,40 @@ class Walk {
       if (handled_already) *handled_already = !fresh;
       return std::nullopt;
     }
-    std::string from = RealPath(relative_);
-    std::string to = RealPath(std::string_view(relative_).substr(0, frame.relative_size));
-    if (frame.relative_size != 0) to += platform_.PathSeparator();
-    to += new_name;
+    const std::string_view directory = std::string_view(relative_).substr(0, frame.relative_size);
+    std::string from = PathForPeople(relative_);
+    std::string to = PathForPeople(directory);
+    to += platform_.PathSeparator();
+    // A name the code page cannot hold is shown as it would be on disk.
+    std::string real_target;
+    if (!entry.real_name.empty())
+      real_target = frame.directory->HoldersOf(entry, new_name).real_target;
+    to += real_target.empty() ? TextForPeople(platform_, new_name) : real_target;
     return RefusedRename{std::move(from), std::move(to), std::move(result.reason)};
   }
 
   // The real path of an entry of the frame's directory, by the name it has on disk now.
   std::string PathOnDisk(const Frame& frame, const DirEntry& entry) const {
-    std::string relative = relative_.substr(0, frame.relative_size);
-    if (!relative.empty()) relative += '/';
-    return RealPath(relative + entry.name);
+    std::string path = PathForPeople(std::string_view(relative_).substr(0, frame.relative_size));
+    path += platform_.PathSeparator();
+    path += entry.real_name.empty() ? TextForPeople(platform_, entry.name) : entry.real_name;
+    return path;
   }
 
-  // The game directory joined with a relative path, with the system's own separator.
-  std::string RealPath(std::string_view relative) const {
-    const char separator = platform_.PathSeparator();
-    std::string path = top_;
-    path += separator;
-    for (char c : relative) path += c == '/' ? separator : c;
+  // The game directory joined with the names of a prefix of the walk's relative path, with
+  // the system's own separator, for people: each name by its name on disk where the code
+  // page cannot hold it.
+  std::string PathForPeople(std::string_view relative) const {
+    std::string path = TextForPeople(platform_, top_);
+    std::size_t index = 0;
+    while (!relative.empty()) {
+      std::size_t slash = relative.find('/');
+      std::string_view name = relative.substr(0, slash);
+      const std::string& real_name = real_names_[index++];
+      path += platform_.PathSeparator();
+      path += real_name.empty() ? TextForPeople(platform_, name) : real_name;
+      relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
+    }
     return path;
   }
 
@@ -221,6 +240,8 @@ class Walk {
   std::vector<Frame> stack_;
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
   std::string relative_;  // its listed names below the game directory ("/")
+  // The names on disk of relative_'s names where the code page cannot hold them, else empty.
+  std::vector<std::string> real_names_;
 };
 
 }  // namespace

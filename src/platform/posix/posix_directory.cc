@@ -183,8 +183,8 @@ bool PosixDirectory::Next(DirEntry* entry) {
   if (listed_ >= block_.size() && !Fill()) return false;
   const auto* d = reinterpret_cast<const dirent64*>(block_.data() + listed_);
   listed_ += d->d_reclen;
-  entry->key = d->d_name;
-  entry->flags = static_cast<int>(text_.DiskNameToText(entry->key, &entry->name));
+  entry->flags = 0;
+  Name(entry, d->d_name);
   switch (d->d_type) {
     case DT_DIR:
       entry->kind = EntryKind::kDirectory;
@@ -333,13 +333,22 @@ std::string PosixDirectory::SecondNameFoldedAs(const std::string& key, const std
   return found;
 }
 
+void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
+  entry->key = disk_name;
+  NameForm form = text_.DiskNameToText(disk_name, &entry->name);
+  entry->flags = static_cast<int>(form) | (entry->flags & kEntryIsLink);
+  if (form == NameForm::kLossy) {
+    entry->real_name = disk_name;
+  } else {
+    entry->real_name.clear();
+  }
+}
+
 RenameResult PosixDirectory::FinishRename(DirEntry* entry, const std::string& second_name) {
   if (unlinkat(fd_, entry->key.c_str(), 0) != 0) return {false, std::strerror(errno)};
   auto old = folded_names_.find(text_.FoldDiskName(entry->key));
   if (old != folded_names_.end() && old->second > 0) --old->second;
-  entry->key = second_name;
-  entry->flags = static_cast<int>(text_.DiskNameToText(second_name, &entry->name)) |
-                 (entry->flags & kEntryIsLink);
+  Name(entry, second_name);
   return {true, {}};
 }
 
@@ -367,9 +376,7 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   auto old = folded_names_.find(text_.FoldDiskName(entry->key));
   if (old != folded_names_.end() && old->second > 0) --old->second;
   ++folded_names_[folded_target];
-  entry->key = target;
-  entry->flags =
-      static_cast<int>(text_.DiskNameToText(target, &entry->name)) | (entry->flags & kEntryIsLink);
+  Name(entry, target);
   return {true, {}};
 }
 
@@ -383,6 +390,10 @@ NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& 
   }
   NameHolders holders;
   holders.target = DiskTarget(entry, new_name);
+  std::string target_text;
+  if (text_.DiskNameToText(holders.target, &target_text) == NameForm::kLossy) {
+    holders.real_target = holders.target;
+  }
   const std::u16string fold = text_.FoldDiskName(holders.target);
   holders.target_fold.assign(reinterpret_cast<const char*>(fold.data()),
                              fold.size() * sizeof(char16_t));

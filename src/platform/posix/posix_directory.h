@@ -104,6 +104,8 @@ class PosixDirectory : public Directory {
   // Finishes a rename cut off between its link and its unlink: removes the entry's name,
   // leaving the file under `second_name`.
   RenameResult FinishRename(DirEntry* entry, const std::string& second_name);
+  // Gives the entry the name `disk_name` (its key) and what the run sees of it.
+  void Name(DirEntry* entry, const std::string& disk_name) const;
 
   const IcuText& text_;
   int fd_;

@@ -291,8 +291,8 @@ class Win32Directory : public Directory {
     }
     have_pending_ = false;
     std::wstring_view name = pending_.cFileName;
-    entry->key = KeyOf(name);
-    entry->flags = text_.Encode(name, &entry->name) ? 0 : kLossyName;
+    entry->flags = 0;
+    Name(entry, name);
     entry->kind = KindOf(pending_, name);
     if ((pending_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
       entry->flags |= kEntryIsLink;
@@ -359,9 +359,7 @@ class Win32Directory : public Directory {
     } else if (error != 0) {
       return {false, ErrorWords(error)};
     }
-    entry->key = KeyOf(target);
-    entry->flags =
-        (text_.Encode(target, &entry->name) ? 0 : kLossyName) | (entry->flags & kEntryIsLink);
+    Name(entry, target);
     return {true, {}};
   }
 
@@ -384,6 +382,7 @@ class Win32Directory : public Directory {
     std::wstring target = TargetOf(entry, new_name);
     holders.target = KeyOf(target);
     holders.target_fold = KeyOf(FoldOf(target));
+    if ((entry.flags & kLossyName) != 0) holders.real_target = WideToUtf8(target);
     std::optional<Handle> entry_id;  // opened at the first holder
     for (const std::wstring& name : *names_) {
       if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), target.data(),
@@ -444,6 +443,14 @@ class Win32Directory : public Directory {
     FindClose(find);
     std::wstring name = data.cFileName;
     return IsSecondNameOf(entry, entry_name, path_, name) ? name : std::wstring();
+  }
+
+  // Gives the entry the name `name` (its key) and what the run sees of it.
+  void Name(DirEntry* entry, std::wstring_view name) const {
+    entry->key = KeyOf(name);
+    const bool lossy = !text_.Encode(name, &entry->name);
+    entry->flags = (lossy ? kLossyName : 0) | (entry->flags & kEntryIsLink);
+    entry->real_name = lossy ? WideToUtf8(name) : std::string();
   }
 
   // The name a rename to `new_name` gives the entry: the new name itself, or for a name the

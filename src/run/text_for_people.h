@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumwick {
+
+class Platform;
+
+// A text of the run (code page bytes) for people: UTF-8 where it converts without loss,
+// else its bytes as they stand, so that nothing is silently replaced.
+std::string TextForPeople(const Platform& platform, std::string_view text);
+
+}  // namespace lumwick
