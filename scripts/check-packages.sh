@@ -1,27 +1,65 @@
 #!/usr/bin/env bash
-# Checks what scripts/package.sh built: the zip holds exactly the two programs and the
-# read-me in one folder, the programs import only Windows' own DLLs; the .deb unpacks into a
-# temporary root with both programs, the desktop entry and the icon, declares its
-# dependencies, and its lumwick-cli runs from there.
+# Checks what scripts/package.sh built (in build/packages, or the folder given):
+# - the zip holds exactly the two programs, the two guides (English and Japanese), the
+#   licence and the notices in one folder; the guides are UTF-8 with a byte order mark and
+#   CR LF line ends, the licence texts CR LF; the programs import only Windows' own DLLs;
+# - the .deb is lintian-clean (no error, no warning), its AppStream metadata and desktop
+#   entry pass their validators, its manual pages render without a warning, its versions
+#   agree, its lumwick-cli is small and links the system's ICU, both programs run from it,
+#   and its bash completion completes.
+# usage: check-packages.sh [PACKAGES_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8
+packages=${1:-build/packages}
 version=$(sed -n 's/^project(Lumwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-zip="build/packages/Lumwick-$version-win64.zip"
-deb="build/packages/lumwick_${version}_amd64.deb"
+zip="$packages/Lumwick-$version-win64.zip"
+deb="$packages/lumwick_${version}_amd64.deb"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-folder="Lumwick-$version-win64"
-listed=$(zipinfo -1 "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' "$folder/Lumwick.exe" "$folder/README-Windows.txt" \
-  "$folder/lumwick-cli.exe" | sort)
-[[ "$listed" == "$expected" ]] || fail "the zip holds: $listed"
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The zip.
+folder="Lumwick-$version-win64"
+guides=("README-Windows.txt" "はじめにお読みください.txt")
+licences=("LICENSE.txt" "THIRD-PARTY-NOTICES.txt")
+listed=$(zipinfo -1 "$zip" | grep -v '/$' | sort)
+expected=$(printf "$folder/%s\n" Lumwick.exe lumwick-cli.exe "${guides[@]}" "${licences[@]}" |
+  sort)
+[[ "$listed" == "$expected" ]] || fail "the zip holds: $listed"
+# The Japanese name must reach Windows as UTF-8, flagged so (general purpose bit 11).
+python3 -c 'import sys, zipfile
+sys.exit(not zipfile.ZipFile(sys.argv[1]).getinfo(sys.argv[2]).flag_bits & 0x800)' \
+  "$zip" "$folder/${guides[1]}" || fail "the zip does not mark ${guides[1]}'s name as UTF-8"
 unzip -q "$zip" -d "$work/zip"
+
+# CR LF everywhere: no LF without its CR, no CR alone.
+crlf_only() {
+  local lines crlf
+  lines=$(tr -cd '\n' <"$1" | wc -c)
+  crlf=$(grep -c $'\r$' "$1" || true)
+  [[ $lines -gt 0 && $lines -eq $crlf ]] && [[ $(tr -cd '\r' <"$1" | wc -c) -eq $lines ]]
+}
+for guide in "${guides[@]}"; do
+  file="$work/zip/$folder/$guide"
+  [[ $(head -c3 "$file" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "$guide has no BOM"
+  iconv -f UTF-8 -t UTF-8 "$file" >/dev/null 2>&1 || fail "$guide is not UTF-8"
+  crlf_only "$file" || fail "$guide does not end every line with CR LF"
+  # Both guides say the same things: the same five numbered parts.
+  parts=$(grep -c $'^[1-5]\\. ' "$file" || true)
+  [[ $parts -eq 5 ]] || fail "$guide has $parts of the five parts"
+done
+grep -q 'はじめにお読みください' "$work/zip/$folder/${guides[0]}" ||
+  fail "the English guide does not point to the Japanese one"
+for licence in "${licences[@]}"; do
+  file="$work/zip/$folder/$licence"
+  LC_ALL=C grep -q $'[^ -~\r\t]' "$file" && fail "$licence is not plain ASCII"
+  crlf_only "$file" || fail "$licence does not end every line with CR LF"
+done
 for program in Lumwick.exe lumwick-cli.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$work/zip/$folder/$program" |
     sed -n 's/^\tDLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
@@ -34,15 +72,61 @@ for program in Lumwick.exe lumwick-cli.exe; do
   echo "$program imports: $dlls"
 done
 
+# The .deb, as Debian's own tools see it. Overrides, where one is ever needed, go in the
+# package with a comment that says why.
+status=0
+said=$(lintian --fail-on error,warning --display-info "$deb" 2>&1) || status=$?
+[[ -z $said ]] || grep -v '^running with root' <<<"$said" || true
+[[ $status -eq 0 ]] || fail "lintian finds errors or warnings"
+
 dpkg-deb -x "$deb" "$work/root"
+root="$work/root"
+doc=usr/share/doc/lumwick
+metainfo=usr/share/metainfo/io.github.lumwick.lumwick.metainfo.xml
 for file in usr/bin/lumwick usr/bin/lumwick-cli usr/share/applications/lumwick.desktop \
-  usr/share/icons/hicolor/32x32/apps/lumwick.png; do
-  [[ -f "$work/root/$file" ]] || fail "the .deb lacks $file"
+  usr/share/icons/hicolor/32x32/apps/lumwick.png "$metainfo" \
+  usr/share/man/man1/lumwick.1.gz usr/share/man/man1/lumwick-cli.1.gz \
+  usr/share/bash-completion/completions/lumwick-cli \
+  $doc/copyright $doc/changelog.gz $doc/README.md.gz $doc/THIRD-PARTY-NOTICES.txt; do
+  [[ -f "$root/$file" ]] || fail "the .deb lacks $file"
 done
+appstreamcli validate --no-net "$root/$metainfo" || fail "appstreamcli validate"
+desktop-file-validate "$root/usr/share/applications/lumwick.desktop" ||
+  fail "desktop-file-validate"
+for page in lumwick lumwick-cli; do
+  source="$root/usr/share/man/man1/$page.1.gz"
+  warnings=$(zcat "$source" | groff -ww -man -z -Tutf8 2>&1)
+  warnings+=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$source" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "$page(1): $warnings"
+  zcat "$source" | grep -q "^\.TH .*\"Lumwick $version\"" || fail "$page(1) names another version"
+done
+[[ $(zcat "$root/$doc/changelog.gz" | head -n1) == "lumwick ($version) "* ]] ||
+  fail "the changelog's last entry is not $version"
+grep -q "<release version=\"$version\"" "$root/$metainfo" || fail "the metainfo lacks $version"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libicu libqt6widgets6 libstdc++6; do
   grep -q "$library" <<<"$depends" || fail "the .deb does not depend on $library: $depends"
 done
-[[ $("$work/root/usr/bin/lumwick-cli" --version) == "lumwick-cli $version" ]] ||
-  fail "lumwick-cli --version from the .deb"
+cli="$root/usr/bin/lumwick-cli"
+size=$(stat -c %s "$cli")
+[[ $size -lt 1000000 ]] || fail "lumwick-cli is $size bytes"
+ldd "$cli" | grep -q 'libicuuc\.so' || fail "lumwick-cli does not link the system's ICU"
+[[ $("$cli" --version) == "lumwick-cli $version" ]] || fail "lumwick-cli --version from the .deb"
+[[ $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/lumwick" --version) == "lumwick $version" ]] ||
+  fail "lumwick --version from the .deb"
+
+# The completion, as bash calls it: the words so far, the one being completed last.
+complete_words() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _lumwick_cli
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/lumwick-cli" \
+    lumwick-cli "$@" | sort | tr '\n' ' '
+}
+mkdir -p "$work/games/BM98"
+[[ $(complete_words --list =) == "json tsv " ]] || fail "completion of --list="
+[[ $(complete_words --list=j) == "--list=json " ]] || fail "completion of --list=j"
+[[ $(complete_words --code-page 93) == "932 936 " ]] || fail "completion of --code-page"
+[[ $(complete_words --dry-r) == "--dry-run " ]] || fail "completion of an option"
+[[ $(complete_words --easy 5 "$work/games/B") == "$work/games/BM98 " ]] ||
+  fail "completion of the game directory"
 echo "packages: $(basename "$zip") and $(basename "$deb") are as they should be"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages for people to download into build/packages: Lumwick-VERSION-win64.zip
-# (Lumwick.exe, lumwick-cli.exe and a read-me) and the Linux lumwick_VERSION_amd64.deb.
+# (Lumwick.exe, lumwick-cli.exe, the guides in English and Japanese, the licence and the
+# notices) and the Linux lumwick_VERSION_amd64.deb. scripts/check-packages.sh checks them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

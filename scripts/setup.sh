@@ -13,8 +13,10 @@ packages=(
   # The Windows programs: cross-built with mingw-w64, tested under Wine (64-bit), GoogleTest
   # built from its sources, and a Japanese locale made at test time for code page 932.
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest locales
-  # Packages: the .deb's dependencies (dpkg-shlibdeps), and looking into the zip.
-  dpkg-dev unzip
+  # Packages: the .deb's dependencies (dpkg-shlibdeps), looking into the zip, and the checks
+  # Debian's tools make of the .deb: lintian, the AppStream and desktop entry validators, the
+  # manual pages rendered with warnings.
+  dpkg-dev unzip lintian appstream desktop-file-utils groff-base man-db
 )
 
 missing=()

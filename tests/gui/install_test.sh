@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that the programs, the desktop
-# entry and the icons land where desktops look for them.
+# entry, the AppStream metadata, the icons, the manual pages and the completion land where
+# desktops, man and bash look for them.
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
 prefix=$(mktemp -d)
@@ -8,6 +9,9 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 status=0
 for file in bin/lumwick bin/lumwick-cli share/applications/lumwick.desktop \
+  share/metainfo/io.github.lumwick.lumwick.metainfo.xml \
+  share/man/man1/lumwick.1.gz share/man/man1/lumwick-cli.1.gz \
+  share/bash-completion/completions/lumwick-cli \
   share/icons/hicolor/scalable/apps/lumwick.svg \
   share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/lumwick.png; do
   if [[ ! -s "$prefix/$file" ]]; then
