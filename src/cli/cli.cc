@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "cli/chart_list.h"
 #include "cli/cli_options.h"
 #include "cli/progress.h"
+#include "listing/chart_list.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 #include "run/disable_run.h"

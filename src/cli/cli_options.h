@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/chart_list.h"
+#include "listing/chart_list.h"
 
 namespace lumwick {
 

@@ -1,4 +1,4 @@
-#include "cli/chart_list.h"
+#include "listing/chart_list.h"
 
 #include <nlohmann/json.hpp>
 
