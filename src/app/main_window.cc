@@ -53,18 +53,25 @@ void MainWindow::ChooseGameDirectory() {
 void MainWindow::Run() {
   Guarded([this] {
     RunResult result = PerformDisableRun(platform_, *this);
-    switch (result.kind) {
-      case RunResult::Kind::kNotice:
-        view_.ShowMessage(application_title_, platform_.ToUtf8(result.message));
-        break;
-      case RunResult::Kind::kError:
-        ShowError(result.message);
-        break;
-      case RunResult::Kind::kDone:
-      case RunResult::Kind::kAborted:
-        break;
-    }
+    if (observer_) observer_->RunEnded(result);
+    ShowRunOutcome(result);
   });
+}
+
+RunRequest MainWindow::Request() { return {GameDirectory(), EasyText(), HardText()}; }
+
+void MainWindow::ShowRunOutcome(const RunResult& result) {
+  switch (result.kind) {
+    case RunResult::Kind::kNotice:
+      view_.ShowMessage(application_title_, platform_.ToUtf8(result.message));
+      break;
+    case RunResult::Kind::kError:
+      ShowError(result.message);
+      break;
+    case RunResult::Kind::kDone:
+    case RunResult::Kind::kAborted:
+      break;
+  }
 }
 
 void MainWindow::WriteGameDirectory(SettingsFile& settings) {
@@ -80,7 +87,14 @@ std::string MainWindow::GameDirectory() { return platform_.FromUtf8(view_.GameDi
 std::string MainWindow::EasyText() { return platform_.FromUtf8(view_.EasyText()); }
 std::string MainWindow::HardText() { return platform_.FromUtf8(view_.HardText()); }
 bool MainWindow::ReportWanted() { return view_.ReportChecked(); }
-void MainWindow::RunStarted() { view_.SetBusy(true); }
+void MainWindow::RunStarted() {
+  view_.SetBusy(true);
+  if (observer_) observer_->RunStarted();
+}
+
+void MainWindow::ChartHandled(const ChartEvent& event) {
+  if (observer_) observer_->ChartHandled(event);
+}
 void MainWindow::RunFinished() { view_.SetBusy(false); }
 
 void MainWindow::PlaceReport(const std::string& report) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/run_listing.h"
 #include "run/disable_run.h"
 
 namespace lumwick {
@@ -39,6 +40,14 @@ class MainWindow : private RunFrontEnd {
   // The run button.
   void Run();
 
+  // Told what the run button's runs do, chart by chart; null for none.
+  void set_run_observer(RunObserver* observer) { observer_ = observer; }
+  // The boxes' directory and levels, as a run takes them.
+  RunRequest Request();
+  // How a run ended, shown as the run button shows it: a failed check in the message box,
+  // an error in the error box, nothing else.
+  void ShowRunOutcome(const RunResult& result);
+
  private:
   // RunFrontEnd.
   std::string GameDirectory() override;
@@ -48,6 +57,7 @@ class MainWindow : private RunFrontEnd {
   void RunStarted() override;
   void RunFinished() override;
   void PlaceReport(const std::string& report) override;
+  void ChartHandled(const ChartEvent& event) override;
 
   void Guarded(const std::function<void()>& handler);
   void ShowError(const std::string& message);
@@ -61,6 +71,7 @@ class MainWindow : private RunFrontEnd {
   // box still holds that text, so that a value the code page cannot show survives.
   std::optional<std::string> loaded_value_;
   std::string loaded_text_;
+  RunObserver* observer_ = nullptr;
 };
 
 }  // namespace lumwick

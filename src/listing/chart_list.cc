@@ -230,22 +230,42 @@ std::string PeopleTextForTerminal(const Platform& platform, std::string_view tex
   return std::string(text);
 }
 
-std::string_view RuleName(const ChartEvent& event) {
-  if (!event.level) return "not-read";
-  if (!event.level_line) return "no-level-line";
-  if (!LevelCounts(event)) return "level-out-of-range";
+ListedRule ListedRuleOf(const ChartEvent& event) {
+  if (!event.level) return ListedRule::kNotRead;
+  if (!event.level_line) return ListedRule::kNoLevelLine;
+  if (!LevelCounts(event)) return ListedRule::kLevelOutOfRange;
   switch (event.rule) {
     case DecisionRule::kClearedAtOrBelowEasy:
-      return "cleared-at-or-below-easy";
+      return ListedRule::kClearedAtOrBelowEasy;
     case DecisionRule::kUnclearedAtOrAboveHard:
-      return "uncleared-at-or-above-hard";
+      return ListedRule::kUnclearedAtOrAboveHard;
     case DecisionRule::kKept:
-      return "kept";
+      return ListedRule::kKept;
     case DecisionRule::kNoLevel:
       break;
   }
+  return ListedRule::kLevelOutOfRange;
+}
+
+std::string_view RuleName(ListedRule rule) {
+  switch (rule) {
+    case ListedRule::kNotRead:
+      return "not-read";
+    case ListedRule::kNoLevelLine:
+      return "no-level-line";
+    case ListedRule::kLevelOutOfRange:
+      return "level-out-of-range";
+    case ListedRule::kClearedAtOrBelowEasy:
+      return "cleared-at-or-below-easy";
+    case ListedRule::kUnclearedAtOrAboveHard:
+      return "uncleared-at-or-above-hard";
+    case ListedRule::kKept:
+      return "kept";
+  }
   return "level-out-of-range";
 }
+
+std::string_view RuleName(const ChartEvent& event) { return RuleName(ListedRuleOf(event)); }
 
 std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& platform,
                                          std::ostream& out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -39,7 +40,19 @@ std::string TextForTerminal(const Platform& platform, std::string_view text);
 // its bytes as they stand.
 std::string PeopleTextForTerminal(const Platform& platform, std::string_view text);
 
-// How a decision ended, as the list names it.
+// How a decision ended, as the list tells it.
+enum class ListedRule : uint8_t {
+  kNotRead,                 // its level was not read (its restore was refused)
+  kNoLevelLine,             // it has no level line
+  kLevelOutOfRange,         // its level lies outside 0 to 16
+  kClearedAtOrBelowEasy,    // disabled: cleared, at or below the easy level
+  kUnclearedAtOrAboveHard,  // disabled: not cleared, at or above the hard level
+  kKept,                    // left enabled
+};
+ListedRule ListedRuleOf(const ChartEvent& event);
+
+// A rule as the list names it ("kept", "not-read", ...).
+std::string_view RuleName(ListedRule rule);
 std::string_view RuleName(const ChartEvent& event);
 
 }  // namespace lumwick

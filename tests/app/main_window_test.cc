@@ -139,6 +139,33 @@ TEST_F(MainWindowTest, TheRunShowsItselfBusyAndPlacesTheReport) {
   EXPECT_EQ(view_.log, (std::vector<std::string>{"busy", "idle"}));
 }
 
+TEST_F(MainWindowTest, AnObserverIsToldTheRunButtonsRunsChartByChart) {
+  tree_.Write("g/clear.dat", "a.bms\r\n");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 3"));
+  tree_.Write("g/b.bms", Chart("#PLAYLEVEL 12"));
+  tree_.Write("g/c.bms", Chart("#PLAYLEVEL 5"));
+  MainWindow window(platform_, view_);
+  LastRunKeeper keeper(platform_);
+  window.set_run_observer(&keeper);
+  view_.dir = tree_.Path("g");
+  view_.easy = "3";
+  view_.hard = "12";
+  window.Run();
+  EXPECT_EQ(view_.log, (std::vector<std::string>{"busy", "idle", "clipboard"}));
+  std::shared_ptr<const RunListing> last = keeper.last();
+  ASSERT_NE(last, nullptr);
+  EXPECT_FALSE(last->cut_short());
+  ListingView changed(last);
+  ASSERT_EQ(changed.RowCount(), 2u);
+  changed.SortBy(static_cast<int>(ListColumn::kPath), false);
+  const std::size_t rows[] = {0, 1};
+  EXPECT_EQ(changed.PathsOf(rows, "\n"), "a.bms\nb.bms\n");
+  // A run whose checks fail walks nothing: the last run is still the one before.
+  view_.dir = tree_.Path("none");
+  window.Run();
+  EXPECT_EQ(keeper.last(), last);
+}
+
 TEST_F(MainWindowTest, NoticesAndErrorsGoToTheirBoxesUnderTheApplicationTitle) {
   tree_.Write("g/clear.dat", "");
   MainWindow window(platform_, view_);

@@ -1,0 +1,94 @@
+#pragma once
+
+// Every text of the list window and the main window's context menu, in UTF-8, in one table
+// that each toolkit's view reads (so that another language goes into one place).
+
+#include <string_view>
+
+#include "app/run_listing.h"
+#include "listing/chart_list.h"
+
+namespace lumwick::listing_texts {
+
+// The main window's context menu, in its order.
+inline constexpr const char kPreviewItem[] = "プレビュー...";
+inline constexpr const char kLastRunItem[] = "前回の実行結果...";
+inline constexpr const char kRestoreAllItem[] = "すべての譜面を元に戻す...";
+
+// The list window's caption, by what it shows.
+inline constexpr const char kPreviewTitle[] = "プレビュー";
+inline constexpr const char kRunTitle[] = "実行結果";
+inline constexpr const char kRestoreTitle[] = "すべての譜面を元に戻した結果";
+
+// The confirmation before everything is restored: before and after the count of the charts
+// that are disabled now.
+inline constexpr const char kRestoreConfirmBefore[] = "いま無効化されている譜面は ";
+inline constexpr const char kRestoreConfirmAfter[] = " 個です。すべて元に戻しますか？";
+
+// The work under way, and the count of charts seen so far after it.
+inline constexpr const char kWorkingPreview[] = "譜面を確認しています...";
+inline constexpr const char kWorkingRun[] = "譜面の名前を変えています...";
+inline constexpr const char kChartsSeenBefore[] = "確認した譜面: ";
+inline constexpr const char kChartsSeenAfter[] = " 個";
+inline constexpr const char kCancelButton[] = "キャンセル";
+// Above a list that a cancel or an error cut short.
+inline constexpr const char kCutShort[] = "途中で止まりました。ここまでに名前を変えた譜面です。";
+
+// The list window's controls.
+inline constexpr const char kFilterLabel[] = "表示:";
+inline constexpr const char kSearchLabel[] = "検索:";
+inline constexpr const char kSearchPlaceholder[] = "パスの一部";
+inline constexpr const char kExportButton[] = "書き出し...";
+inline constexpr const char kCopyButton[] = "パスをコピー";
+inline constexpr const char kRunButton[] = "この設定で実行";
+inline constexpr const char kCloseButton[] = "閉じる";
+inline constexpr const char kExportPrompt[] = "一覧の書き出し";
+inline constexpr const char kTsvFiles[] = "タブ区切りテキスト (*.tsv)";
+inline constexpr const char kJsonFiles[] = "JSON Lines (*.jsonl)";
+inline constexpr const char kCannotExport[] = "一覧を書き出せません: ";  // then the reason
+// The rows shown and all rows: "<shown> / <all> 行".
+inline constexpr const char kRowsSeparator[] = " / ";
+inline constexpr const char kRowsAfter[] = " 行";
+
+// The filters, in ListFilter's order.
+inline constexpr std::string_view kFilters[] = {
+    "変わる譜面",                         // kChanged
+    "実行後に無効",                       // kHiddenAfter
+    "実行後に有効",                       // kVisibleAfter
+    "読めない・レベルなし",               // kUnreadOrNoLevel
+    "すべての譜面",                       // kAll
+    "該当する譜面のない clear.dat の行",  // kUnmatched
+};
+inline std::string_view FilterName(ListFilter filter) { return kFilters[static_cast<int>(filter)]; }
+
+// The chart columns, in ListColumn's order, and the one column of the unmatched lines.
+inline constexpr std::string_view kColumns[] = {
+    "パス", "☆", "攻略済み", "実行前", "実行後", "判定", "名前を変えられなかった理由",
+};
+inline std::string_view ColumnName(ListColumn column) { return kColumns[static_cast<int>(column)]; }
+inline constexpr const char kUnmatchedColumn[] = "clear.dat の行";
+
+// The per-level table's columns.
+inline constexpr std::string_view kLevelColumns[] = {
+    "☆", "譜面", "攻略済み", "無効 (実行前)", "無効 (実行後)",
+};
+inline constexpr const char kTotalRow[] = "計";
+
+// Cell texts.
+inline constexpr const char kEnabled[] = "有効";
+inline constexpr const char kDisabled[] = "無効";
+inline constexpr const char kCleared[] = "済";
+inline constexpr const char kNotCleared[] = "未";
+
+// The rules, in ListedRule's order: the command line's "rule" words in the window's language.
+inline constexpr std::string_view kRules[] = {
+    "読めない",         // not-read
+    "レベル行なし",     // no-level-line
+    "レベルが範囲外",   // level-out-of-range
+    "攻略済み・☆以下",  // cleared-at-or-below-easy
+    "未攻略・☆以上",    // uncleared-at-or-above-hard
+    "そのまま",         // kept
+};
+inline std::string_view RuleWords(ListedRule rule) { return kRules[static_cast<int>(rule)]; }
+
+}  // namespace lumwick::listing_texts

@@ -1,0 +1,449 @@
+#include "app/run_listing.h"
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "app/listing_texts.h"
+#include "platform/platform.h"
+#include "platform/system.h"
+#include "run/errors.h"
+#include "run/text_for_people.h"
+
+namespace lumwick {
+
+namespace {
+
+enum RowFlag : uint8_t {
+  kLevelRead = 1,
+  kLevelLine = 2,
+  kInClearList = 4,
+  kWasDisabled = 8,
+  kDisabledAfter = 16,
+};
+
+bool LevelCounts(int32_t level) { return level >= 0 && level < kLevelCount; }
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string AsciiLowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = AsciiLower(c);
+  return lowered;
+}
+
+// Whether `text` holds `lowered` (ASCII letters lowercased), ASCII letters in either case.
+bool HoldsFolded(std::string_view text, std::string_view lowered) {
+  return std::search(text.begin(), text.end(), lowered.begin(), lowered.end(),
+                     [](char a, char b) { return AsciiLower(a) == b; }) != text.end();
+}
+
+// ASCII letters in either case first, then the bytes: "a" and "A" sit together.
+int CompareFolded(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+    auto y = static_cast<unsigned char>(AsciiLower(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int bytes = a.compare(b);
+  return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
+}
+
+DecisionRule DecisionOf(uint8_t rule) { return static_cast<DecisionRule>(rule); }
+
+}  // namespace
+
+// What few charts need besides their row.
+struct RunListing::Extra {
+  // The listed path and the names on disk, where the path for people is not the listed
+  // path's conversion.
+  std::optional<std::string> relative_path;
+  std::vector<std::string> real_names;
+  std::optional<RefusedRename> refused;
+};
+
+RunListing::RunListing(const Platform& platform) : platform_(platform) {}
+RunListing::~RunListing() = default;
+
+void RunListing::Add(const ChartEvent& event) {
+  Row row{};
+  row.path_begin = static_cast<uint32_t>(paths_.size());
+  row.extra = kNoExtra;
+  row.level = event.level.value_or(0);
+  row.rule = static_cast<uint8_t>(event.rule);
+  row.flags = static_cast<uint8_t>(
+      (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
+      (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
+      (event.disabled_after ? kDisabledAfter : 0));
+
+  // Most paths convert whole and back: their text for people is all that is kept.
+  const bool names_as_listed = std::all_of(event.real_names.begin(), event.real_names.end(),
+                                           [](const std::string& real) { return real.empty(); });
+  bool converts = false;
+  if (names_as_listed) {
+    std::string shown = platform_.ToUtf8(event.relative_path);
+    converts = platform_.FromUtf8(shown) == event.relative_path;
+    if (converts) paths_ += shown;
+  }
+  if (!converts) {
+    // Name by name, as the list writes it: one name that does not convert keeps the others
+    // readable.
+    std::string_view path = event.relative_path;
+    for (std::size_t index = 0;; ++index) {
+      std::size_t slash = path.find('/');
+      if (index < event.real_names.size() && !event.real_names[index].empty()) {
+        paths_ += event.real_names[index];
+      } else {
+        paths_ += TextForPeople(platform_, path.substr(0, slash));
+      }
+      if (slash == std::string_view::npos) break;
+      paths_ += '/';
+      path.remove_prefix(slash + 1);
+    }
+  }
+  if (!converts || event.refused) {
+    Extra extra;
+    if (!converts) {
+      extra.relative_path = std::string(event.relative_path);
+      extra.real_names.assign(event.real_names.begin(), event.real_names.end());
+    }
+    if (event.refused) extra.refused = *event.refused;
+    row.extra = static_cast<uint32_t>(extras_.size());
+    extras_.push_back(std::move(extra));
+  }
+  rows_.push_back(row);
+
+  if (event.was_disabled) ++disabled_before_;
+  if (event.level && LevelCounts(*event.level)) {
+    const int32_t level = *event.level;
+    ++levels_.seen[level];
+    if (event.cleared) ++levels_.cleared[level];
+    if (event.was_disabled) ++levels_.disabled_before[level];
+    if (event.disabled_after) ++levels_.disabled_after[level];
+  }
+}
+
+std::string_view RunListing::Path(std::size_t chart) const {
+  const std::size_t begin = rows_[chart].path_begin;
+  const std::size_t end = chart + 1 < rows_.size() ? rows_[chart + 1].path_begin : paths_.size();
+  return std::string_view(paths_).substr(begin, end - begin);
+}
+
+bool RunListing::WasDisabled(std::size_t chart) const { return rows_[chart].flags & kWasDisabled; }
+
+bool RunListing::DisabledAfter(std::size_t chart) const {
+  return rows_[chart].flags & kDisabledAfter;
+}
+
+bool RunListing::Refused(std::size_t chart) const {
+  const Row& row = rows_[chart];
+  return row.extra != kNoExtra && extras_[row.extra].refused.has_value();
+}
+
+ListedRule RunListing::Rule(std::size_t chart) const {
+  std::string unused;
+  return ListedRuleOf(EventOf(chart, &unused));
+}
+
+std::optional<int32_t> RunListing::Level(std::size_t chart) const {
+  const Row& row = rows_[chart];
+  if ((row.flags & kLevelRead) && (row.flags & kLevelLine)) return row.level;
+  return std::nullopt;
+}
+
+std::optional<bool> RunListing::Cleared(std::size_t chart) const {
+  const Row& row = rows_[chart];
+  if (!(row.flags & kLevelRead) || !LevelCounts(row.level)) return std::nullopt;
+  return (row.flags & kInClearList) != 0;
+}
+
+std::string_view RunListing::RefusedReason(std::size_t chart) const {
+  const Row& row = rows_[chart];
+  if (row.extra == kNoExtra || !extras_[row.extra].refused) return {};
+  return extras_[row.extra].refused->reason;
+}
+
+std::string RunListing::UnmatchedText(std::size_t line) const {
+  return TextForPeople(platform_, unmatched_[line]);
+}
+
+ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) const {
+  const Row& row = rows_[chart];
+  const Extra* extra = row.extra == kNoExtra ? nullptr : &extras_[row.extra];
+  ChartEvent event;
+  if (extra && extra->relative_path) {
+    event.relative_path = *extra->relative_path;
+    event.real_names = extra->real_names;
+  } else {
+    *relative_path = platform_.FromUtf8(Path(chart));
+    event.relative_path = *relative_path;
+  }
+  if (row.flags & kLevelRead) event.level = row.level;
+  event.level_line = row.flags & kLevelLine;
+  event.cleared = row.flags & kInClearList;
+  event.was_disabled = row.flags & kWasDisabled;
+  event.disabled_after = row.flags & kDisabledAfter;
+  event.rule = DecisionOf(row.rule);
+  if (extra && extra->refused) event.refused = &*extra->refused;
+  return event;
+}
+
+void RunListing::WriteChart(std::size_t chart, ChartList& list) const {
+  std::string relative_path;
+  list.Chart(EventOf(chart, &relative_path));
+}
+
+void RunListing::WriteUnmatched(std::size_t line, ChartList& list) const {
+  list.Unmatched(unmatched_[line]);
+}
+
+ListingView::ListingView(std::shared_ptr<const RunListing> listing) : listing_(std::move(listing)) {
+  unmatched_texts_.reserve(listing_->unmatched_count());
+  for (std::size_t line = 0; line < listing_->unmatched_count(); ++line) {
+    unmatched_texts_.push_back(listing_->UnmatchedText(line));
+  }
+  Order();
+  Refresh();
+}
+
+void ListingView::SetFilter(ListFilter filter) {
+  const bool domain_changes = (filter == ListFilter::kUnmatched) != Unmatched();
+  filter_ = filter;
+  if (domain_changes) {
+    if (sort_column_ >= ColumnCount()) sort_column_ = -1;
+    Order();
+  }
+  Refresh();
+}
+
+void ListingView::SetSearch(std::string_view utf8) {
+  search_ = AsciiLowered(utf8);
+  Refresh();
+}
+
+void ListingView::SortBy(int column, bool descending) {
+  sort_column_ = column >= 0 && column < ColumnCount() ? column : -1;
+  descending_ = descending;
+  Order();
+  Refresh();
+}
+
+int ListingView::ColumnCount() const { return Unmatched() ? 1 : kListColumnCount; }
+
+std::string_view ListingView::ColumnTitle(int column) const {
+  if (Unmatched()) return listing_texts::kUnmatchedColumn;
+  return listing_texts::ColumnName(static_cast<ListColumn>(column));
+}
+
+std::string_view ListingView::TextOf(uint32_t index) const {
+  return Unmatched() ? std::string_view(unmatched_texts_[index]) : listing_->Path(index);
+}
+
+void ListingView::Order() {
+  const std::size_t count = Unmatched() ? unmatched_texts_.size() : listing_->size();
+  order_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) order_[i] = static_cast<uint32_t>(i);
+  if (sort_column_ < 0) return;
+  const RunListing& l = *listing_;
+  // -1, 0 or 1 as row a sorts before, with, or after row b in the column's ascending order.
+  std::function<int(uint32_t, uint32_t)> compare;
+  auto by_key = [](auto key) {
+    return [key](uint32_t a, uint32_t b) {
+      auto x = key(a), y = key(b);
+      return x < y ? -1 : (y < x ? 1 : 0);
+    };
+  };
+  if (Unmatched() || sort_column_ == static_cast<int>(ListColumn::kPath)) {
+    compare = [this](uint32_t a, uint32_t b) { return CompareFolded(TextOf(a), TextOf(b)); };
+  } else {
+    switch (static_cast<ListColumn>(sort_column_)) {
+      case ListColumn::kPath:
+        break;
+      case ListColumn::kLevel:
+        // Charts without a level first.
+        compare = by_key([&l](uint32_t i) {
+          std::optional<int32_t> level = l.Level(i);
+          return level ? int64_t{*level} : INT64_MIN;
+        });
+        break;
+      case ListColumn::kCleared:
+        compare = by_key([&l](uint32_t i) {
+          std::optional<bool> cleared = l.Cleared(i);
+          return cleared ? (*cleared ? 2 : 1) : 0;
+        });
+        break;
+      case ListColumn::kBefore:
+        compare = by_key([&l](uint32_t i) { return l.WasDisabled(i); });
+        break;
+      case ListColumn::kAfter:
+        compare = by_key([&l](uint32_t i) { return l.DisabledAfter(i); });
+        break;
+      case ListColumn::kRule:
+        compare = by_key([&l](uint32_t i) { return static_cast<int>(l.Rule(i)); });
+        break;
+      case ListColumn::kRefused:
+        compare = [&l](uint32_t a, uint32_t b) {
+          return CompareFolded(l.RefusedReason(a), l.RefusedReason(b));
+        };
+        break;
+    }
+  }
+  // Descending reverses the column's order only: rows that agree keep the walk's order.
+  const int sign = descending_ ? -1 : 1;
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](uint32_t a, uint32_t b) { return sign * compare(a, b) < 0; });
+}
+
+bool ListingView::Shows(uint32_t index) const {
+  if (!search_.empty() && !HoldsFolded(TextOf(index), search_)) return false;
+  const RunListing& l = *listing_;
+  switch (filter_) {
+    case ListFilter::kChanged:
+      return l.WasDisabled(index) != l.DisabledAfter(index) || l.Refused(index);
+    case ListFilter::kHiddenAfter:
+      return l.DisabledAfter(index);
+    case ListFilter::kVisibleAfter:
+      return !l.DisabledAfter(index);
+    case ListFilter::kUnreadOrNoLevel: {
+      ListedRule rule = l.Rule(index);
+      return rule == ListedRule::kNotRead || rule == ListedRule::kNoLevelLine ||
+             rule == ListedRule::kLevelOutOfRange;
+    }
+    case ListFilter::kAll:
+    case ListFilter::kUnmatched:
+      return true;
+  }
+  return true;
+}
+
+void ListingView::Refresh() {
+  rows_.clear();
+  for (uint32_t index : order_) {
+    if (Shows(index)) rows_.push_back(index);
+  }
+  rows_.shrink_to_fit();
+}
+
+std::string ListingView::Cell(std::size_t row, int column) const {
+  const uint32_t index = rows_[row];
+  if (Unmatched()) return unmatched_texts_[index];
+  const RunListing& l = *listing_;
+  switch (static_cast<ListColumn>(column)) {
+    case ListColumn::kPath:
+      return std::string(l.Path(index));
+    case ListColumn::kLevel: {
+      std::optional<int32_t> level = l.Level(index);
+      return level ? std::to_string(*level) : std::string();
+    }
+    case ListColumn::kCleared: {
+      std::optional<bool> cleared = l.Cleared(index);
+      if (!cleared) return {};
+      return *cleared ? listing_texts::kCleared : listing_texts::kNotCleared;
+    }
+    case ListColumn::kBefore:
+      return l.WasDisabled(index) ? listing_texts::kDisabled : listing_texts::kEnabled;
+    case ListColumn::kAfter:
+      return l.DisabledAfter(index) ? listing_texts::kDisabled : listing_texts::kEnabled;
+    case ListColumn::kRule:
+      return std::string(listing_texts::RuleWords(l.Rule(index)));
+    case ListColumn::kRefused:
+      return std::string(l.RefusedReason(index));
+  }
+  return {};
+}
+
+std::string ListingView::PathsOf(std::span<const std::size_t> rows,
+                                 std::string_view line_end) const {
+  std::string text;
+  for (std::size_t row : rows) {
+    text += TextOf(rows_[row]);
+    text += line_end;
+  }
+  return text;
+}
+
+void ListingView::Export(ListFormat format, std::ostream& out) const {
+  std::unique_ptr<ChartList> list = MakeChartList(format, listing_->platform(), out);
+  for (uint32_t index : rows_) {
+    if (Unmatched()) {
+      listing_->WriteUnmatched(index, *list);
+    } else {
+      listing_->WriteChart(index, *list);
+    }
+  }
+}
+
+std::string ListingView::ExportToFile(ListFormat format, const std::string& path) const {
+  OpenedOutputFile opened = OpenOutputFile(path);
+  if (!opened.file) return opened.error;
+  std::ostream& out = opened.file->stream();
+  Export(format, out);
+  if (!out.flush()) return InOutMessageUtf8(kErrorIoDevice);
+  return opened.file->Commit();
+}
+
+std::string ListingView::LevelCell(int row, int column) const {
+  const LevelTable& table = listing_->levels();
+  if (column == 0) return row < kLevelCount ? std::to_string(row) : listing_texts::kTotalRow;
+  const LevelCounters* counters[] = {&table.seen, &table.cleared, &table.disabled_before,
+                                     &table.disabled_after};
+  const LevelCounters& counter = *counters[column - 1];
+  int64_t value = 0;
+  if (row < kLevelCount) {
+    value = counter[row];
+  } else {
+    for (int32_t count : counter) value += count;
+  }
+  return std::to_string(value);
+}
+
+ListingJob::ListingJob(Platform& platform, RunRequest request, bool dry_run)
+    : platform_(platform), request_(std::move(request)), dry_run_(dry_run) {}
+
+ListingJob::~ListingJob() = default;
+
+void ListingJob::Perform() {
+  RunOptions options;
+  options.dry_run = dry_run_;
+  options.find_unmatched = dry_run_;
+  result_ = PerformDisableRun(platform_, *this, options);
+  if (!building_) return;  // the checks failed
+  if (result_.kind == RunResult::Kind::kDone) {
+    building_->SetUnmatched(std::move(result_.unmatched_lines));
+    result_.unmatched_lines.clear();
+  } else {
+    building_->set_cut_short(true);
+    // A dry run that did not go through says nothing of the tree.
+    if (dry_run_) return;
+  }
+  listing_ = std::move(building_);
+}
+
+void ListingJob::RunStarted() { building_ = std::make_shared<RunListing>(platform_); }
+
+void ListingJob::ChartHandled(const ChartEvent& event) {
+  building_->Add(event);
+  charts_seen_.fetch_add(1, std::memory_order_relaxed);
+  // After the chart is listed: a real run's rename under way is done, and is on the list.
+  if (cancelled()) throw SilentAbort();
+}
+
+void ListingJob::DirectoryEntered() {
+  if (cancelled()) throw SilentAbort();
+}
+
+void LastRunKeeper::RunStarted() { building_ = std::make_shared<RunListing>(platform_); }
+
+void LastRunKeeper::ChartHandled(const ChartEvent& event) {
+  if (building_) building_->Add(event);
+}
+
+void LastRunKeeper::RunEnded(const RunResult& result) {
+  if (!building_) return;
+  building_->set_cut_short(result.kind != RunResult::Kind::kDone);
+  last_ = std::move(building_);
+}
+
+}  // namespace lumwick

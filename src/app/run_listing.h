@@ -1,0 +1,257 @@
+#pragma once
+
+// What a run did, or would do, chart by chart, for the list window of every toolkit: the
+// rows, the per-level table before and after, the clear record's lines that named no chart;
+// the filters, the search and the sort that a view shows them through; and the run itself,
+// made on a thread of its own with a count to show and a way to stop it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing/chart_list.h"
+#include "run/disable_run.h"
+#include "run/run_listener.h"
+#include "run/run_record.h"
+
+namespace lumwick {
+
+class Platform;
+
+// The rows a view shows: charts picked by what became of them, or the unmatched lines.
+enum class ListFilter : uint8_t {
+  kChanged,          // the state changes, or the rename was refused (the default)
+  kHiddenAfter,      // disabled after the run
+  kVisibleAfter,     // enabled after the run
+  kUnreadOrNoLevel,  // not read, without a level line, or a level outside 0 to 16
+  kAll,              // every chart
+  kUnmatched,        // the clear record's lines that name no chart
+};
+inline constexpr int kListFilterCount = 6;
+
+// The columns of the chart rows. The unmatched lines have one column: the line.
+enum class ListColumn : uint8_t { kPath, kLevel, kCleared, kBefore, kAfter, kRule, kRefused };
+inline constexpr int kListColumnCount = 7;
+
+// The per-level counts: the report's three (seen, cleared, disabled after the run), and the
+// charts of each level that were disabled before it.
+struct LevelTable {
+  LevelCounters seen{};
+  LevelCounters cleared{};
+  LevelCounters disabled_before{};
+  LevelCounters disabled_after{};
+};
+
+// The charts of one run in walk order, kept small: one text per chart (its path for people)
+// and a few small numbers; the rare chart whose name the code page cannot hold, or whose
+// rename was refused, keeps the rest beside it.
+class RunListing {
+ public:
+  explicit RunListing(const Platform& platform);
+  ~RunListing();
+  RunListing(const RunListing&) = delete;
+  RunListing& operator=(const RunListing&) = delete;
+
+  // Copies what the list needs of the event: its texts live only for the call.
+  void Add(const ChartEvent& event);
+  // The clear record's unmatched lines (code page bytes).
+  void SetUnmatched(std::vector<std::string> lines) { unmatched_ = std::move(lines); }
+  // The run stopped before its end (cancelled, or ended by an error).
+  void set_cut_short(bool cut_short) { cut_short_ = cut_short; }
+
+  const Platform& platform() const { return platform_; }
+  std::size_t size() const { return rows_.size(); }
+  std::size_t unmatched_count() const { return unmatched_.size(); }
+  bool cut_short() const { return cut_short_; }
+  const LevelTable& levels() const { return levels_; }
+  // Every chart listed as disabled when the run came to it, whatever its level.
+  std::size_t disabled_before() const { return disabled_before_; }
+
+  // A chart, by its index in walk order.
+  // Its path below the game directory, as people read it (UTF-8; where the code page
+  // cannot hold a name, the name on disk).
+  std::string_view Path(std::size_t chart) const;
+  bool WasDisabled(std::size_t chart) const;
+  bool DisabledAfter(std::size_t chart) const;
+  bool Refused(std::size_t chart) const;
+  ListedRule Rule(std::size_t chart) const;
+  // The level as the list gives it: none where it was not read or has no level line.
+  std::optional<int32_t> Level(std::size_t chart) const;
+  // Whether it is in the clear record: none where its level does not count.
+  std::optional<bool> Cleared(std::size_t chart) const;
+  // Why its rename was refused (UTF-8), or empty.
+  std::string_view RefusedReason(std::size_t chart) const;
+  // An unmatched line, as people read it (UTF-8 where it converts).
+  std::string UnmatchedText(std::size_t line) const;
+
+  // Writes a chart, or an unmatched line, to a list exactly as the run told it.
+  void WriteChart(std::size_t chart, ChartList& list) const;
+  void WriteUnmatched(std::size_t line, ChartList& list) const;
+
+ private:
+  struct Row {
+    uint32_t path_begin;  // in paths_; the path ends where the next row's begins
+    uint32_t extra;       // in extras_, or kNoExtra
+    int32_t level;
+    uint8_t flags;
+    uint8_t rule;  // DecisionRule
+  };
+  struct Extra;
+  static constexpr uint32_t kNoExtra = UINT32_MAX;
+
+  ChartEvent EventOf(std::size_t chart, std::string* relative_path) const;
+
+  const Platform& platform_;
+  std::vector<Row> rows_;
+  std::string paths_;
+  std::vector<Extra> extras_;
+  std::vector<std::string> unmatched_;
+  LevelTable levels_;
+  std::size_t disabled_before_ = 0;
+  bool cut_short_ = false;
+};
+
+// What a view shows of a listing: the rows of one filter that hold the search text, in the
+// order of one column. Row numbers are the view's, from 0.
+class ListingView {
+ public:
+  explicit ListingView(std::shared_ptr<const RunListing> listing);
+
+  const RunListing& listing() const { return *listing_; }
+  ListFilter filter() const { return filter_; }
+  void SetFilter(ListFilter filter);
+  // Narrows the rows to those whose path (or line) holds `utf8`, ASCII letters in either
+  // case; empty shows them all.
+  void SetSearch(std::string_view utf8);
+  // Orders the rows by a column (stable: rows that agree there keep the walk's order);
+  // -1 for the walk's order.
+  void SortBy(int column, bool descending);
+
+  int ColumnCount() const;
+  std::string_view ColumnTitle(int column) const;
+  std::size_t RowCount() const { return rows_.size(); }
+  // A cell's text (UTF-8).
+  std::string Cell(std::size_t row, int column) const;
+  // The paths (or lines) of the given rows, one per line, each line ended by `line_end`.
+  std::string PathsOf(std::span<const std::size_t> rows, std::string_view line_end) const;
+
+  // The rows shown, in their order, in one of the command line's list formats, written by
+  // the list's own code (so that a file exported from the window is the command line's).
+  void Export(ListFormat format, std::ostream& out) const;
+  // The same into a file (its path in the terminal's encoding, as the command line takes
+  // it): empty, or why it could not be written (UTF-8).
+  std::string ExportToFile(ListFormat format, const std::string& path) const;
+
+  // The per-level table: 17 rows for the levels, then the total; ColumnCount 5.
+  static constexpr int kLevelRows = kLevelCount + 1;
+  static constexpr int kLevelColumns = 5;
+  std::string LevelCell(int row, int column) const;
+
+ private:
+  bool Unmatched() const { return filter_ == ListFilter::kUnmatched; }
+  void Order();
+  void Refresh();
+  bool Shows(uint32_t index) const;
+  std::string_view TextOf(uint32_t index) const;
+
+  std::shared_ptr<const RunListing> listing_;
+  std::vector<std::string> unmatched_texts_;
+  ListFilter filter_ = ListFilter::kChanged;
+  std::string search_;  // ASCII letters lowercased
+  int sort_column_ = -1;
+  bool descending_ = false;
+  std::vector<uint32_t> order_;  // the domain's indices (charts or lines) in sort order
+  std::vector<uint32_t> rows_;   // those shown
+};
+
+// The directory and levels of a run, as the run takes them (code page bytes).
+struct RunRequest {
+  std::string game_dir;
+  std::string easy;
+  std::string hard;
+
+  // Levels with which a run disables nothing and so restores every disabled chart.
+  static RunRequest RestoreEverything(std::string game_dir) {
+    return {std::move(game_dir), "-1", "17"};
+  }
+};
+
+// One run for the list window: a dry run (the preview) or a real one. It is made on any
+// thread by Perform; Cancel and charts_seen may be called from any other meanwhile. The
+// run places no report.
+class ListingJob : private RunFrontEnd {
+ public:
+  ListingJob(Platform& platform, RunRequest request, bool dry_run);
+  ~ListingJob() override;
+
+  bool dry_run() const { return dry_run_; }
+  // The whole run: its checks, the walk, and the unmatched lines. Once.
+  void Perform();
+  // Stops the run at its next chart or directory: a dry run lists nothing then; a real
+  // run finishes the rename under way, and lists what it renamed until then.
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  // The charts the walk has come to.
+  int charts_seen() const { return charts_seen_.load(std::memory_order_relaxed); }
+
+  // After Perform: how the run ended (as the run button's run would show it), and its list:
+  // null for a dry run that did not go through, and for a run whose checks failed.
+  const RunResult& result() const { return result_; }
+  std::shared_ptr<const RunListing> listing() const { return listing_; }
+
+ private:
+  // RunFrontEnd.
+  std::string GameDirectory() override { return request_.game_dir; }
+  std::string EasyText() override { return request_.easy; }
+  std::string HardText() override { return request_.hard; }
+  bool ReportWanted() override { return false; }
+  void RunStarted() override;
+  void RunFinished() override {}
+  void PlaceReport(const std::string&) override {}
+  void ChartHandled(const ChartEvent& event) override;
+  void DirectoryEntered() override;
+
+  Platform& platform_;
+  const RunRequest request_;
+  const bool dry_run_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> charts_seen_{0};
+  std::shared_ptr<RunListing> building_;
+  std::shared_ptr<const RunListing> listing_;
+  RunResult result_;
+};
+
+// Told what a window's runs do: each run that passed its checks, from its start, chart by
+// chart, to its end.
+class RunObserver : public RunListener {
+ public:
+  virtual void RunStarted() = 0;
+  virtual void RunEnded(const RunResult& result) = 0;
+};
+
+// Keeps the list of the last run it was told of, or was given.
+class LastRunKeeper : public RunObserver {
+ public:
+  explicit LastRunKeeper(const Platform& platform) : platform_(platform) {}
+  // Null before the first run.
+  std::shared_ptr<const RunListing> last() const { return last_; }
+  void Keep(std::shared_ptr<const RunListing> listing) { last_ = std::move(listing); }
+
+  void RunStarted() override;
+  void ChartHandled(const ChartEvent& event) override;
+  void RunEnded(const RunResult& result) override;
+
+ private:
+  const Platform& platform_;
+  std::shared_ptr<RunListing> building_;
+  std::shared_ptr<const RunListing> last_;
+};
+
+}  // namespace lumwick

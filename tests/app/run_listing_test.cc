@@ -1,0 +1,385 @@
+#include "app/run_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "platform/system.h"
+#include "support/fault_platform.h"
+#include "support/system_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::Faults;
+using testing::TempTree;
+
+// The command line's output for the arguments, on the platform given.
+std::string CliOutput(Platform& platform, std::vector<std::string> args) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli(platform, args, out, err), 0) << err.str();
+  return out.str();
+}
+
+class RunListingTest : public ::testing::Test {
+ protected:
+  // With easy level 3 and hard level 12: a, d and f are disabled, e is restored, g stays
+  // disabled, h cannot be restored (h.bms is there), n has no level line, o's level is out
+  // of range; one line of the clear record names no chart.
+  std::string MakeGame() {
+    tree_.Write("g/clear.dat", "song\\a.bms\r\nsong\\b.bms\r\nSONG\\C.BMS\r\ngone\\x.bms\r\n");
+    tree_.Write("g/song/a.bms", Chart("#PLAYLEVEL 3"));
+    tree_.Write("g/song/b.bms", Chart("#PLAYLEVEL 5"));
+    tree_.Write("g/song/c.bms", Chart("#PLAYLEVEL 12"));
+    tree_.Write("g/song/d.bms", Chart("#PLAYLEVEL 12"));
+    tree_.Write("g/song/e.$$$", Chart("#PLAYLEVEL 1"));
+    tree_.Write("g/song/f.bms", Chart("#PLAYLEVEL 16"));
+    tree_.Write("g/song/g.$$$", Chart("#PLAYLEVEL 16"));
+    tree_.Write("g/song/h.$$$", Chart("#PLAYLEVEL 2"));
+    tree_.Write("g/song/h.bms", Chart("#PLAYLEVEL 2"));
+    tree_.Write("g/song/n.bms", "#TITLE none\r\n");
+    tree_.Write("g/song/o.bms", Chart("#PLAYLEVEL 20"));
+    return tree_.Path("g");
+  }
+
+  std::shared_ptr<const RunListing> Preview(const std::string& dir, const char* easy = "3",
+                                            const char* hard = "12") {
+    ListingJob job(platform_, {platform_.FromUtf8(dir), easy, hard}, true);
+    job.Perform();
+    EXPECT_EQ(job.result().kind, RunResult::Kind::kDone) << job.result().message;
+    return job.listing();
+  }
+
+  // The view's cells of one column, row by row.
+  static std::vector<std::string> Column(const ListingView& view, ListColumn column) {
+    std::vector<std::string> cells;
+    for (std::size_t row = 0; row < view.RowCount(); ++row) {
+      cells.push_back(view.Cell(row, static_cast<int>(column)));
+    }
+    return cells;
+  }
+
+  TempTree tree_;
+  Platform& platform_ = testing::SystemPlatformIn(65001);
+};
+
+TEST_F(RunListingTest, FiltersPickTheirCharts) {
+  ListingView view(Preview(MakeGame()));
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  using Paths = std::vector<std::string>;
+  const struct {
+    ListFilter filter;
+    Paths paths;
+  } cases[] = {
+      // The default: what changes, and the rename that would be refused.
+      {ListFilter::kChanged,
+       {"song/a.bms", "song/d.bms", "song/e.$$$", "song/f.bms", "song/h.$$$"}},
+      {ListFilter::kHiddenAfter,
+       {"song/a.bms", "song/d.bms", "song/f.bms", "song/g.$$$", "song/h.$$$"}},
+      {ListFilter::kVisibleAfter,
+       {"song/b.bms", "song/c.bms", "song/e.$$$", "song/h.bms", "song/n.bms", "song/o.bms"}},
+      {ListFilter::kUnreadOrNoLevel, {"song/h.$$$", "song/n.bms", "song/o.bms"}},
+      {ListFilter::kAll,
+       {"song/a.bms", "song/b.bms", "song/c.bms", "song/d.bms", "song/e.$$$", "song/f.bms",
+        "song/g.$$$", "song/h.$$$", "song/h.bms", "song/n.bms", "song/o.bms"}},
+  };
+  EXPECT_EQ(view.filter(), ListFilter::kChanged);
+  for (const auto& c : cases) {
+    view.SetFilter(c.filter);
+    EXPECT_EQ(Column(view, ListColumn::kPath), c.paths) << static_cast<int>(c.filter);
+    EXPECT_EQ(view.ColumnCount(), kListColumnCount);
+  }
+  view.SetFilter(ListFilter::kUnmatched);
+  ASSERT_EQ(view.ColumnCount(), 1);
+  ASSERT_EQ(view.RowCount(), 1u);
+  EXPECT_EQ(view.Cell(0, 0), "gone\\x.bms");
+}
+
+TEST_F(RunListingTest, RowsTellWhatBecameOfEachChart) {
+  ListingView view(Preview(MakeGame()));
+  view.SetFilter(ListFilter::kAll);
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  // Path, level, cleared, before, after, rule; and the refused rename's reason.
+  const std::vector<std::vector<std::string>> rows = {
+      {"song/a.bms", "3", "済", "有効", "無効", "攻略済み・☆以下"},
+      {"song/b.bms", "5", "済", "有効", "有効", "そのまま"},
+      {"song/c.bms", "12", "済", "有効", "有効", "そのまま"},
+      {"song/d.bms", "12", "未", "有効", "無効", "未攻略・☆以上"},
+      {"song/e.$$$", "1", "未", "無効", "有効", "そのまま"},
+      {"song/f.bms", "16", "未", "有効", "無効", "未攻略・☆以上"},
+      {"song/g.$$$", "16", "未", "無効", "無効", "未攻略・☆以上"},
+      {"song/h.$$$", "", "", "無効", "無効", "読めない"},
+      {"song/h.bms", "2", "未", "有効", "有効", "そのまま"},
+      {"song/n.bms", "", "", "有効", "有効", "レベル行なし"},
+      {"song/o.bms", "20", "", "有効", "有効", "レベルが範囲外"},
+  };
+  ASSERT_EQ(view.RowCount(), rows.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < 6; ++column) cells.push_back(view.Cell(row, column));
+    EXPECT_EQ(cells, rows[row]);
+    const bool refused = rows[row][0] == "song/h.$$$";
+    EXPECT_EQ(view.Cell(row, static_cast<int>(ListColumn::kRefused)).empty(), !refused)
+        << rows[row][0];
+  }
+}
+
+TEST_F(RunListingTest, SearchNarrowsByPathInEitherCase) {
+  tree_.Write("g/clear.dat", "Alpha\\One.bms\r\n");
+  tree_.Write("g/Alpha/One.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/Alpha/two.bms", Chart("#PLAYLEVEL 2"));
+  tree_.Write("g/beta/ONE.bms", Chart("#PLAYLEVEL 3"));
+  tree_.Write("g/ベータ/one.bms", Chart("#PLAYLEVEL 4"));
+  ListingView view(Preview(tree_.Path("g"), "-1", "17"));
+  view.SetFilter(ListFilter::kAll);
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  using Paths = std::vector<std::string>;
+  const struct {
+    const char* search;
+    Paths paths;
+  } cases[] = {
+      {"", {"Alpha/One.bms", "Alpha/two.bms", "beta/ONE.bms", "ベータ/one.bms"}},
+      {"one", {"Alpha/One.bms", "beta/ONE.bms", "ベータ/one.bms"}},
+      {"ALPHA/", {"Alpha/One.bms", "Alpha/two.bms"}},
+      {"ベー", {"ベータ/one.bms"}},
+      {"a/o", {"Alpha/One.bms", "beta/ONE.bms"}},
+      {"three", {}},
+  };
+  for (const auto& c : cases) {
+    view.SetSearch(c.search);
+    EXPECT_EQ(Column(view, ListColumn::kPath), c.paths) << c.search;
+  }
+  // The search stays through a change of filter.
+  view.SetSearch("one");
+  view.SetFilter(ListFilter::kUnreadOrNoLevel);
+  EXPECT_EQ(view.RowCount(), 0u);
+  view.SetFilter(ListFilter::kAll);
+  EXPECT_EQ(view.RowCount(), 3u);
+}
+
+TEST_F(RunListingTest, SortingIsStableInBothDirections) {
+  std::shared_ptr<const RunListing> listing = Preview(MakeGame());
+  ListingView view(listing);
+  view.SetFilter(ListFilter::kAll);
+  // The walk's order, to tell ties apart by.
+  const std::vector<std::string> walk = Column(view, ListColumn::kPath);
+  std::map<std::string, std::size_t> walk_index;
+  for (std::size_t i = 0; i < walk.size(); ++i) walk_index[walk[i]] = i;
+  for (int column = 0; column < kListColumnCount; ++column) {
+    for (bool descending : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "column " << column << (descending ? " down" : " up"));
+      view.SortBy(column, descending);
+      ASSERT_EQ(view.RowCount(), walk.size());
+      const std::vector<std::string> paths = Column(view, ListColumn::kPath);
+      const std::vector<std::string> cells = Column(view, static_cast<ListColumn>(column));
+      for (std::size_t row = 1; row < paths.size(); ++row) {
+        if (cells[row] == cells[row - 1]) {
+          EXPECT_LT(walk_index[paths[row - 1]], walk_index[paths[row]]) << paths[row];
+        }
+      }
+    }
+  }
+  // Numbers as numbers, charts without a level first.
+  view.SortBy(static_cast<int>(ListColumn::kLevel), false);
+  EXPECT_EQ(Column(view, ListColumn::kLevel),
+            (std::vector<std::string>{"", "", "1", "2", "3", "5", "12", "12", "16", "16", "20"}));
+  view.SortBy(static_cast<int>(ListColumn::kLevel), true);
+  EXPECT_EQ(Column(view, ListColumn::kLevel),
+            (std::vector<std::string>{"20", "16", "16", "12", "12", "5", "3", "2", "1", "", ""}));
+  // Back to the walk's order.
+  view.SortBy(-1, false);
+  EXPECT_EQ(Column(view, ListColumn::kPath), walk);
+}
+
+TEST_F(RunListingTest, TheLevelTableIsTheReportsWithTheDisabledChartsBefore) {
+  const std::string game = MakeGame();
+  ListingView view(Preview(game));
+  // After the run: the report the command line prints for the same dry run.
+  std::string table = "Level\tSum\tCleared\tDisabled\r\n";
+  for (int row = 0; row < kLevelCount; ++row) {
+    table += view.LevelCell(row, 0) + '\t' + view.LevelCell(row, 1) + '\t' +
+             view.LevelCell(row, 2) + '\t' + view.LevelCell(row, 4) + "\r\n";
+  }
+  EXPECT_EQ(table, CliOutput(platform_, {"--dry-run", "--easy", "3", "--hard", "12", game}));
+  // Before it: e (level 1) and g (level 16); h was not read, so it has no level.
+  for (int row = 0; row < kLevelCount; ++row) {
+    EXPECT_EQ(view.LevelCell(row, 3), row == 1 || row == 16 ? "1" : "0") << row;
+  }
+  // The totals.
+  const int total = ListingView::kLevelRows - 1;
+  EXPECT_EQ(view.LevelCell(total, 1), "8");
+  EXPECT_EQ(view.LevelCell(total, 2), "3");
+  EXPECT_EQ(view.LevelCell(total, 3), "2");
+  EXPECT_EQ(view.LevelCell(total, 4), "4");
+  EXPECT_EQ(view.listing().disabled_before(), 3u);  // with h
+}
+
+// The window's export and the command line's dry-run list, in each format and in a code
+// page that holds every name and one that does not.
+TEST_F(RunListingTest, ExportIsTheCommandLinesDryRunListByteForByte) {
+  const std::string game = MakeGame();
+  tree_.Write("g/über/ä.bms", Chart("#PLAYLEVEL 16"));  // no name of it in code page 932
+  tree_.Write("g/tab\tand \"quote\"/x.bms", Chart("#PLAYLEVEL 4"));
+  for (int code_page : {65001, 932}) {
+    Platform& platform = testing::SystemPlatformIn(code_page);
+    ListingJob job(platform, {platform.FromUtf8(game), "3", "12"}, true);
+    job.Perform();
+    ASSERT_EQ(job.result().kind, RunResult::Kind::kDone);
+    ListingView view(job.listing());
+    view.SetFilter(ListFilter::kAll);
+    for (const char* format : {"tsv", "json"}) {
+      SCOPED_TRACE(::testing::Message() << code_page << " " << format);
+      const ListFormat list_format = format[0] == 't' ? ListFormat::kTsv : ListFormat::kJson;
+      std::ostringstream charts;
+      view.Export(list_format, charts);
+      const std::vector<std::string> args = {
+          "--dry-run", "--easy", "3", "--hard", "12", std::string("--list=") + format, game};
+      EXPECT_EQ(charts.str(), CliOutput(platform, args));
+      // The unmatched lines follow the charts in the command line's list.
+      view.SetFilter(ListFilter::kUnmatched);
+      std::ostringstream lines;
+      view.Export(list_format, lines);
+      view.SetFilter(ListFilter::kAll);
+      std::string unmatched = lines.str();
+      if (list_format == ListFormat::kTsv) unmatched.erase(0, unmatched.find('\n') + 1);
+      std::vector<std::string> with_unmatched = args;
+      with_unmatched.insert(with_unmatched.begin(), "--unmatched");
+      EXPECT_EQ(charts.str() + unmatched, CliOutput(platform, with_unmatched));
+    }
+  }
+}
+
+TEST_F(RunListingTest, ExportWritesTheRowsShownInTheirOrder) {
+  const std::string game = MakeGame();
+  ListingView view(Preview(game));
+  view.SetSearch("D.BMS");
+  view.SetFilter(ListFilter::kAll);
+  std::ostringstream out;
+  view.Export(ListFormat::kTsv, out);
+  EXPECT_EQ(out.str(),
+            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\n"
+            "chart\tsong/d.bms\t12\tno\tenabled\tdisabled\tuncleared-at-or-above-hard\t\n");
+  // Into a file, as the command line writes one.
+  view.SetSearch("");
+  view.SortBy(static_cast<int>(ListColumn::kPath), true);
+  const std::string file = tree_.Path("list.jsonl");
+  EXPECT_EQ(view.ExportToFile(ListFormat::kJson, file), "");
+  std::ostringstream expected;
+  view.Export(ListFormat::kJson, expected);
+  EXPECT_EQ(tree_.Read("list.jsonl"), expected.str());
+  EXPECT_EQ(expected.str().substr(0, 30), "{\"kind\":\"chart\",\"path\":\"song/o");
+  EXPECT_NE(view.ExportToFile(ListFormat::kJson, tree_.Path("nowhere/list.jsonl")), "");
+}
+
+TEST_F(RunListingTest, SelectedPathsAreCopiedOnePerLine) {
+  ListingView view(Preview(MakeGame()));
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  const std::size_t rows[] = {0, 2};
+  EXPECT_EQ(view.PathsOf(rows, "\r\n"), "song/a.bms\r\nsong/e.$$$\r\n");
+}
+
+// A job whose platform cancels it as the walk comes to its third chart.
+class CancelledJob {
+ public:
+  CancelledJob(Platform& real, const std::string& dir, bool dry_run)
+      : platform_(real, CancelAtThirdChart()), job_(platform_, {dir, "3", "12"}, dry_run) {}
+  ListingJob& job() { return job_; }
+
+ private:
+  Faults CancelAtThirdChart() {
+    Faults faults;
+    faults.before_open = [this](const DirEntry&) {
+      if (++opened_ == 3) job_.Cancel();
+    };
+    return faults;
+  }
+  int opened_ = 0;
+  testing::FaultPlatform platform_;
+  ListingJob job_;
+};
+
+TEST_F(RunListingTest, ACancelledPreviewListsNothingAndChangesNothing) {
+  for (int i = 0; i < 6; ++i) {
+    tree_.Write("g/p/" + std::to_string(i) + ".bms", Chart("#PLAYLEVEL 16"));
+  }
+  tree_.Write("g/clear.dat", "");
+  const auto before = tree_.Snapshot();
+  CancelledJob cancelled(platform_, tree_.Path("g"), true);
+  cancelled.job().Perform();
+  EXPECT_EQ(cancelled.job().result().kind, RunResult::Kind::kAborted);
+  EXPECT_EQ(cancelled.job().listing(), nullptr);
+  EXPECT_EQ(cancelled.job().charts_seen(), 3);
+  EXPECT_EQ(tree_.Snapshot(), before);
+}
+
+TEST_F(RunListingTest, ACancelledRunListsWhatItRenamedUntilThen) {
+  for (int i = 0; i < 6; ++i) {
+    tree_.Write("g/p/" + std::to_string(i) + ".bms", Chart("#PLAYLEVEL 16"));
+  }
+  tree_.Write("g/clear.dat", "");
+  CancelledJob cancelled(platform_, tree_.Path("g"), false);
+  cancelled.job().Perform();
+  EXPECT_EQ(cancelled.job().result().kind, RunResult::Kind::kAborted);
+  std::shared_ptr<const RunListing> listing = cancelled.job().listing();
+  ASSERT_NE(listing, nullptr);
+  EXPECT_TRUE(listing->cut_short());
+  // The chart being renamed as the cancel came is renamed, and listed; no later one is.
+  ASSERT_EQ(listing->size(), 3u);
+  int disabled_on_disk = 0;
+  for (int i = 0; i < 6; ++i) {
+    disabled_on_disk += tree_.Exists("g/p/" + std::to_string(i) + ".$$$");
+  }
+  EXPECT_EQ(disabled_on_disk, 3);
+  for (std::size_t chart = 0; chart < listing->size(); ++chart) {
+    EXPECT_TRUE(listing->DisabledAfter(chart));
+    std::string path(listing->Path(chart));
+    EXPECT_TRUE(tree_.Exists("g/" + path.substr(0, path.size() - 4) + ".$$$")) << path;
+  }
+}
+
+TEST_F(RunListingTest, FailedChecksGiveTheRunButtonsNoticeAndNoList) {
+  tree_.MakeDir("empty");
+  const struct {
+    std::string dir;
+    std::string message;
+  } cases[] = {
+      {tree_.Path("none"), "指定されたディレクトリは存在しません"},
+      {tree_.Path("empty"), tree_.Path("empty") + "\\clear.datが存在しません"},
+  };
+  for (const auto& c : cases) {
+    for (bool dry_run : {true, false}) {
+      ListingJob job(platform_, {c.dir, "0", "17"}, dry_run);
+      job.Perform();
+      EXPECT_EQ(job.result().kind, RunResult::Kind::kNotice);
+      EXPECT_EQ(platform_.ToUtf8(job.result().message), c.message);
+      EXPECT_EQ(job.listing(), nullptr);
+    }
+  }
+}
+
+TEST_F(RunListingTest, RestoringEverythingBringsBackEveryChartThatCanBe) {
+  const std::string game = MakeGame();
+  ListingJob job(platform_, RunRequest::RestoreEverything(game), false);
+  job.Perform();
+  ASSERT_EQ(job.result().kind, RunResult::Kind::kDone);
+  ListingView view(job.listing());
+  EXPECT_EQ(view.listing().disabled_before(), 3u);
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  // h.$$$ cannot come back: h.bms is there.
+  EXPECT_EQ(Column(view, ListColumn::kPath),
+            (std::vector<std::string>{"song/e.$$$", "song/g.$$$", "song/h.$$$"}));
+  EXPECT_EQ(Column(view, ListColumn::kAfter), (std::vector<std::string>{"有効", "有効", "無効"}));
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "n", "o"}) {
+    EXPECT_TRUE(tree_.Exists(std::string("g/song/") + name + ".bms")) << name;
+  }
+  EXPECT_TRUE(tree_.Exists("g/song/h.$$$"));
+}
+
+}  // namespace
+}  // namespace lumwick
