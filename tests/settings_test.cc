@@ -88,9 +88,10 @@ TEST_F(SettingsTest, AProgramInASystemFolderSavesOnlyInTheUsersFolder) {
   // may write /usr/bin), and still nothing is saved there.
   tree_.MakeDir("System/bin");
   tree_.MakeDir("config/lumwick");
-  const std::string system = tree_.Path("System");
+  // Joined with "/" as on the systems that have such folders (Windows takes it too).
+  const std::string system = tree_.root() + "/System";
   const std::string_view system_folders[] = {system};
-  ExecutableAt platform(platform_, tree_.Path("System/bin/Lumwick"), tree_.Path("config/lumwick"));
+  ExecutableAt platform(platform_, system + "/bin/Lumwick", tree_.Path("config/lumwick"));
   SettingsFile ini(platform, SettingsPath(platform, system_folders));
   ini.WriteString(kGameDirSection, kGameDirKey, "/games/bm98");
   const std::string eol(platform_.TextLineEnd());
