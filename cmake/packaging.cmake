@@ -63,8 +63,11 @@ else()
   lumwick_gzip(${PROJECT_SOURCE_DIR}/README.md README.md.gz)
   lumwick_gzip(${lumwick_packaging}/man/lumwick.1 lumwick.1.gz)
   lumwick_gzip(${lumwick_packaging}/man/lumwick-cli.1 lumwick-cli.1.gz)
+  # The licence is also in the copyright file, as Debian wants it; LICENSE beside it is the
+  # same file the zip and the sources carry.
   install(FILES ${lumwick_packaging}/deb/copyright ${lumwick_generated}/changelog.gz
-                ${lumwick_generated}/README.md.gz ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
+                ${lumwick_generated}/README.md.gz ${PROJECT_SOURCE_DIR}/LICENSE
+                ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
           DESTINATION ${doc})
   install(FILES ${lumwick_generated}/lumwick-cli.1.gz DESTINATION share/man/man1)
   if(LUMWICK_GUI)

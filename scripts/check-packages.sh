@@ -87,7 +87,8 @@ for file in usr/bin/lumwick usr/bin/lumwick-cli usr/share/applications/lumwick.d
   usr/share/icons/hicolor/32x32/apps/lumwick.png "$metainfo" \
   usr/share/man/man1/lumwick.1.gz usr/share/man/man1/lumwick-cli.1.gz \
   usr/share/bash-completion/completions/lumwick-cli \
-  $doc/copyright $doc/changelog.gz $doc/README.md.gz $doc/THIRD-PARTY-NOTICES.txt; do
+  $doc/copyright $doc/changelog.gz $doc/README.md.gz $doc/LICENSE \
+  $doc/THIRD-PARTY-NOTICES.txt; do
   [[ -f "$root/$file" ]] || fail "the .deb lacks $file"
 done
 appstreamcli validate --no-net "$root/$metainfo" || fail "appstreamcli validate"
@@ -113,8 +114,8 @@ size=$(stat -c %s "$cli")
 [[ $size -lt 1000000 ]] || fail "lumwick-cli is $size bytes"
 ldd "$cli" | grep -q 'libicuuc\.so' || fail "lumwick-cli does not link the system's ICU"
 [[ $("$cli" --version) == "lumwick-cli $version" ]] || fail "lumwick-cli --version from the .deb"
-[[ $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/lumwick" --version) == "lumwick $version" ]] ||
-  fail "lumwick --version from the .deb"
+window=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/lumwick" --version)
+[[ $window == "lumwick $version" ]] || fail "lumwick --version from the .deb, without a display"
 
 # The completion, as bash calls it: the words so far, the one being completed last.
 complete_words() {
