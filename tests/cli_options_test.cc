@@ -544,7 +544,7 @@ TEST(CliCodePageTest, NamesTheCodePageCannotHoldAreShownAsTheyAreOnDisk) {
   tree.Write("g/é.bms", Chart("#PLAYLEVEL 7"));
   tree.MakeDir("g/é.$$$");  // holds the name the chart's disable wants
   tree.Write("g/dür/表.bms", Chart("#PLAYLEVEL 7"));
-  tree.Write("h/dür/ü.$$$", Chart("#PLAYLEVEL 7"));
+  tree.Write("h/dür/Ü.$$$", Chart("#PLAYLEVEL 7"));  // restored to ü.bms, then read
   Platform& cp932 = testing::SystemPlatformIn(932);
   const std::vector<std::string> levels = {"--easy", "7", "--hard", "7"};
 

@@ -92,17 +92,26 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
 }
 
 TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
-  tree_.Write("g/clear.dat", "");
-  tree_.Write("g/sub/c.$$$", Chart("#PLAYLEVEL 1"));
-  Faults faults;
-  faults.open_error = [](const DirEntry&) { return 5; };  // unreadable (mode 000)
-  FaultPlatform unreadable(platform_, faults);
-  std::ostringstream out, err;
-  EXPECT_EQ(RunCli(unreadable, {tree_.Path("g")}, out, err), 2);
-  // The chart was restored before it was read: its name is c.bms now.
-  EXPECT_TRUE(tree_.Exists("g/sub/c.bms"));
-  const std::string path_line = "\n" + Utf8ToTerminal(tree_.Path("g/sub/c.bms")) + "\n";
-  EXPECT_TRUE(err.str().ends_with(path_line)) << err.str();
+  // A disabled chart is read where it lies, unless its name is to change on the way back
+  // (here, its letter case): then it is restored first, and read under its new name.
+  struct Case {
+    const char* listed;
+    const char* on_disk_at_the_error;
+  };
+  for (const Case c : {Case{"c.$$$", "c.$$$"}, Case{"C.$$$", "c.bms"}}) {
+    const std::string g = std::string("g-") + c.on_disk_at_the_error;
+    tree_.Write(g + "/clear.dat", "");
+    tree_.Write(g + "/sub/" + c.listed, Chart("#PLAYLEVEL 1"));
+    Faults faults;
+    faults.open_error = [](const DirEntry&) { return 5; };  // unreadable (mode 000)
+    FaultPlatform unreadable(platform_, faults);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(unreadable, {tree_.Path(g)}, out, err), 2);
+    const std::string on_disk = g + "/sub/" + c.on_disk_at_the_error;
+    EXPECT_TRUE(tree_.Exists(on_disk)) << on_disk;
+    const std::string path_line = "\n" + Utf8ToTerminal(tree_.Path(on_disk)) + "\n";
+    EXPECT_TRUE(err.str().ends_with(path_line)) << err.str();
+  }
 }
 
 TEST_F(CliTest, AnInterruptStopsTheRunErasesTheProgressLineAndEndsAsItAsks) {

@@ -138,5 +138,44 @@ TEST_F(DisableRunTest, AnErrorInTheWalkEnablesTheButtonsAndMakesNoReport) {
   EXPECT_TRUE(front_end_.buttons_enabled);
 }
 
+// A run renames only the charts whose state changes: run again with the same levels, it
+// renames nothing and reports the same, where the steps (kept for comparison) restore every
+// hidden chart and hide it again. A chart whose letter case the steps change still gets it.
+TEST_F(DisableRunTest, ARepeatRunRenamesOnlyWhatChanges) {
+  struct Mode {
+    bool step_by_step;
+    int repeat_renames;
+  };
+  for (const Mode mode : {Mode{false, 0}, Mode{true, 4}}) {
+    const std::string g = mode.step_by_step ? "steps" : "net";
+    tree_.Write(g + "/clear.dat", "a\\easy.bms\r\n");
+    tree_.Write(g + "/a/easy.bms", Chart("#PLAYLEVEL 2"));   // cleared and easy: hidden
+    tree_.Write(g + "/a/Hard.BMS", Chart("#PLAYLEVEL 12"));  // uncleared and hard: hidden
+    tree_.Write(g + "/a/mid.bms", Chart("#PLAYLEVEL 7"));    // kept
+    tree_.Write(g + "/a/Old.$$$", Chart("#PLAYLEVEL 7"));    // brought back as old.bms
+    int renames = 0;
+    Faults faults;
+    faults.refuse_rename = [&](const DirEntry&, const std::string&) { return ++renames, false; };
+    FaultPlatform counting(platform_, faults);
+    RecordingFrontEnd front_end;
+    front_end.game_dir = tree_.Path(g);
+    front_end.easy = "3";
+    front_end.hard = "10";
+    RunOptions options;
+    options.step_by_step = mode.step_by_step;
+    ASSERT_EQ(PerformDisableRun(counting, front_end, options).kind, RunResult::Kind::kDone);
+    EXPECT_EQ(renames, 3) << g;  // easy and Hard hidden, Old restored
+    const std::string first_report = front_end.report;
+    const auto after_first = tree_.Snapshot();
+
+    renames = 0;
+    ASSERT_EQ(PerformDisableRun(counting, front_end, options).kind, RunResult::Kind::kDone);
+    EXPECT_EQ(renames, mode.repeat_renames) << g;
+    EXPECT_EQ(front_end.report, first_report) << g;
+    EXPECT_EQ(tree_.Snapshot(), after_first) << g;
+    EXPECT_TRUE(tree_.Exists(g + "/a/hard.$$$")) << g;
+  }
+}
+
 }  // namespace
 }  // namespace lumwick

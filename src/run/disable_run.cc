@@ -58,6 +58,8 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
     }
     record.easy_level = ParseInt32Or(front_end.EasyText(), 16);
     record.hard_level = ParseInt32Or(front_end.HardText(), 1);
+    // A dry run foresees the steps, which end where the net renames do.
+    record.net_renames = !options.dry_run && !options.step_by_step;
     {
       BusyFrontEnd busy(front_end);
       WalkGameTree(platform, game_dir, record, &front_end);

@@ -47,6 +47,10 @@ struct RunOptions {
   bool dry_run = false;
   // Find the clear record's lines that name no chart of the tree.
   bool find_unmatched = false;
+  // Make every rename the run's steps name: restore each disabled chart, then disable it
+  // again where it is to stay disabled. A real run otherwise renames only the charts whose
+  // state changes, to the same end; this is kept to compare the two.
+  bool step_by_step = false;
 };
 
 // One disable run from its checks to its report. The renames made before an error stay.

@@ -24,6 +24,9 @@ struct RunRecord {
   // Look every chart up, also those whose level does not count (without counting them), so
   // that the clear list knows which of its lines name a chart of the tree.
   bool match_every_chart = false;
+  // Rename a chart only when its state changes: a disabled chart that is to stay disabled
+  // is left as it is, rather than restored and disabled again, where the end is the same.
+  bool net_renames = false;
 
   bool InClearList(std::string_view chart_path) const { return clear_list.Contains(chart_path); }
 };

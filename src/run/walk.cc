@@ -115,6 +115,13 @@ class Walk {
     path_ += '\\';
     if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
+      if (record_.net_renames && StepsEndWhereItIs(frame, entry, restored)) {
+        // Read and decided as it is; renamed only if it is not to stay disabled.
+        path_ += restored;
+        event.working_path = path_;
+        HandleChart(frame, entry, restored, event, /*restore_pending=*/true);
+        return;
+      }
       // A restore never replaces, but a name taken only in other letter case (a twin that
       // a disable refused to make) must not keep the chart hidden for good.
       bool handled_already = false;
@@ -139,7 +146,23 @@ class Walk {
     HandleChart(frame, entry, name, event);
   }
 
-  void HandleChart(Frame& frame, DirEntry& entry, const std::string& name, ChartEvent& event) {
+  // Whether restoring a disabled entry to `restored` and disabling it again, as the steps
+  // go, would both be made and leave it under the name it has: no entry holds the restored
+  // name (and none is the entry's own file under a second name, whose rename the restore
+  // would finish), and none but the entry itself holds the disabled one in any letter case.
+  bool StepsEndWhereItIs(Frame& frame, const DirEntry& entry, const std::string& restored) {
+    NameHolders back = frame.directory->HoldersOf(entry, restored);
+    if (!back.exact.empty() || !back.same_file.empty()) return false;
+    NameHolders again =
+        frame.directory->HoldersOf(entry, ReplaceExtension(code_page_, restored, kDisabledExt));
+    return again.target == entry.key && again.letter_case_aside.size() == 1 &&
+           again.letter_case_aside.front() == entry.key;
+  }
+
+  // `restore_pending`: the chart is still disabled under its listed name, and `name` is the
+  // name a restore gives it.
+  void HandleChart(Frame& frame, DirEntry& entry, const std::string& name, ChartEvent& event,
+                   bool restore_pending = false) {
     int32_t level = ReadLevel(frame, entry, &event.level_line);
     event.level = level;
     if (level >= 0 && level < kLevelCount) {
@@ -151,7 +174,18 @@ class Walk {
     }
     event.rule = DecideChart(level, event.cleared, record_.easy_level, record_.hard_level);
     std::optional<RefusedRename> refused;
-    if (Disables(event.rule)) {
+    if (restore_pending) {
+      if (Disables(event.rule)) {
+        ++record_.disabled[level];  // it stays as it is, which is where the steps end
+      } else {
+        refused = Rename(frame, entry, name, NameClash::kExactName);
+        if (refused) {
+          event.refused = &*refused;  // it stays disabled, as it was
+        } else {
+          event.disabled_after = false;
+        }
+      }
+    } else if (Disables(event.rule)) {
       refused = Rename(frame, entry, ReplaceExtension(code_page_, name, kDisabledExt),
                        NameClash::kAnyLetterCase);
       if (refused) {

@@ -232,17 +232,17 @@ TEST_F(InjectedFaultTest, RefusedRenamesAreReportedAndLeaveTheirFilesAsTheyWere)
   // As on a read-only mount: no rename takes place in "ro". (Tests run as root, where
   // permission bits stop no rename, so the refusal is injected.)
   tree_.Write("g/clear.dat", "");
-  tree_.Write("g/ro/x.$$$", Chart("#PLAYLEVEL 5"));
-  tree_.Write("g/ro/y.bms", Chart("#PLAYLEVEL 5"));
-  injector_.refuse_rename = [](const DirEntry& entry, const std::string&) {
-    return entry.name == "x.$$$" || entry.name == "y.bms" ? std::string("Read-only file system")
-                                                          : std::string();
+  tree_.Write("g/ro/x.$$$", Chart("#PLAYLEVEL 5"));  // to be restored
+  tree_.Write("g/ro/y.bms", Chart("#PLAYLEVEL 7"));  // to be disabled
+  tree_.Write("g/ro/z.$$$", Chart("#PLAYLEVEL 7"));  // to stay disabled: needs no rename
+  injector_.refuse_rename = [](const DirEntry&, const std::string&) {
+    return std::string("Read-only file system");
   };
-  EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitOk);
-  // The chart that could not be restored is neither read nor counted; the one that could
-  // not be disabled is counted, but not as disabled.
-  EXPECT_FALSE(Contains(injector_.opened, "x.$$$"));
+  EXPECT_EQ(RunCli({"--hard", "6", game()}), kExitOk);
+  // Each chart is read and counted; those whose rename was refused are not counted as
+  // disabled, and the one that stays disabled is.
   EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
+  EXPECT_EQ(LevelOf(out_, 7), (Counts{2, 0, 1}));
   EXPECT_NE(err_.find("cannot rename " + game() + "/ro/x.$$$ to " + game() +
                       "/ro/x.bms: Read-only file system\n"),
             std::string::npos)
@@ -250,13 +250,15 @@ TEST_F(InjectedFaultTest, RefusedRenamesAreReportedAndLeaveTheirFilesAsTheyWere)
   EXPECT_NE(err_.find("/ro/y.bms to " + game() + "/ro/y.$$$: Read-only file system\n"),
             std::string::npos)
       << err_;
+  EXPECT_EQ(err_.find("z."), std::string::npos) << err_;
   EXPECT_EQ(before_, after_);
 }
 
 TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/x.$$$", Chart("#PLAYLEVEL 5"));
-  tree_.Write("g/y.bms", Chart("#PLAYLEVEL 5"));
+  tree_.Write("g/y.bms", Chart("#PLAYLEVEL 7"));
+  tree_.Write("g/z.$$$", Chart("#PLAYLEVEL 7"));
   const Inventory start = TakeInventory(tree_.root());
   // The game directory mounted read-only over itself, in a mount namespace of the child's own.
   pid_t child = fork();
@@ -268,7 +270,7 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
       _exit(77);
     }
     std::ostringstream out, err;
-    int code = lumwick::RunCli(platform_, {"--hard", "1", game()}, out, err);
+    int code = lumwick::RunCli(platform_, {"--hard", "6", game()}, out, err);
     std::ofstream(tree_.Path("out")) << out.str();
     std::ofstream(tree_.Path("err")) << err.str();
     _exit(code);
@@ -279,7 +281,9 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to mount here";
   EXPECT_EQ(WEXITSTATUS(status), kExitOk);
   const std::string out = tree_.Read("out"), err = tree_.Read("err");
-  EXPECT_EQ(LevelOf(out, 5), (Counts{1, 0, 0}));  // y counted, not disabled; x left alone
+  // x and y counted, not disabled; z stays disabled without a rename.
+  EXPECT_EQ(LevelOf(out, 5), (Counts{1, 0, 0}));
+  EXPECT_EQ(LevelOf(out, 7), (Counts{2, 0, 1}));
   // Real paths, which exist on the mount.
   EXPECT_NE(err.find(" " + game() + "/x.$$$ to " + game() + "/x.bms: Read-only file system\n"),
             std::string::npos)

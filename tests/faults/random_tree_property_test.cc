@@ -19,7 +19,9 @@
 #include "faults/injecting_platform.h"
 #include "faults/inventory.h"
 #include "platform/posix/posix_platform.h"
+#include "run/disable_run.h"
 #include "support/read_ahead_platform.h"
+#include "support/recording_front_end.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::faults {
@@ -340,6 +342,95 @@ TEST(RandomTreePropertyTest, Utf8TreesLoseNothing) {
 
 TEST(RandomTreePropertyTest, ShiftJisTreesLoseNothing) {
   CheckTrees(932, "ja_JP", NameRules::kCodePage932, TreeCount(80));
+}
+
+// Lets every rename through, and counts those asked for.
+class RenameCounter : public Injector {
+ public:
+  std::string RefuseRename(const DirEntry&, const std::string&) override {
+    ++renames;
+    return {};
+  }
+  int renames = 0;
+};
+
+// What a run told of its charts, one line each in walk order, and how it ended.
+class ChartRecorder : public lumwick::testing::RecordingFrontEnd {
+ public:
+  void ChartHandled(const ChartEvent& event) override {
+    RecordingFrontEnd::ChartHandled(event);
+    std::ostringstream line;
+    line << event.relative_path << '|' << (event.level ? std::to_string(*event.level) : "-") << '|'
+         << event.level_line << event.cleared << event.was_disabled << event.disabled_after << '|'
+         << static_cast<int>(event.rule) << '|' << (event.refused ? event.refused->reason : "");
+    charts.push_back(line.str());
+  }
+  std::vector<std::string> charts;
+};
+
+struct Recorded {
+  RunResult result;
+  ChartRecorder front_end;
+  int renames = 0;
+};
+
+void RunRecorded(Platform& platform, const TempTree& tree, const std::string& easy,
+                 const std::string& hard, bool step_by_step, Recorded* recorded) {
+  RenameCounter counter;
+  InjectingPlatform counting(platform, counter);
+  recorded->front_end.game_dir = tree.Path("g");
+  recorded->front_end.easy = easy;
+  recorded->front_end.hard = hard;
+  RunOptions options;
+  options.find_unmatched = true;
+  options.step_by_step = step_by_step;
+  recorded->result = PerformDisableRun(counting, recorded->front_end, options);
+  // Each refusal the run told of was one rename asked for and not made.
+  recorded->renames = counter.renames - static_cast<int>(recorded->front_end.refusals.size());
+}
+
+// Two trees from one seed, one run step by step (every hidden chart restored, then hidden
+// again where it is to stay hidden) and one renaming only the charts whose state changes:
+// the same report, charts, refusals, unmatched lines and final tree, with no more renames;
+// and once a tree has settled, a repeat run renames nothing.
+void CheckNetRenames(int code_page, const char* collation, int count) {
+  posix::PosixPlatform platform(code_page, collation);
+  int fewer = 0;
+  for (int seed = 1; seed <= count; ++seed) {
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    TempTree step_tree, net_tree;
+    auto [easy, hard] = TreeMaker(step_tree, seed, code_page == 932, platform).Make();
+    TreeMaker(net_tree, seed, code_page == 932, platform).Make();
+    for (int run = 0; run < 3; ++run) {
+      Recorded steps, net;
+      RunRecorded(platform, step_tree, easy, hard, true, &steps);
+      RunRecorded(platform, net_tree, easy, hard, false, &net);
+      ASSERT_EQ(net.result.kind, steps.result.kind) << net.result.message;
+      ASSERT_EQ(net.result.kind, RunResult::Kind::kDone) << net.result.message;
+      ASSERT_EQ(net.front_end.report, steps.front_end.report);
+      ASSERT_EQ(net.front_end.charts, steps.front_end.charts);
+      ASSERT_EQ(Replaced(Replaced(::testing::PrintToString(net.front_end.refusals), net_tree.root(),
+                                  "ROOT"),
+                         "\\", "/"),
+                Replaced(Replaced(::testing::PrintToString(steps.front_end.refusals),
+                                  step_tree.root(), "ROOT"),
+                         "\\", "/"));
+      ASSERT_EQ(net.result.unmatched_lines, steps.result.unmatched_lines);
+      ASSERT_TRUE(EntriesOf(net_tree) == EntriesOf(step_tree));
+      ASSERT_LE(net.renames, steps.renames);
+      if (net.renames < steps.renames) ++fewer;
+      // Two runs settle a tree (see CheckTrees); the third renames nothing.
+      if (run == 2) {
+        ASSERT_EQ(net.renames, 0);
+      }
+    }
+  }
+  EXPECT_GT(fewer, 0);  // the trees held charts that stay hidden
+}
+
+TEST(RandomTreePropertyTest, NetRenamesEndAsTheStepsDo) {
+  CheckNetRenames(65001, "en_US", TreeCount(40));
+  CheckNetRenames(932, "ja_JP", TreeCount(30));
 }
 
 }  // namespace

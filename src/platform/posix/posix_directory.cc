@@ -306,9 +306,24 @@ void PosixDirectory::ForEachDiskName(NameFn&& name) {
   close(fd);
 }
 
-void PosixDirectory::LoadFoldedNames() {
-  folded_loaded_ = true;
-  ForEachDiskName([this](std::string_view name) { ++folded_names_[text_.FoldDiskName(name)]; });
+std::unordered_map<std::u16string, std::vector<std::string>>& PosixDirectory::NamesByFold() {
+  if (!names_loaded_) {
+    names_loaded_ = true;
+    ForEachDiskName([this](std::string_view name) {
+      if (name == "." || name == "..") return;
+      names_by_fold_[text_.FoldDiskName(name)].emplace_back(name);
+    });
+  }
+  return names_by_fold_;
+}
+
+void PosixDirectory::NameMoved(const std::string& from, const std::string& to) {
+  auto& names = NamesByFold();
+  if (auto old = names.find(text_.FoldDiskName(from)); old != names.end()) {
+    std::erase(old->second, from);
+    if (old->second.empty()) names.erase(old);
+  }
+  if (!to.empty()) names[text_.FoldDiskName(to)].push_back(to);
 }
 
 bool PosixDirectory::IsSecondName(const std::string& key, std::string_view name) const {
@@ -322,15 +337,12 @@ bool PosixDirectory::IsSecondName(const std::string& key, std::string_view name)
 }
 
 std::string PosixDirectory::SecondNameFoldedAs(const std::string& key, const std::string& target) {
-  const std::u16string folded = text_.FoldDiskName(target);
-  std::string found;
-  ForEachDiskName([&](std::string_view name) {
-    if (found.empty() && name != target && text_.FoldDiskName(name) == folded &&
-        IsSecondName(key, name)) {
-      found = name;
-    }
-  });
-  return found;
+  auto folded = NamesByFold().find(text_.FoldDiskName(target));
+  if (folded == names_by_fold_.end()) return {};
+  for (const std::string& name : folded->second) {
+    if (name != target && IsSecondName(key, name)) return name;
+  }
+  return {};
 }
 
 void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
@@ -346,18 +358,15 @@ void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
 
 RenameResult PosixDirectory::FinishRename(DirEntry* entry, const std::string& second_name) {
   if (unlinkat(fd_, entry->key.c_str(), 0) != 0) return {false, std::strerror(errno)};
-  auto old = folded_names_.find(text_.FoldDiskName(entry->key));
-  if (old != folded_names_.end() && old->second > 0) --old->second;
+  NameMoved(entry->key, {});
   Name(entry, second_name);
   return {true, {}};
 }
 
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name, NameClash clash) {
   std::string target = DiskTarget(*entry, new_name);
-  if (!folded_loaded_) LoadFoldedNames();
-  std::u16string folded_target = text_.FoldDiskName(target);
-  auto taken = folded_names_.find(folded_target);
-  const int holders = taken == folded_names_.end() ? 0 : taken->second;
+  auto taken = NamesByFold().find(text_.FoldDiskName(target));
+  const std::size_t holders = taken == names_by_fold_.end() ? 0 : taken->second.size();
   if (holders > 0) {
     // A holder that is the entry's own file under a second name is a rename cut off between
     // its link and its unlink (see RenameNoReplace): it is finished, unless another entry
@@ -373,21 +382,12 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
     return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
   }
-  auto old = folded_names_.find(text_.FoldDiskName(entry->key));
-  if (old != folded_names_.end() && old->second > 0) --old->second;
-  ++folded_names_[folded_target];
+  NameMoved(entry->key, target);
   Name(entry, target);
   return {true, {}};
 }
 
 NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& new_name) {
-  if (!names_loaded_) {
-    names_loaded_ = true;
-    ForEachDiskName([this](std::string_view name) {
-      if (name == "." || name == "..") return;
-      names_by_fold_[text_.FoldDiskName(name)].emplace_back(name);
-    });
-  }
   NameHolders holders;
   holders.target = DiskTarget(entry, new_name);
   std::string target_text;
@@ -397,7 +397,7 @@ NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& 
   const std::u16string fold = text_.FoldDiskName(holders.target);
   holders.target_fold.assign(reinterpret_cast<const char*>(fold.data()),
                              fold.size() * sizeof(char16_t));
-  auto found = names_by_fold_.find(fold);
+  auto found = NamesByFold().find(fold);
   if (found == names_by_fold_.end()) return holders;
   holders.letter_case_aside = found->second;
   for (const std::string& name : found->second) {

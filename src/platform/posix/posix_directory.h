@@ -94,7 +94,11 @@ class PosixDirectory : public Directory {
   // Calls `name` with every name the directory holds on disk.
   template <typename NameFn>
   void ForEachDiskName(NameFn&& name);
-  void LoadFoldedNames();
+  // The names the directory holds on disk by their folded form, read once and kept up to
+  // date by the renames made through it.
+  std::unordered_map<std::u16string, std::vector<std::string>>& NamesByFold();
+  // Keeps NamesByFold() true when the name `from` goes, and `to` (unless empty) comes.
+  void NameMoved(const std::string& from, const std::string& to);
   // Whether `name` is a second name of the file the entry `key` names (same device and
   // inode, a file of more than one name), which can go without losing the file.
   bool IsSecondName(const std::string& key, std::string_view name) const;
@@ -117,11 +121,7 @@ class PosixDirectory : public Directory {
   bool ended_ = false;
   std::shared_ptr<WalkState> walk_;
   DirectoryId id_;
-  // How many entries fold to each name; read on the first rename, kept up to date after.
-  std::unordered_map<std::u16string, int> folded_names_;
-  bool folded_loaded_ = false;
-  // The names on disk by their folded form, read on the first question of a run that renames
-  // nothing (so it stays true for the whole listing).
+  // See NamesByFold(): read at the first rename or question about one.
   std::unordered_map<std::u16string, std::vector<std::string>> names_by_fold_;
   bool names_loaded_ = false;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -332,7 +334,6 @@ class Win32Directory : public Directory {
   // letter case is taken for the file system itself, whichever `clash` the run asks for.
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash) override {
     std::wstring target = TargetOf(*entry, new_name);
-    names_.reset();  // the listing changes
     const std::wstring old_path = Join(path_, NameOf(entry->key));
     Handle handle(OpenEntryItself(old_path, DELETE | FILE_READ_ATTRIBUTES));
     if (!handle.valid()) return {false, ErrorWords(GetLastError())};
@@ -359,32 +360,21 @@ class Win32Directory : public Directory {
     } else if (error != 0) {
       return {false, ErrorWords(error)};
     }
+    NameMoved(NameOf(entry->key), target);
     Name(entry, target);
     return {true, {}};
   }
 
   NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
-    if (!names_) {
-      // One listing of its own, read once until a rename changes the directory.
-      names_.emplace();
-      WIN32_FIND_DATAW data;
-      HANDLE find = FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoBasic, &data,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-      if (find != INVALID_HANDLE_VALUE) {
-        do {
-          std::wstring_view name = data.cFileName;
-          if (name != L"." && name != L"..") names_->emplace_back(name);
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-      }
-    }
     NameHolders holders;
     std::wstring target = TargetOf(entry, new_name);
     holders.target = KeyOf(target);
     holders.target_fold = KeyOf(FoldOf(target));
     if ((entry.flags & kLossyName) != 0) holders.real_target = WideToUtf8(target);
     std::optional<Handle> entry_id;  // opened at the first holder
-    for (const std::wstring& name : *names_) {
+    auto bucket = NamesByFold().find(FoldOf(target));
+    if (bucket == names_->end()) return holders;
+    for (const std::wstring& name : bucket->second) {
       if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), target.data(),
                                static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
         continue;
@@ -453,6 +443,34 @@ class Win32Directory : public Directory {
     entry->real_name = lossy ? WideToUtf8(name) : std::string();
   }
 
+  // The names in the directory by their folded form: one listing of its own, read once and
+  // kept up to date by the renames made through this directory. (The fold only narrows the
+  // search: a holder is one that the file system's own comparison finds alike.)
+  std::unordered_map<std::wstring, std::vector<std::wstring>>& NamesByFold() {
+    if (!names_) {
+      names_.emplace();
+      WIN32_FIND_DATAW data;
+      HANDLE find = FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+      if (find != INVALID_HANDLE_VALUE) {
+        do {
+          std::wstring_view name = data.cFileName;
+          if (name != L"." && name != L"..") (*names_)[FoldOf(name)].emplace_back(name);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+      }
+    }
+    return *names_;
+  }
+
+  // Keeps NamesByFold(), once read, true when the name `from` goes and `to` is held.
+  void NameMoved(const std::wstring& from, const std::wstring& to) {
+    if (!names_) return;
+    if (auto old = names_->find(FoldOf(from)); old != names_->end()) std::erase(old->second, from);
+    std::vector<std::wstring>& held = (*names_)[FoldOf(to)];
+    if (std::find(held.begin(), held.end(), to) == held.end()) held.push_back(to);
+  }
+
   // The name a rename to `new_name` gives the entry: the new name itself, or for a name the
   // code page cannot hold, its real name lowercased with the new extension (never the
   // substitution characters).
@@ -486,8 +504,9 @@ class Win32Directory : public Directory {
   bool have_pending_ = true;
   std::shared_ptr<WalkState> walk_;
   DirectoryId id_;
-  std::optional<std::vector<std::wstring>> names_;  // for HoldersOf
-  std::optional<std::wstring> directory_name_;      // as NameInVolumeOf gives it, once asked
+  // See NamesByFold().
+  std::optional<std::unordered_map<std::wstring, std::vector<std::wstring>>> names_;
+  std::optional<std::wstring> directory_name_;  // as NameInVolumeOf gives it, once asked
 };
 
 bool WriteAll(HANDLE handle, std::string_view bytes) {
