@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -164,6 +165,8 @@ struct Contender {
   std::map<std::string, std::string> env;
   std::string clear_record;  // a file copied to clear.dat before each run; empty for none
   std::vector<Sample> samples;
+  // Done before each run, unmeasured: brings the tree to the state the run is to start from.
+  std::function<void()> prepare = {};
 
   double MedianWall() const {
     std::vector<double> v;
@@ -192,6 +195,7 @@ class Bench {
     if (!c.clear_record.empty()) {
       fs::copy_file(c.clear_record, game_dir + "/clear.dat", fs::copy_options::overwrite_existing);
     }
+    if (c.prepare) c.prepare();
     if (cold) {
       if (std::string why = DropCaches(); !why.empty()) {
         throw std::runtime_error("cannot drop the page cache: " + why);
@@ -229,34 +233,81 @@ class Bench {
     }
   }
 
-  // Lumwick (UTF-8), the floor and the parallel floor, each from a cold cache.
+  // Brings every hidden chart back, so that the next run starts from a tree it changes: a
+  // run whose levels hide nothing.
+  std::function<void()> ShowEverything(const std::string& game_dir) const {
+    return [this, game_dir] {
+      std::string out = options_.work + "/prepare.out", err = options_.work + "/prepare.err";
+      int status = 0;
+      Spawn({options_.lumwick, "--no-report", "--easy", "-1", "--hard", "17", game_dir},
+            {{"LC_ALL", "en_US.UTF-8"}}, out, err, &status);
+      if (status != 0) throw std::runtime_error("cannot show every chart: " + ReadFile(err));
+    };
+  }
+
+  // Gives every tenth chart a new modification time, as a program that rewrites charts does.
+  static std::function<void()> TouchATenth(const std::string& game_dir) {
+    return [game_dir] {
+      int seen = 0;
+      const auto now = fs::file_time_type::clock::now();
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game_dir)) {
+        std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".bms" && ext != ".$$$")) continue;
+        if (seen++ % 10 == 0) fs::last_write_time(entry.path(), now);
+      }
+    };
+  }
+
+  // Lumwick (UTF-8), the floor and the parallel floor from a cold cache, each on a tree where
+  // every chart is shown, as a first run meets it; then Lumwick's repeat runs.
   std::vector<Contender> ColdContendersFor(const std::string& dir, const std::string& game_dir) {
     std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
                                       options_.hard};
     std::vector<std::string> parallel_floor = floor;
     parallel_floor.insert(parallel_floor.begin() + 1, "--read-ahead");
+    std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
+                                    "--hard",         options_.hard, game_dir};
+    std::map<std::string, std::string> utf8 = {{"LC_ALL", "en_US.UTF-8"}};
     return {
-        {"Lumwick, UTF-8, cold",
-         {options_.lumwick, "--easy", options_.easy, "--hard", options_.hard, game_dir},
-         {{"LC_ALL", "en_US.UTF-8"}},
+        {"Lumwick, UTF-8, cold", cli, utf8, dir + "/clear.utf8", {}, ShowEverything(game_dir)},
+        {"floor, cold", floor, {}, {}, {}, ShowEverything(game_dir)},
+        {"parallel floor, cold", parallel_floor, {}, {}, {}, ShowEverything(game_dir)},
+        {"Lumwick, UTF-8, repeat run, cold", cli, utf8, dir + "/clear.utf8", {}},
+        {"Lumwick, UTF-8, a tenth touched, cold",
+         cli,
+         utf8,
          dir + "/clear.utf8",
-         {}},
-        {"floor, cold", floor, {}, {}, {}},
-        {"parallel floor, cold", parallel_floor, {}, {}, {}},
+         {},
+         TouchATenth(game_dir)},
     };
   }
 
+  // The first run (every chart shown before it) in both encodings and the floor's, then the
+  // repeat run (the same levels again, nothing to change), the floor's on the same tree, and
+  // a repeat run after a tenth of the charts were touched.
   std::vector<Contender> ContendersFor(const std::string& dir, const std::string& game_dir) {
     std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
                                     "--hard",         options_.hard, game_dir};
+    std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
+                                      options_.hard};
+    std::map<std::string, std::string> utf8 = {{"LC_ALL", "en_US.UTF-8"}};
     return {
-        {"Lumwick, UTF-8", cli, {{"LC_ALL", "en_US.UTF-8"}}, dir + "/clear.utf8", {}},
-        {"floor",
-         {options_.floor, game_dir, dir + "/floor.lst", options_.easy, options_.hard},
+        {"Lumwick, UTF-8", cli, utf8, dir + "/clear.utf8", {}, ShowEverything(game_dir)},
+        {"floor", floor, {}, {}, {}, ShowEverything(game_dir)},
+        {"Lumwick, code page 932",
+         cli,
+         {{"LC_ALL", "ja_JP.UTF-8"}},
+         dir + "/clear.sjis",
          {},
+         ShowEverything(game_dir)},
+        {"Lumwick, UTF-8, repeat run", cli, utf8, dir + "/clear.utf8", {}},
+        {"floor, repeat run", floor, {}, {}, {}},
+        {"Lumwick, UTF-8, a tenth touched",
+         cli,
+         utf8,
+         dir + "/clear.utf8",
          {},
-         {}},
-        {"Lumwick, code page 932", cli, {{"LC_ALL", "ja_JP.UTF-8"}}, dir + "/clear.sjis", {}},
+         TouchATenth(game_dir)},
     };
   }
 
@@ -265,12 +316,14 @@ class Bench {
       int charts, dirs, clear_lines;
       double lumwick_utf8, lumwick_cp932, floor, cpu_utf8, cpu_cp932, cpu_floor;
       long rss_utf8, rss_cp932, rss_floor;
+      double repeat, floor_repeat, touched;
     };
     std::vector<Row> rows;
     struct ColdRow {
       int charts, dirs;
       double lumwick, floor, parallel_floor, spread;
       long rss_lumwick, rss_floor, rss_parallel;
+      double repeat, touched;
     };
     std::vector<ColdRow> cold_rows;
     std::string cold_skipped;
@@ -294,7 +347,8 @@ class Bench {
                       contenders[2].MedianWall(), contenders[1].MedianWall(),
                       contenders[0].MedianCpu(), contenders[2].MedianCpu(),
                       contenders[1].MedianCpu(), contenders[0].PeakRss(), contenders[2].PeakRss(),
-                      contenders[1].PeakRss()});
+                      contenders[1].PeakRss(), contenders[3].MedianWall(),
+                      contenders[4].MedianWall(), contenders[5].MedianWall()});
       if (options_.cold && cold_skipped.empty()) {
         std::fprintf(stderr, "measuring cold runs (%d rounds, the cache dropped before each)...\n",
                      options_.runs);
@@ -308,7 +362,8 @@ class Bench {
         }
         cold_rows.push_back({size, tree.directories, cold[0].MedianWall(), cold[1].MedianWall(),
                              cold[2].MedianWall(), slowest / fastest, cold[0].PeakRss(),
-                             cold[1].PeakRss(), cold[2].PeakRss()});
+                             cold[1].PeakRss(), cold[2].PeakRss(), cold[3].MedianWall(),
+                             cold[4].MedianWall()});
       }
       fs::remove_all(dir);
     }
@@ -359,6 +414,42 @@ class Bench {
     } else if (options_.cold) {
       std::printf("Cold cache: not measured (cannot drop the page cache: %s)\n\n",
                   cold_skipped.c_str());
+    }
+    std::printf(
+        "Repeat runs (UTF-8): the same levels again on the tree the run before left, and again "
+        "after a tenth of the charts were touched; the floor's run on the same tree:\n\n");
+    std::printf(
+        "| charts | first run ms | repeat run ms | a tenth touched ms | floor (repeat) ms | "
+        "repeat / floor | touched / floor |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Row& r : rows) {
+      std::printf("| %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f |\n", r.charts, r.lumwick_utf8,
+                  r.repeat, r.touched, r.floor_repeat, r.repeat / r.floor_repeat,
+                  r.touched / r.floor_repeat);
+    }
+    std::printf("\n");
+    if (options_.cold && cold_skipped.empty()) {
+      std::printf(
+          "| charts | cold repeat run ms | cold, a tenth touched ms | cold floor ms | "
+          "repeat / floor | touched / floor |\n");
+      std::printf("|---:|---:|---:|---:|---:|---:|\n");
+      for (const ColdRow& r : cold_rows) {
+        std::printf("| %d | %.0f | %.0f | %.0f | %.3f | %.3f |\n", r.charts, r.repeat, r.touched,
+                    r.floor, r.repeat / r.floor, r.touched / r.floor);
+      }
+      std::printf("\n");
+    }
+    for (const Row& r : rows) {
+      if (r.charts == 100000) {
+        std::printf("Warm repeat run / floor at 100000 charts: %.3f (goal <= 0.5: %s)\n",
+                    r.repeat / r.floor_repeat, r.repeat / r.floor_repeat <= 0.5 ? "met" : "missed");
+      }
+    }
+    for (const ColdRow& r : cold_rows) {
+      if (r.charts == 100000) {
+        std::printf("Cold repeat run / floor at 100000 charts: %.3f (goal <= 0.15: %s)\n",
+                    r.repeat / r.floor, r.repeat / r.floor <= 0.15 ? "met" : "missed");
+      }
     }
     for (const Row& r : rows) {
       double ratio = std::max(r.lumwick_utf8, r.lumwick_cp932) / r.floor;
