@@ -221,9 +221,8 @@ class Platform {
   virtual int WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
   // The running program's full path, in the code page, never cut.
   virtual std::string ExecutablePath() const = 0;
-  // The folder that keeps the settings file when the user cannot write beside the program
-  // (a program installed for the whole system), made if need be; empty to keep it beside
-  // the program.
+  // The user's own settings folder (for a program installed in a system folder), made if
+  // need be; empty where the platform has none.
   virtual std::string UserSettingsFolder() const { return {}; }
 
   // A fetcher for the tree at `directory` (as the run passes it); null when the platform
