@@ -5,11 +5,13 @@
 #   scripts/wine-prefix.sh start   make what is missing and start the prefix's server
 #   scripts/wine-prefix.sh stop    end this prefix's server (and only this one)
 #   scripts/wine-prefix.sh env     print the variables to export, for `eval`
+#
+# LUMWICK_WINEPREFIX names another prefix, for a second tree of tests beside the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-export WINEPREFIX="$root/build/wine" WINEARCH=win64 WINEDEBUG=-all
+export WINEPREFIX="${LUMWICK_WINEPREFIX:-$root/build/wine}" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
 locales="$root/build/locale"
 
