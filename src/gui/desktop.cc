@@ -103,4 +103,31 @@ bool QtDesktop::PlaceText(const QString& text) {
   return now != nullptr && now->hasText() && now->text() == text;
 }
 
+bool QtDesktop::Confirm(QWidget* owner, const QString& title, const QString& text) {
+  auto box = std::make_unique<CentredMessageBox>(QMessageBox::Question, title, text,
+                                                 QMessageBox::Ok | QMessageBox::Cancel, owner);
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  // A restore of thousands of charts is not started by a stray Enter.
+  auto* cancel = qobject_cast<QPushButton*>(box->button(QMessageBox::Cancel));
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  return box->exec() == QMessageBox::Ok;
+}
+
+std::optional<Desktop::SaveChoice> QtDesktop::ChooseSaveFile(QWidget* owner, const QString& prompt,
+                                                             const QStringList& filters) {
+  QFileDialog dialog(owner, prompt, QDir::homePath());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1) {
+    return std::nullopt;
+  }
+  return SaveChoice{dialog.selectedFiles().front(),
+                    static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+}
+
 }  // namespace lumwick

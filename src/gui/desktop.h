@@ -4,6 +4,7 @@
 // error box, the folder chooser and the clipboard. Tests put a recorder in its place.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,16 @@ class Desktop {
   // Replaces the clipboard's whole content with `text`; false when the clipboard cannot be
   // taken.
   virtual bool PlaceText(const QString& text) = 0;
+  // A question with "OK" and "Cancel" (Cancel the default); true for OK.
+  virtual bool Confirm(QWidget* owner, const QString& title, const QString& text) = 0;
+  // A file to write, with one of the kinds offered (`filters`, as a file dialog takes them):
+  // its path and the kind's index; nullopt when the user cancelled.
+  struct SaveChoice {
+    QString path;
+    int filter = 0;
+  };
+  virtual std::optional<SaveChoice> ChooseSaveFile(QWidget* owner, const QString& prompt,
+                                                   const QStringList& filters) = 0;
 };
 
 // The real thing, with Qt's dialogs and clipboard.
@@ -34,6 +45,9 @@ class QtDesktop : public Desktop {
   void ShowError(QWidget* owner, const QString& title, const QString& text) override;
   std::optional<QString> ChooseDirectory(QWidget* owner, const QString& prompt) override;
   bool PlaceText(const QString& text) override;
+  bool Confirm(QWidget* owner, const QString& title, const QString& text) override;
+  std::optional<SaveChoice> ChooseSaveFile(QWidget* owner, const QString& prompt,
+                                           const QStringList& filters) override;
 };
 
 // The dialogs QtDesktop shows, made but not shown, so that they can be looked at.

@@ -1,16 +1,24 @@
 #include "gui/qt_main_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSessionManager>
 #include <algorithm>
 #include <limits>
 
+#include "app/listing_texts.h"
 #include "gui/desktop.h"
+#include "gui/job_runner.h"
+#include "gui/list_window.h"
 #include "gui/window_font.h"
 
 namespace lumwick {
@@ -73,7 +81,10 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      desktop_(desktop) {
+      platform_(platform),
+      desktop_(desktop),
+      last_run_(platform),
+      runner_(std::make_unique<JobRunner>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Lumwick"));
   setFont(WindowFont());
@@ -104,6 +115,23 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
   dir_edit_->setFocus(Qt::OtherFocusReason);
 
   behaviour_ = std::make_unique<MainWindow>(platform, static_cast<WindowView&>(*this));
+  behaviour_->set_run_observer(&last_run_);
+
+  // A menu of no parent: the window's children stay the layout's.
+  menu_ = std::make_unique<QMenu>();
+  menu_->setObjectName(QStringLiteral("ContextMenu"));
+  menu_->setFont(WindowFont());
+  auto add_item = [this](const char* name, const char* text, void (QtMainWindow::*handler)()) {
+    QAction* action = menu_->addAction(QString::fromUtf8(text));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  preview_action_ = add_item("PreviewAction", listing_texts::kPreviewItem, &QtMainWindow::Preview);
+  last_run_action_ =
+      add_item("LastRunAction", listing_texts::kLastRunItem, &QtMainWindow::ShowLastRun);
+  restore_action_ = add_item("RestoreAllAction", listing_texts::kRestoreAllItem,
+                             &QtMainWindow::RestoreEverything);
   connect(select_button_, &QPushButton::clicked, this,
           [this] { behaviour_->ChooseGameDirectory(); });
   connect(run_button_, &QPushButton::clicked, this, [this] { behaviour_->Run(); });
@@ -116,8 +144,101 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
 
 QtMainWindow::~QtMainWindow() {
   hide();
+  // A run under way ends before the settings are written.
+  runner_.reset();
   behaviour_->SaveSettings();
   behaviour_.reset();
+}
+
+void QtMainWindow::ShowContextMenu(const QPoint& at) {
+  const bool idle = !runner_->busy();
+  preview_action_->setEnabled(idle);
+  last_run_action_->setEnabled(idle && last_run_.last() != nullptr);
+  restore_action_->setEnabled(idle);
+  menu_->popup(at);
+}
+
+void QtMainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  // Reached from the window's background, a label, or a control that has no menu of its
+  // own; an edit box keeps its own.
+  ShowContextMenu(event->globalPos());
+  event->accept();
+}
+
+void QtMainWindow::keyPressEvent(QKeyEvent* event) {
+  const bool menu_key = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+  const bool shift_f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+  if (!menu_key && !shift_f10) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  QWidget* focus = focusWidget();
+  if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+    // The edit box's own menu, where the keyboard would open it.
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, at, edit->mapToGlobal(at));
+    QCoreApplication::sendEvent(edit, &menu_event);
+    return;
+  }
+  QWidget* anchor = focus != nullptr ? focus : this;
+  ShowContextMenu(anchor->mapToGlobal(anchor->rect().center()));
+}
+
+void QtMainWindow::StartJob(QWidget* owner, RunRequest request, bool dry_run,
+                            std::function<void(std::shared_ptr<const RunListing>)> done) {
+  auto job = std::make_unique<ListingJob>(platform_, std::move(request), dry_run);
+  const char* label = dry_run ? listing_texts::kWorkingPreview : listing_texts::kWorkingRun;
+  runner_->Start(owner, std::move(job), QString::fromUtf8(label),
+                 [this, done = std::move(done)](ListingJob& job) {
+                   // A cancel is no failure and says nothing.
+                   behaviour_->ShowRunOutcome(job.result());
+                   std::shared_ptr<const RunListing> listing = job.listing();
+                   if (listing && !job.dry_run()) last_run_.Keep(listing);
+                   done(std::move(listing));
+                 });
+}
+
+void QtMainWindow::OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
+                            const RunRequest& request) {
+  QtListWindow::RunFn run;
+  if (kind == ListKind::kPreview) {
+    // The run the preview foresaw: the same directory and levels, decided afresh.
+    run = [this, request](QWidget* owner,
+                          std::function<void(std::shared_ptr<const RunListing>)> done) {
+      StartJob(owner, request, false, std::move(done));
+    };
+  }
+  auto* window = new QtListWindow(desktop_, application_title(), std::move(listing), kind,
+                                  std::move(run), this);
+  window->show();
+}
+
+void QtMainWindow::Preview() {
+  const RunRequest request = behaviour_->Request();
+  StartJob(this, request, true, [this, request](std::shared_ptr<const RunListing> listing) {
+    if (listing) OpenList(std::move(listing), ListKind::kPreview, request);
+  });
+}
+
+void QtMainWindow::ShowLastRun() {
+  std::shared_ptr<const RunListing> last = last_run_.last();
+  if (last) OpenList(std::move(last), ListKind::kRun, behaviour_->Request());
+}
+
+void QtMainWindow::RestoreEverything() {
+  const RunRequest request = RunRequest::RestoreEverything(behaviour_->Request().game_dir);
+  // The count first, from a walk that renames nothing; then the question; then the run.
+  StartJob(this, request, true, [this, request](std::shared_ptr<const RunListing> count) {
+    if (!count) return;
+    const QString text = QString::fromUtf8(listing_texts::kRestoreConfirmBefore) +
+                         QString::number(count->disabled_before()) +
+                         QString::fromUtf8(listing_texts::kRestoreConfirmAfter);
+    if (!desktop_.Confirm(this, application_title(), text)) return;
+    StartJob(this, request, false, [this, request](std::shared_ptr<const RunListing> listing) {
+      if (listing) OpenList(std::move(listing), ListKind::kRestore, request);
+    });
+  });
 }
 
 QString QtMainWindow::application_title() const {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/main_window.h"
+#include "app/run_listing.h"
 #include "app/window_view.h"
 
+class QAction;
 class QCheckBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,7 +19,9 @@ class QPushButton;
 namespace lumwick {
 
 class Desktop;
+class JobRunner;
 class Platform;
+enum class ListKind : int;
 
 // The main window on Qt: its controls, laid out in pixels, and the wiring from their
 // signals to the window's behaviour (MainWindow). The controls carry the object names below,
@@ -34,7 +40,28 @@ class QtMainWindow : public QWidget, private WindowView {
   // The desktop session is ending: the game directory is saved while the window stays.
   void SaveForSessionEnd() { behaviour_->SaveForSessionEnd(); }
 
+  // The context menu (right-click, the menu key, Shift+F10): a preview of the run, the
+  // last run's list, and the restore of every chart. Shown at `at` (global).
+  void ShowContextMenu(const QPoint& at);
+  QMenu* context_menu() const { return menu_.get(); }
+  // The runs behind the menu's items, off this thread.
+  const JobRunner& runner() const { return *runner_; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  void Preview();
+  void ShowLastRun();
+  void RestoreEverything();
+  // Starts a run for the list window; `done` gets its list (null when it made none), after
+  // a failed check or an error is shown as the run button shows them.
+  void StartJob(QWidget* owner, RunRequest request, bool dry_run,
+                std::function<void(std::shared_ptr<const RunListing>)> done);
+  void OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
+                const RunRequest& request);
+
   // WindowView.
   std::string GameDirectoryText() override;
   void SetGameDirectoryText(const std::string& text) override;
@@ -49,6 +76,7 @@ class QtMainWindow : public QWidget, private WindowView {
 
   QWidget* BoxOwner();
 
+  Platform& platform_;
   Desktop& desktop_;
   QLineEdit* dir_edit_;
   QPushButton* select_button_;
@@ -56,6 +84,13 @@ class QtMainWindow : public QWidget, private WindowView {
   QLineEdit* hard_edit_;
   QPushButton* run_button_;
   QCheckBox* report_check_box_;
+  // The run button's runs, for the last run's list.
+  LastRunKeeper last_run_;
+  std::unique_ptr<QMenu> menu_;
+  QAction* preview_action_;
+  QAction* last_run_action_;
+  QAction* restore_action_;
+  std::unique_ptr<JobRunner> runner_;
   // Last, so that it goes first, while the controls it reads still exist.
   std::unique_ptr<MainWindow> behaviour_;
 };

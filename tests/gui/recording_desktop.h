@@ -17,7 +17,7 @@ namespace lumwick::testing {
 class RecordingDesktop : public Desktop {
  public:
   struct Shown {
-    enum Kind { kMessage, kError } kind;
+    enum Kind { kMessage, kError, kConfirm } kind;
     QString title;
     QString text;
     QWidget* owner;
@@ -41,6 +41,18 @@ class RecordingDesktop : public Desktop {
     return !refuse_clipboard && real_.PlaceText(text);
   }
 
+  bool Confirm(QWidget* owner, const QString& title, const QString& text) override {
+    Record({Shown::kConfirm, title, text, owner});
+    return confirm_answer;
+  }
+  std::optional<SaveChoice> ChooseSaveFile(QWidget* owner, const QString& prompt,
+                                           const QStringList& filters) override {
+    prompts.push_back(prompt);
+    chooser_owners.push_back(owner);
+    save_filters = filters;
+    return save_answer;
+  }
+
   std::vector<Shown> shown;
   // Runs as each box would appear, to look at the window at that moment.
   std::function<void(const Shown&)> on_show;
@@ -49,6 +61,9 @@ class RecordingDesktop : public Desktop {
   std::vector<QWidget*> chooser_owners;
   std::vector<QString> placed;
   bool refuse_clipboard = false;
+  bool confirm_answer = true;
+  std::optional<SaveChoice> save_answer;
+  QStringList save_filters;
 
  private:
   void Record(const Shown& what) {

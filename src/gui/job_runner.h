@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/run_listing.h"
+
+class QDialog;
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace lumwick {
+
+// Makes one listing job at a time on a thread of its own, while a progress window (which
+// keeps every other window of the program from input) shows the charts seen so far and
+// offers Cancel. Going, it cancels the job under way and waits for it.
+class JobRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  JobRunner();
+  ~JobRunner() override;
+
+  bool busy() const { return job_ != nullptr; }
+  // Starts the job; `done` is called on this thread once it has ended, with the progress
+  // window gone. Nothing when a job is under way already.
+  void Start(QWidget* owner, std::unique_ptr<ListingJob> job, const QString& label,
+             std::function<void(ListingJob&)> done);
+  // The progress window while a job is under way (for tests to look at), else null.
+  QDialog* progress() const { return dialog_; }
+
+ private:
+  void ShowCount();
+  void Finish();
+
+  std::unique_ptr<ListingJob> job_;
+  std::thread thread_;
+  std::function<void(ListingJob&)> done_;
+  QDialog* dialog_ = nullptr;
+  QLabel* count_ = nullptr;
+  QTimer* timer_ = nullptr;
+};
+
+}  // namespace lumwick

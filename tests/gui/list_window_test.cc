@@ -1,0 +1,376 @@
+#include "gui/list_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "gui/job_runner.h"
+#include "gui/qt_main_window.h"
+#include "recording_desktop.h"
+#include "support/system_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::RecordingDesktop;
+using testing::TempTree;
+using Shown = RecordingDesktop::Shown;
+
+// The real platform, run from an executable in the tree.
+class ExecutableAt : public ForwardingPlatform {
+ public:
+  ExecutableAt(Platform& inner, std::string path)
+      : ForwardingPlatform(inner), path_(std::move(path)) {}
+  std::string ExecutablePath() const override { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class ListWindowTest : public ::testing::Test {
+ protected:
+  ListWindowTest() {
+    tree_.MakeDir("app");
+    form_ = std::make_unique<QtMainWindow>(platform_, desktop_);
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  ~ListWindowTest() override {
+    // The menu may still be open.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+
+  // With easy level 3 and hard level 12, a run disables a, d and f and restores e; g stays
+  // disabled; one line of the clear record names no chart.
+  std::string MakeGame() {
+    tree_.Write("g/clear.dat", "song\\a.bms\r\nsong\\b.bms\r\ngone\\x.bms\r\n");
+    tree_.Write("g/song/a.bms", Chart("#PLAYLEVEL 3"));
+    tree_.Write("g/song/b.bms", Chart("#PLAYLEVEL 5"));
+    tree_.Write("g/song/d.bms", Chart("#PLAYLEVEL 12"));
+    tree_.Write("g/song/e.$$$", Chart("#PLAYLEVEL 1"));
+    tree_.Write("g/song/f.bms", Chart("#PLAYLEVEL 16"));
+    tree_.Write("g/song/g.$$$", Chart("#PLAYLEVEL 16"));
+    tree_.Write("g/song/n.bms", "#TITLE none\r\n");
+    return tree_.Path("g");
+  }
+  void SetBoxes(const std::string& dir, const char* easy = "3", const char* hard = "12") {
+    Edit("DirEdit")->setText(QString::fromStdString(dir));
+    Edit("EasyEdit")->setText(QString::fromUtf8(easy));
+    Edit("HardEdit")->setText(QString::fromUtf8(hard));
+  }
+  QLineEdit* Edit(const char* name) {
+    return form_->findChild<QLineEdit*>(QString::fromLatin1(name));
+  }
+
+  // Right-clicks a control (the window itself for null) and returns the menu that opened.
+  QMenu* RightClick(QWidget* control) {
+    // Through the window system's side, as a real click comes.
+    QWidget* target = control != nullptr ? control : form_.get();
+    const QPoint at = target->mapTo(form_.get(), target->rect().center());
+    QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, at);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  }
+  // Chooses an item of the context menu, opened by a right-click on a label, and waits for
+  // the work it starts.
+  void Choose(const char* action_name) {
+    QMenu* menu = RightClick(form_->findChild<QLabel*>(QStringLiteral("Label3")));
+    ASSERT_EQ(menu, form_->context_menu());
+    auto* action = menu->findChild<QAction*>(QString::fromLatin1(action_name));
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled()) << action_name;
+    menu->close();
+    action->trigger();
+    WaitForWork();
+  }
+  void WaitForWork() {
+    // Waits for the job's end, however long the machine takes; not a measure of time.
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->runner().busy(), 600000);
+  }
+  std::vector<QtListWindow*> ListWindows() {
+    std::vector<QtListWindow*> windows;
+    for (QtListWindow* window : form_->findChildren<QtListWindow*>()) {
+      if (window->isVisible()) windows.push_back(window);
+    }
+    return windows;
+  }
+  QtListWindow* OnlyListWindow() {
+    std::vector<QtListWindow*> windows = ListWindows();
+    EXPECT_EQ(windows.size(), 1u);
+    return windows.empty() ? nullptr : windows.front();
+  }
+  template <typename Control>
+  static Control* In(QtListWindow* window, const char* name) {
+    auto* control = window->findChild<Control*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  // The table's column as the view shows it.
+  static std::vector<std::string> Column(QtListWindow* window, ListColumn column) {
+    QAbstractItemModel* model = In<QTableView>(window, "ChartTable")->model();
+    std::vector<std::string> cells;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      cells.push_back(model->index(row, static_cast<int>(column)).data().toString().toStdString());
+    }
+    return cells;
+  }
+  std::string CliOutput(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(testing::SystemPlatformIn(65001), args, out, err), 0) << err.str();
+    return out.str();
+  }
+
+  TempTree tree_;
+  ExecutableAt platform_{testing::SystemPlatformIn(65001), tree_.Path("app/Lumwick")};
+  RecordingDesktop desktop_;
+  std::unique_ptr<QtMainWindow> form_;
+};
+
+TEST_F(ListWindowTest, TheMenuOpensOnTheBackgroundALabelAndTheKeysButNotInAnEditBox) {
+  const QStringList items = {QStringLiteral("プレビュー..."), QStringLiteral("前回の実行結果..."),
+                             QStringLiteral("すべての譜面を元に戻す...")};
+  for (QWidget* target : {static_cast<QWidget*>(nullptr),
+                          static_cast<QWidget*>(form_->findChild<QLabel*>("Label1"))}) {
+    QMenu* menu = RightClick(target);
+    ASSERT_EQ(menu, form_->context_menu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    EXPECT_EQ(texts, items);
+    // Greyed out before the first run of the window.
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    menu->close();
+  }
+  // The keyboard: Shift+F10 and the menu key on a button open it; in an edit box, the edit
+  // box's own menu opens instead.
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  auto* button = form_->findChild<QPushButton*>(QStringLiteral("SelectButton"));
+  for (auto [key, modifiers] :
+       {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+    button->setFocus();
+    QTest::keyClick(button, key, modifiers);
+    QWidget* popup = QApplication::activePopupWidget();
+    EXPECT_EQ(popup, form_->context_menu()) << key;
+    if (popup) popup->close();
+    QLineEdit* edit = Edit("DirEdit");
+    edit->setFocus();
+    QTest::keyClick(edit, key, modifiers);
+    popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << key;
+    EXPECT_NE(popup, form_->context_menu()) << key;
+    EXPECT_EQ(popup->parentWidget(), edit) << key;
+    popup->close();
+  }
+  EXPECT_TRUE(ListWindows().empty());
+}
+
+TEST_F(ListWindowTest, APreviewShowsTheListAndRenamesNothing) {
+  const std::string game = MakeGame();
+  const auto before = tree_.Snapshot();
+  SetBoxes(game);
+  Choose("PreviewAction");
+  EXPECT_EQ(tree_.Snapshot(), before);
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("プレビュー")));
+  // The changed charts by default.
+  std::vector<std::string> paths = Column(window, ListColumn::kPath);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"song/a.bms", "song/d.bms", "song/e.$$$", "song/f.bms"}));
+  // The level table: seen, cleared, disabled before and after, per level and in total.
+  auto* levels = In<QTableWidget>(window, "LevelTable");
+  ASSERT_EQ(levels->columnCount(), 18);
+  ASSERT_EQ(levels->rowCount(), 4);
+  auto cell = [&](int row, int column) { return levels->item(row, column)->text(); };
+  EXPECT_EQ(cell(0, 16), QStringLiteral("2"));  // f and g
+  EXPECT_EQ(cell(2, 16), QStringLiteral("1"));  // g before
+  EXPECT_EQ(cell(3, 16), QStringLiteral("2"));  // both after
+  EXPECT_EQ(cell(1, 3), QStringLiteral("1"));   // a is cleared
+  EXPECT_EQ(cell(2, 17), QStringLiteral("2"));  // e and g before
+  EXPECT_EQ(cell(3, 17), QStringLiteral("4"));  // a, d, f, g after
+  EXPECT_TRUE(In<QLabel>(window, "CutShortLabel")->isHidden());
+  EXPECT_TRUE(desktop_.shown.empty());
+}
+
+TEST_F(ListWindowTest, HeadersSortAndTheFilterAndSearchNarrow) {
+  SetBoxes(MakeGame());
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  auto* table = In<QTableView>(window, "ChartTable");
+  QHeaderView* header = table->horizontalHeader();
+  auto click_header = [&](ListColumn column) {
+    const int section = static_cast<int>(column);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+  };
+  click_header(ListColumn::kLevel);
+  EXPECT_EQ(Column(window, ListColumn::kLevel), (std::vector<std::string>{"1", "3", "12", "16"}));
+  click_header(ListColumn::kLevel);
+  EXPECT_EQ(Column(window, ListColumn::kLevel), (std::vector<std::string>{"16", "12", "3", "1"}));
+
+  auto* filter = In<QComboBox>(window, "FilterBox");
+  ASSERT_EQ(filter->count(), kListFilterCount);
+  EXPECT_EQ(filter->currentText(), QStringLiteral("変わる譜面"));
+  filter->setCurrentIndex(static_cast<int>(ListFilter::kAll));
+  EXPECT_EQ(table->model()->rowCount(), 7);
+  filter->setCurrentIndex(static_cast<int>(ListFilter::kUnreadOrNoLevel));
+  EXPECT_EQ(Column(window, ListColumn::kPath), std::vector<std::string>{"song/n.bms"});
+  filter->setCurrentIndex(static_cast<int>(ListFilter::kUnmatched));
+  ASSERT_EQ(table->model()->columnCount(), 1);
+  EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("gone\\x.bms"));
+  filter->setCurrentIndex(static_cast<int>(ListFilter::kAll));
+  QTest::keyClicks(In<QLineEdit>(window, "SearchEdit"), "A.B");
+  EXPECT_EQ(Column(window, ListColumn::kPath), std::vector<std::string>{"song/a.bms"});
+  EXPECT_EQ(In<QLabel>(window, "RowCount")->text(), QStringLiteral("1 / 7 行"));
+}
+
+TEST_F(ListWindowTest, ExportWritesTheCommandLinesDryRunList) {
+  const std::string game = MakeGame();
+  SetBoxes(game);
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  In<QComboBox>(window, "FilterBox")->setCurrentIndex(static_cast<int>(ListFilter::kAll));
+  const struct {
+    int filter;
+    const char* file;
+    const char* option;
+  } cases[] = {{0, "list.tsv", "--list=tsv"}, {1, "list.jsonl", "--list=json"}};
+  for (const auto& c : cases) {
+    desktop_.save_answer =
+        Desktop::SaveChoice{QString::fromStdString(tree_.Path(c.file)), c.filter};
+    QTest::mouseClick(In<QPushButton>(window, "ExportButton"), Qt::LeftButton);
+    EXPECT_EQ(desktop_.save_filters.size(), 2);
+    EXPECT_EQ(tree_.Read(c.file),
+              CliOutput({"--dry-run", "--easy", "3", "--hard", "12", c.option, game}))
+        << c.file;
+  }
+  EXPECT_TRUE(desktop_.shown.empty());
+}
+
+TEST_F(ListWindowTest, CopyPlacesTheSelectedPaths) {
+  SetBoxes(MakeGame());
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  auto* table = In<QTableView>(window, "ChartTable");
+  table->sortByColumn(static_cast<int>(ListColumn::kPath), Qt::AscendingOrder);
+  table->selectRow(0);
+  table->selectionModel()->select(table->model()->index(2, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::mouseClick(In<QPushButton>(window, "CopyButton"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.placed.size(), 1u);
+  EXPECT_EQ(desktop_.placed[0], QStringLiteral("song/a.bms\nsong/e.$$$\n"));
+}
+
+TEST_F(ListWindowTest, APreviewMakesTheRunButtonsChecksFirst) {
+  tree_.MakeDir("nogame");
+  const struct {
+    std::string dir;
+    QString text;
+  } cases[] = {
+      {tree_.Path("none"), QStringLiteral("指定されたディレクトリは存在しません")},
+      {tree_.Path("nogame"),
+       QString::fromStdString(tree_.Path("nogame")) + QStringLiteral("\\clear.datが存在しません")},
+  };
+  for (const auto& c : cases) {
+    desktop_.shown.clear();
+    SetBoxes(c.dir);
+    Choose("PreviewAction");
+    ASSERT_EQ(desktop_.shown.size(), 1u);
+    EXPECT_EQ(desktop_.shown[0].kind, Shown::kMessage);
+    EXPECT_EQ(desktop_.shown[0].title, QStringLiteral("Lumwick"));
+    EXPECT_EQ(desktop_.shown[0].text, c.text);
+    EXPECT_EQ(desktop_.shown[0].owner, form_.get());
+  }
+  EXPECT_TRUE(ListWindows().empty());
+}
+
+TEST_F(ListWindowTest, TheListsRunButtonRunsAndBecomesTheLastRun) {
+  const std::string game = MakeGame();
+  SetBoxes(game);
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  auto* run = In<QPushButton>(window, "RunButton");
+  ASSERT_TRUE(run->isVisible());
+  QTest::mouseClick(run, Qt::LeftButton);
+  WaitForWork();
+  for (const char* name : {"a.$$$", "b.bms", "d.$$$", "e.bms", "f.$$$", "g.$$$"}) {
+    EXPECT_TRUE(tree_.Exists(std::string("g/song/") + name)) << name;
+  }
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("実行結果")));
+  EXPECT_FALSE(run->isVisible());
+  // The last run's list is the one this run made.
+  Choose("LastRunAction");
+  std::vector<QtListWindow*> windows = ListWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  QtListWindow* last = windows[0] == window ? windows[1] : windows[0];
+  std::vector<std::string> paths = Column(last, ListColumn::kPath);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"song/a.bms", "song/d.bms", "song/e.$$$", "song/f.bms"}));
+}
+
+TEST_F(ListWindowTest, TheRunButtonOfTheMainWindowFeedsTheLastRun) {
+  const std::string game = MakeGame();
+  SetBoxes(game);
+  QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("DisableButton")),
+                    Qt::LeftButton);
+  EXPECT_TRUE(tree_.Exists("g/song/a.$$$"));
+  Choose("LastRunAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("実行結果")));
+  EXPECT_FALSE(In<QPushButton>(window, "RunButton")->isVisible());
+  EXPECT_EQ(Column(window, ListColumn::kPath).size(), 4u);
+}
+
+TEST_F(ListWindowTest, RestoringEverythingAsksWithTheCountThenRestoresAndLists) {
+  const std::string game = MakeGame();
+  SetBoxes(game, "3", "12");
+  for (bool confirmed : {false, true}) {
+    SCOPED_TRACE(confirmed);
+    desktop_.shown.clear();
+    desktop_.confirm_answer = confirmed;
+    Choose("RestoreAllAction");
+    ASSERT_EQ(desktop_.shown.size(), 1u);
+    EXPECT_EQ(desktop_.shown[0].kind, Shown::kConfirm);
+    EXPECT_EQ(desktop_.shown[0].text,
+              QStringLiteral("いま無効化されている譜面は 2 個です。すべて元に戻しますか？"));
+    if (!confirmed) {
+      EXPECT_TRUE(tree_.Exists("g/song/e.$$$"));
+      EXPECT_TRUE(ListWindows().empty());
+    }
+  }
+  for (const char* name : {"a", "b", "d", "e", "f", "g", "n"}) {
+    EXPECT_TRUE(tree_.Exists(std::string("g/song/") + name + ".bms")) << name;
+  }
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  std::vector<std::string> paths = Column(window, ListColumn::kPath);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"song/e.$$$", "song/g.$$$"}));
+}
+
+}  // namespace
+}  // namespace lumwick
