@@ -17,6 +17,9 @@ packages=(
   # Debian's tools make of the .deb: lintian, the AppStream and desktop entry validators, the
   # manual pages rendered with warnings.
   dpkg-dev unzip lintian appstream desktop-file-utils groff-base man-db
+  # A run on NTFS through ntfs-3g, whose renames are links and unlinks (the test mounts an
+  # image of its own, and is skipped where it cannot).
+  ntfs-3g
 )
 
 missing=()
