@@ -10,7 +10,6 @@ namespace lumwick {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr int kBrokenPipe = 109;  // counts as the end of the file, not as a failure
 
 constexpr char kKeyword[] = "#playlevel";
 
@@ -92,7 +91,7 @@ int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_leve
   for (;;) {
     ReadResult read = file.Read(buffer, sizeof buffer);
     if (read.waited && waited != nullptr) *waited = true;
-    if (read.error == kBrokenPipe) break;
+    if (read.error == kErrorBrokenPipe) break;  // the end of the file, not a failure
     if (read.error != 0) throw IoError(platform, read.error);
     if (read.bytes == 0) break;
     if (scanner.Feed(std::string_view(buffer, read.bytes))) break;

@@ -47,7 +47,7 @@ class PosixInputFile : public InputFile {
   // then fails with code 5, as its open would have, and never feeds the reader for ever. A
   // chart whose level line lies in its first block costs no extra system call.
   ReadResult Read(char* buffer, std::size_t size) override {
-    if (!checked_ && reads_ > 0 && !Check()) return {0, 5};
+    if (!checked_ && reads_ > 0 && !Check()) return {0, kErrorAccessDenied};
     bool waited = false;
     if (reads_++ == 0) {
       // The first read asks only for what is in memory already, so that the run learns
@@ -70,7 +70,7 @@ class PosixInputFile : public InputFile {
       if (n > 0) return {static_cast<std::size_t>(n), 0, waited};
       if (n < 0 && errno == EINTR) continue;
       int error = n < 0 ? errno : 0;
-      if (!checked_ && !Check()) return {0, 5, waited};
+      if (!checked_ && !Check()) return {0, kErrorAccessDenied, waited};
       return {0, error == 0 ? 0 : WindowsCodeFromErrno(error), waited};
     }
   }
@@ -243,7 +243,7 @@ OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
   bool listed_as_file = entry.kind == EntryKind::kFile;
   if (!listed_as_file && !IsRegularFile(fd)) {
     close(fd);
-    return {nullptr, 5};  // as Windows answers an attempt to open a directory
+    return {nullptr, kErrorAccessDenied};  // as Windows answers an attempt to open a directory
   }
   return {std::make_unique<PosixInputFile>(fd, !listed_as_file, walk_), 0};
 }

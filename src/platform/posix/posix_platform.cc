@@ -62,7 +62,7 @@ bool PosixPlatform::FileTest(const std::string& path) {
 
 FileBytes PosixPlatform::ReadWholeFile(const std::string& path) {
   ResolvedPath resolved = ResolvePath(text_, path);
-  if (resolved.path.empty()) return {{}, 2};
+  if (resolved.path.empty()) return {{}, kErrorFileNotFound};
   int fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {{}, CodeFor(errno, resolved)};
   FileBytes result;
@@ -70,7 +70,7 @@ FileBytes PosixPlatform::ReadWholeFile(const std::string& path) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     // Only a regular file has a whole to read: a device or a FIFO may never end.
     close(fd);
-    return {{}, 5};
+    return {{}, kErrorAccessDenied};
   }
   result.bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
