@@ -225,7 +225,9 @@ TEST_F(RunListingTest, TheLevelTableIsTheReportsWithTheDisabledChartsBefore) {
 TEST_F(RunListingTest, ExportIsTheCommandLinesDryRunListByteForByte) {
   const std::string game = MakeGame();
   tree_.Write("g/über/ä.bms", Chart("#PLAYLEVEL 16"));  // no name of it in code page 932
-  tree_.Write("g/tab\tand \"quote\"/x.bms", Chart("#PLAYLEVEL 4"));
+#ifndef _WIN32
+  tree_.Write("g/tab\tand \"quote\"/x.bms", Chart("#PLAYLEVEL 4"));  // escaped in both formats
+#endif
   for (int code_page : {65001, 932}) {
     Platform& platform = testing::SystemPlatformIn(code_page);
     ListingJob job(platform, {platform.FromUtf8(game), "3", "12"}, true);
