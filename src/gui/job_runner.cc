@@ -35,7 +35,7 @@ JobRunner::~JobRunner() {
   if (!job_) return;
   job_->Cancel();
   if (thread_.joinable()) thread_.join();
-  delete dialog_;
+  delete dialog_.data();
 }
 
 void JobRunner::Start(QWidget* owner, std::unique_ptr<ListingJob> job, const QString& label,
@@ -79,14 +79,14 @@ void JobRunner::Start(QWidget* owner, std::unique_ptr<ListingJob> job, const QSt
 }
 
 void JobRunner::ShowCount() {
-  if (!job_ || !count_) return;
+  if (!job_ || !dialog_ || !count_) return;
   count_->setText(Text(listing_texts::kChartsSeenBefore) + QString::number(job_->charts_seen()) +
                   Text(listing_texts::kChartsSeenAfter));
 }
 
 void JobRunner::Finish() {
   thread_.join();
-  delete dialog_;
+  delete dialog_.data();
   dialog_ = nullptr;
   count_ = nullptr;
   timer_ = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -8,7 +10,6 @@
 
 #include "app/run_listing.h"
 
-class QDialog;
 class QLabel;
 class QTimer;
 class QWidget;
@@ -40,7 +41,8 @@ class JobRunner : public QObject {
   std::unique_ptr<ListingJob> job_;
   std::thread thread_;
   std::function<void(ListingJob&)> done_;
-  QDialog* dialog_ = nullptr;
+  // Gone with its owner, should the owner go first.
+  QPointer<QDialog> dialog_;
   QLabel* count_ = nullptr;
   QTimer* timer_ = nullptr;
 };
