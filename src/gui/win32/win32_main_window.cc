@@ -3,12 +3,16 @@
 // clang-format off
 #include <windows.h>
 #include <shlobj.h>  // needs windows.h first
+#include <windowsx.h>
 // clang-format on
 
 #include <cstring>
 #include <vector>
 
+#include "app/listing_texts.h"
 #include "app/main_window.h"
+#include "gui/win32/win32_font.h"
+#include "gui/win32/win32_job_runner.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -25,6 +29,14 @@ constexpr int kMainIcon = 1;  // MAINICON in the resources
 
 enum ControlId { kDirEdit = 100, kSelectButton, kEasyEdit, kHardEdit, kRunButton, kLogCheck };
 
+// The menu's items, in the context menu and the system menu alike: below the system's own
+// commands (0xF000 and up), in steps of 16, as the system menu wants its commands.
+enum MenuCommand : UINT {
+  kPreviewCommand = 0x1000,
+  kLastRunCommand = 0x1010,
+  kRestoreCommand = 0x1020
+};
+
 // The layout, in pixels of the client area.
 constexpr int kClientWidth = 558;
 constexpr int kClientHeight = 107;
@@ -34,8 +46,12 @@ constexpr int kTop = 107;
 }  // namespace
 
 Win32MainWindow::Win32MainWindow(HINSTANCE instance, Platform& platform)
-    : instance_(instance), platform_(platform) {
+    : instance_(instance),
+      platform_(platform),
+      last_run_(platform),
+      runner_(std::make_unique<Win32JobRunner>(instance)) {
   controller_ = std::make_unique<MainWindow>(platform_, *this);
+  controller_->set_run_observer(&last_run_);
   HICON icon = LoadIconW(instance_, MAKEINTRESOURCEW(kMainIcon));
 
   WNDCLASSEXW application_class = {};
@@ -69,6 +85,17 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance, Platform& platform)
                           frame.right - frame.left, frame.bottom - frame.top, application_, nullptr,
                           instance_, this);
   CreateControls();
+
+  // The menu's items at the end of the system menu, below a separator.
+  HMENU system_menu = GetSystemMenu(main_, FALSE);
+  AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(system_menu, MF_STRING, kPreviewCommand,
+              Utf8ToWide(listing_texts::kPreviewItem).c_str());
+  AppendMenuW(system_menu, MF_STRING | MF_GRAYED, kLastRunCommand,
+              Utf8ToWide(listing_texts::kLastRunItem).c_str());
+  AppendMenuW(system_menu, MF_STRING, kRestoreCommand,
+              Utf8ToWide(listing_texts::kRestoreAllItem).c_str());
+
   // The saved game directory goes into its box before the window shows.
   controller_->LoadSettings();
 }
@@ -90,9 +117,7 @@ HWND Win32MainWindow::AddControl(const wchar_t* window_class, const std::wstring
 
 void Win32MainWindow::CreateControls() {
   // A proportional Gothic face, 12 pixels high, for every control.
-  font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+  font_ = CreateDesignedFont();
 
   // Labels size themselves to their captions: at least the designed width, more where a
   // substitute face needs it.
@@ -132,8 +157,13 @@ int Win32MainWindow::Run() {
   MSG message;
   BOOL got;
   while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
-    // Tab and Shift-Tab between the controls, as in a dialog.
-    if (main_ != nullptr && IsDialogMessageW(main_, &message)) continue;
+    // Tab and Shift-Tab between the controls, as in a dialog: in the main window, a list
+    // window and the progress window alike (the windows with controls of their own).
+    HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && (GetWindowLongPtrW(root, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0 &&
+        IsDialogMessageW(root, &message)) {
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -199,12 +229,39 @@ LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
         }
       }
       break;
+    case WM_CONTEXTMENU:
+      // An edit box keeps its own menu.
+      {
+        HWND from = reinterpret_cast<HWND>(w);
+        if (from == dir_edit_ || from == easy_edit_ || from == hard_edit_) break;
+        ShowContextMenu(from, l);
+      }
+      return 0;
+    case WM_INITMENUPOPUP:
+      if (HIWORD(l) != 0) {
+        EnableMenuItem(reinterpret_cast<HMENU>(w), kLastRunCommand,
+                       MF_BYCOMMAND | (last_run_.last() ? MF_ENABLED : MF_GRAYED));
+      }
+      break;
+    case WM_SYSCOMMAND:
+      switch (w & 0xFFF0) {
+        case kPreviewCommand:
+        case kLastRunCommand:
+        case kRestoreCommand:
+          OnMenuCommand(static_cast<UINT>(w & 0xFFF0));
+          return 0;
+        default:
+          break;
+      }
+      break;
     case WM_CLOSE:
       DestroyWindow(main_);
       return 0;
     case WM_DESTROY: {
-      // Hidden first, then the directory saved while every control still exists.
+      // Hidden first; a job under way ends; then the directory saved while every control
+      // still exists.
       ShowWindow(main_, SW_HIDE);
+      runner_.reset();
       controller_->SaveSettings();
       PostQuitMessage(0);
       return 0;
@@ -216,6 +273,106 @@ LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
       break;
   }
   return DefWindowProcW(main_, message, w, l);
+}
+
+void Win32MainWindow::ShowContextMenu(HWND from, LPARAM at) {
+  POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (at == -1) {
+    // From the keyboard: at the control that has the focus, or the window's middle.
+    HWND anchor = from != nullptr && from != main_ ? from : GetFocus();
+    if (anchor == nullptr || GetAncestor(anchor, GA_ROOT) != main_) anchor = main_;
+    RECT rect = {};
+    GetClientRect(anchor, &rect);
+    point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(anchor, &point);
+  }
+  HMENU menu = CreatePopupMenu();
+  const UINT last_run = last_run_.last() ? MF_ENABLED : MF_GRAYED;
+  AppendMenuW(menu, MF_STRING, kPreviewCommand, Utf8ToWide(listing_texts::kPreviewItem).c_str());
+  AppendMenuW(menu, MF_STRING | last_run, kLastRunCommand,
+              Utf8ToWide(listing_texts::kLastRunItem).c_str());
+  AppendMenuW(menu, MF_STRING, kRestoreCommand, Utf8ToWide(listing_texts::kRestoreAllItem).c_str());
+  const UINT command = static_cast<UINT>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, main_, nullptr));
+  DestroyMenu(menu);
+  if (command != 0) OnMenuCommand(command);
+}
+
+void Win32MainWindow::OnMenuCommand(UINT command) {
+  if (runner_ == nullptr || runner_->busy()) return;
+  switch (command) {
+    case kPreviewCommand:
+      Preview();
+      break;
+    case kLastRunCommand:
+      ShowLastRun();
+      break;
+    case kRestoreCommand:
+      RestoreEverything();
+      break;
+    default:
+      break;
+  }
+}
+
+void Win32MainWindow::StartJob(HWND owner, RunRequest request, bool dry_run,
+                               std::function<void(std::shared_ptr<const RunListing>)> done) {
+  auto job = std::make_unique<ListingJob>(platform_, std::move(request), dry_run);
+  const char* label = dry_run ? listing_texts::kWorkingPreview : listing_texts::kWorkingRun;
+  runner_->Start(owner, std::move(job), label,
+                 [this, done = std::move(done)](ListingJob& finished) {
+                   // A failed check or an error shows as the run button shows it; a cancel
+                   // says nothing.
+                   controller_->ShowRunOutcome(finished.result());
+                   std::shared_ptr<const RunListing> listing = finished.listing();
+                   if (listing && !finished.dry_run()) last_run_.Keep(listing);
+                   done(std::move(listing));
+                 });
+}
+
+void Win32MainWindow::OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
+                               const RunRequest& request) {
+  Win32ListWindow::RunFn run;
+  if (kind == ListKind::kPreview) {
+    // The run the preview foresaw: the same directory and levels, decided afresh.
+    run = [this, request](HWND owner,
+                          std::function<void(std::shared_ptr<const RunListing>)> shown) {
+      StartJob(owner, request, false, std::move(shown));
+    };
+  }
+  Win32ListWindow::Open(instance_, main_, controller_->application_title(), std::move(listing),
+                        kind, std::move(run));
+}
+
+void Win32MainWindow::Preview() {
+  const RunRequest request = controller_->Request();
+  StartJob(main_, request, true, [this, request](std::shared_ptr<const RunListing> listing) {
+    if (listing) OpenList(std::move(listing), ListKind::kPreview, request);
+  });
+}
+
+void Win32MainWindow::ShowLastRun() {
+  std::shared_ptr<const RunListing> last = last_run_.last();
+  if (last) OpenList(std::move(last), ListKind::kRun, controller_->Request());
+}
+
+void Win32MainWindow::RestoreEverything() {
+  const RunRequest request = RunRequest::RestoreEverything(controller_->Request().game_dir);
+  // The count first, from a walk that renames nothing; then the question; then the run.
+  StartJob(main_, request, true, [this, request](std::shared_ptr<const RunListing> count) {
+    if (!count) return;
+    const std::string text = std::string(listing_texts::kRestoreConfirmBefore) +
+                             std::to_string(count->disabled_before()) +
+                             listing_texts::kRestoreConfirmAfter;
+    // A restore of thousands of charts is not started by a stray Enter.
+    if (ShowBox(controller_->application_title(), text,
+                MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK) {
+      return;
+    }
+    StartJob(main_, request, false, [this, request](std::shared_ptr<const RunListing> listing) {
+      if (listing) OpenList(std::move(listing), ListKind::kRestore, request);
+    });
+  });
 }
 
 std::string Win32MainWindow::TextOf(HWND control) const {

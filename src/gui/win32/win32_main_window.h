@@ -2,20 +2,26 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/run_listing.h"
 #include "app/window_view.h"
+#include "gui/win32/win32_list_window.h"
 
 namespace lumwick {
 
 class MainWindow;
 class Platform;
+class Win32JobRunner;
 
 // The main window in plain Win32: the controls at their pixel places in "ＭＳ Ｐゴシック", and
 // the hidden application window that carries the application title in the task bar and owns
-// the main window. Everything that is not a widget is the MainWindow controller's.
+// the main window; a context menu (and the same items in the system menu) for the preview,
+// the last run's list and the restore of every chart, each shown in a list window.
+// Everything that is not a widget is the MainWindow controller's.
 class Win32MainWindow : public WindowView {
  public:
   Win32MainWindow(HINSTANCE instance, Platform& platform);
@@ -48,10 +54,21 @@ class Win32MainWindow : public WindowView {
                   DWORD ex_style, int left, int top, int width, int height, int id);
   std::string TextOf(HWND control) const;
   int ShowBox(const std::string& title, const std::string& text, UINT type);
+  void ShowContextMenu(HWND from, LPARAM at);
+  void OnMenuCommand(UINT command);
+  void StartJob(HWND owner, RunRequest request, bool dry_run,
+                std::function<void(std::shared_ptr<const RunListing>)> done);
+  void OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
+                const RunRequest& request);
+  void Preview();
+  void ShowLastRun();
+  void RestoreEverything();
 
   HINSTANCE instance_;
   Platform& platform_;
   std::unique_ptr<MainWindow> controller_;
+  LastRunKeeper last_run_;
+  std::unique_ptr<Win32JobRunner> runner_;
   HWND application_ = nullptr;
   HWND main_ = nullptr;
   HFONT font_ = nullptr;
