@@ -204,12 +204,16 @@ void QtListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind kind
   delete old;
   // Widths for the designed texts, set once: measuring 100,000 rows would stall the window.
   const QFontMetrics metrics = fontMetrics();
+  int rule_width = 0;
+  for (std::string_view rule : listing_texts::kRules) {
+    rule_width = std::max(rule_width, metrics.horizontalAdvance(Text(rule)));
+  }
   const int widths[] = {metrics.horizontalAdvance(QLatin1Char('M')) * 30,
                         metrics.horizontalAdvance(QStringLiteral("000000")),
                         metrics.horizontalAdvance(Text(listing_texts::kColumns[2])) + 24,
                         metrics.horizontalAdvance(Text(listing_texts::kColumns[3])) + 24,
                         metrics.horizontalAdvance(Text(listing_texts::kColumns[4])) + 24,
-                        metrics.horizontalAdvance(Text(listing_texts::kRules[4])) + 16};
+                        rule_width + 16};
   for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
     table_->setColumnWidth(column, widths[column]);
   }
