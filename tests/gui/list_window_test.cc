@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -39,6 +41,12 @@ class ExecutableAt : public ForwardingPlatform {
   ExecutableAt(Platform& inner, std::string path)
       : ForwardingPlatform(inner), path_(std::move(path)) {}
   std::string ExecutablePath() const override { return path_; }
+  // Runs on the walk's thread as it lists a directory.
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override {
+    if (on_open_directory) on_open_directory();
+    return ForwardingPlatform::OpenDirectory(path);
+  }
+  std::function<void()> on_open_directory;
 
  private:
   std::string path_;
@@ -303,6 +311,33 @@ TEST_F(ListWindowTest, APreviewMakesTheRunButtonsChecksFirst) {
     EXPECT_EQ(desktop_.shown[0].owner, form_.get());
   }
   EXPECT_TRUE(ListWindows().empty());
+}
+
+TEST_F(ListWindowTest, CancelInTheProgressWindowStopsAPreviewWithoutAWord) {
+  SetBoxes(MakeGame());
+  // The walk waits at the game directory until the test has pressed Cancel.
+  std::promise<void> cancelled;
+  std::shared_future<void> go_on = cancelled.get_future().share();
+  platform_.on_open_directory = [go_on] { go_on.wait(); };
+  QMenu* menu = RightClick(nullptr);
+  ASSERT_EQ(menu, form_->context_menu());
+  menu->close();
+  form_->context_menu()->findChild<QAction*>(QStringLiteral("PreviewAction"))->trigger();
+  ASSERT_TRUE(form_->runner().busy());
+  QDialog* progress = form_->runner().progress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+  auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("CancelButton"));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル"));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  cancelled.set_value();
+  WaitForWork();
+  platform_.on_open_directory = nullptr;
+  EXPECT_EQ(form_->runner().progress(), nullptr);
+  EXPECT_TRUE(ListWindows().empty());
+  EXPECT_TRUE(desktop_.shown.empty());
 }
 
 TEST_F(ListWindowTest, TheListsRunButtonRunsAndBecomesTheLastRun) {
