@@ -109,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 2: {
         static const char* const kFlags[] = {"--no-report", "--dry-run", "--unmatched",
                                              "--quiet",     "-q",        "--help",
-                                             "-h",          "--version"};
-        const std::string flag = kFlags[input.ConsumeIntegralInRange(0, 7)];
+                                             "-h",          "--version", "--no-cache"};
+        const std::string flag =
+            kFlags[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kFlags) - 1)];
         args.push_back(flag);
         if (flag == "--no-report") model.options.no_report = true;
         if (flag == "--dry-run") model.options.dry_run = true;
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (flag == "--quiet" || flag == "-q") model.options.quiet = true;
         if (flag == "--help" || flag == "-h") model.options.help = true;
         if (flag == "--version") model.options.version = true;
+        if (flag == "--no-cache") model.options.no_cache = true;
         break;
       }
       default: {  // the game directory: a word that is no option

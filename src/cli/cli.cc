@@ -198,6 +198,7 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
   RunOptions run_options;
   run_options.dry_run = options->dry_run;
   run_options.find_unmatched = options->unmatched;
+  run_options.level_cache = !options->no_cache;
   RunResult result = PerformDisableRun(platform, front_end, run_options);
   if (progress) progress->Erase();
   if (front_end.was_interrupted()) {

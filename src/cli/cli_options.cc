@@ -27,6 +27,8 @@ const char kCliUsage[] =
     "                    standard error, or at the end of the list\n"
     "  --code-page N     work as if the system's ANSI code page were N (874, 932, 936,\n"
     "                    949, 950, 1250 to 1258, 65001), not the one the locale implies\n"
+    "  --no-cache        read every chart: take no level from the cache of earlier runs,\n"
+    "                    and keep none\n"
     "  -q, --quiet       show no progress line on a terminal\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
@@ -50,7 +52,7 @@ constexpr OptionName kOptions[] = {
     {"--easy", true},     {"--hard", true},       {"--list-file", true}, {"--code-page", true},
     {"--list", true},     {"--no-report", false}, {"--dry-run", false},  {"--unmatched", false},
     {"--quiet", false},   {"-q", false},          {"--help", false},     {"-h", false},
-    {"--version", false},
+    {"--version", false}, {"--no-cache", false},
 };
 
 // Puts each option in the one form the parser reads in a single way: "--name=value" for a
@@ -135,6 +137,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
   app.add_flag("--unmatched", options.unmatched);
   CLI::Option* code_page_option = app.add_option("--code-page", code_page);
   app.add_flag("-q,--quiet", options.quiet);
+  app.add_flag("--no-cache", options.no_cache);
   app.add_flag("-h,--help", options.help);
   app.add_flag("--version", options.version);
   CLI::Option* game_dir = app.add_option("GAME_DIR", options.game_dir);

@@ -19,6 +19,7 @@ struct CliOptions {
   bool dry_run = false;
   bool unmatched = false;
   bool quiet = false;
+  bool no_cache = false;  // read every chart, keep no cache
   std::optional<ListFormat> list;
   std::string list_file;  // empty: the list goes to standard output
   std::optional<int> code_page;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,6 +111,18 @@ struct NameHolders {
   std::string real_target;
 };
 
+// What tells a file's contents apart without reading them: where it lies (device and file
+// number), its size, and its last modification and status change, to the nanosecond as the
+// file system keeps them. A file whose identity is unchanged has not been written since,
+// except within the clock tick the identity was taken in.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+};
+
 class Directory;
 
 // A subdirectory opened for listing, or why not.
@@ -152,6 +165,10 @@ class Directory {
   // What renaming the entry to `new_name` would meet, as far as the system can tell without
   // trying; changes nothing.
   virtual NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) = 0;
+  // The identity of the file an entry names (through a link, the file it points to); none
+  // where it cannot be had cheaply, or the entry is no regular file. A directory that wraps
+  // another hands it on by overriding this too.
+  virtual std::optional<FileIdentity> IdentityOf(const DirEntry&) { return std::nullopt; }
 };
 
 // Fetches into the system's cache what a walk is about to list and read, from any number of
@@ -224,6 +241,9 @@ class Platform {
   // The user's own settings folder (for a program installed in a system folder), made if
   // need be; empty where the platform has none.
   virtual std::string UserSettingsFolder() const { return {}; }
+  // The user's own cache folder for this program, made if need be; empty where the platform
+  // has none (then nothing is cached).
+  virtual std::string UserCacheFolder() const { return {}; }
 
   // A fetcher for the tree at `directory` (as the run passes it); null when the platform
   // has none or the directory cannot be found.
@@ -257,6 +277,7 @@ class ForwardingPlatform : public Platform {
   }
   std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
   std::string UserSettingsFolder() const override { return inner_.UserSettingsFolder(); }
+  std::string UserCacheFolder() const override { return inner_.UserCacheFolder(); }
   std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override {
     return inner_.OpenCacheFetcher(directory);
   }

@@ -1,9 +1,13 @@
 #include "run/disable_run.h"
 
+#include <chrono>
+#include <optional>
+
 #include "platform/platform.h"
 #include "run/dry_run.h"
 #include "run/errors.h"
 #include "run/int_from_text.h"
+#include "run/level_cache.h"
 #include "run/level_report.h"
 #include "run/messages.h"
 #include "run/run_record.h"
@@ -60,9 +64,30 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
     record.hard_level = ParseInt32Or(front_end.HardText(), 1);
     // A dry run foresees the steps, which end where the net renames do.
     record.net_renames = !options.dry_run && !options.step_by_step;
+    std::optional<LevelCache> cache;
+    std::string cache_path;
+    if (options.level_cache) {
+      if (std::string folder = system.UserCacheFolder(); !folder.empty()) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        cache.emplace(game_dir,
+                      options.started_ns != 0
+                          ? options.started_ns
+                          : std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        cache_path = folder + system.PathSeparator() + LevelCache::FileName(game_dir);
+        // A cache that cannot be read is an empty one.
+        if (FileBytes bytes = system.ReadWholeFile(cache_path); bytes.error == 0) {
+          cache->Load(bytes.bytes);
+        }
+        record.level_cache = &*cache;
+      }
+    }
     {
       BusyFrontEnd busy(front_end);
       WalkGameTree(platform, game_dir, record, &front_end);
+    }
+    // Whether it can be written or not changes nothing of the run.
+    if (cache && !options.dry_run && cache->Changed()) {
+      system.WriteWholeFile(cache_path, cache->Serialize());
     }
     if (options.find_unmatched) {
       for (std::string_view line : record.clear_list.UnmatchedLines(record_bytes)) {

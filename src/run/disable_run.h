@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ struct RunOptions {
   // again where it is to stay disabled. A real run otherwise renames only the charts whose
   // state changes, to the same end; this is kept to compare the two.
   bool step_by_step = false;
+  // Take a chart's level from the user's cache of earlier runs where the chart has not been
+  // written since, and keep what this run reads there (a dry run only takes).
+  bool level_cache = true;
+  // When the run began, in nanoseconds since 1970 as the system clock counts them; 0 reads
+  // the clock. (What the cache trusts depends on it: a test sets it ahead.)
+  int64_t started_ns = 0;
 };
 
 // One disable run from its checks to its report. The renames made before an error stay.

@@ -95,6 +95,9 @@ class DryRunDirectory : public Directory {
   NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
     return inner_->HoldersOf(entry, new_name);
   }
+  std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
+    return inner_->IdentityOf(entry);
+  }
 
  private:
   static RenameResult Taken(bool exact) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "run/clear_list.h"
+#include "run/level_cache.h"
 
 namespace lumwick {
 
@@ -27,6 +28,8 @@ struct RunRecord {
   // Rename a chart only when its state changes: a disabled chart that is to stay disabled
   // is left as it is, rather than restored and disabled again, where the end is the same.
   bool net_renames = false;
+  // What earlier runs read from the charts, by their identity; null to read every chart.
+  LevelCache* level_cache = nullptr;
 
   bool InClearList(std::string_view chart_path) const { return clear_list.Contains(chart_path); }
 };

@@ -200,12 +200,24 @@ class Walk {
   }
 
   int32_t ReadLevel(Frame& frame, const DirEntry& entry, bool* has_level_line) {
+    // Taken before the read: a chart written while it is read has another identity after.
+    std::optional<FileIdentity> identity;
+    if (record_.level_cache) {
+      identity = frame.directory->IdentityOf(entry);
+      if (identity) {
+        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(*identity)) {
+          *has_level_line = known->level_line;
+          return known->level;
+        }
+      }
+    }
     try {
       OpenResult open = frame.directory->OpenFile(entry);
       if (!open.file) throw IoError(platform_, open.error);
       bool waited = false;
       int32_t level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
       read_ahead_->ChartRead(waited);
+      if (identity) record_.level_cache->Learn(*identity, {level, *has_level_line});
       return level;
     } catch (RunError& error) {
       // The name it has on disk now: a restored chart no longer has its listed one.

@@ -66,6 +66,9 @@ class InjectingDirectory : public Directory {
   NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
     return inner_->HoldersOf(entry, new_name);
   }
+  std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
+    return inner_->IdentityOf(entry);
+  }
 
  private:
   std::unique_ptr<Directory> inner_;

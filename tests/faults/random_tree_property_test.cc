@@ -5,9 +5,13 @@
 //
 // LUMWICK_PROPERTY_TREES=N runs N trees per code page instead of the default.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -344,14 +348,16 @@ TEST(RandomTreePropertyTest, ShiftJisTreesLoseNothing) {
   CheckTrees(932, "ja_JP", NameRules::kCodePage932, TreeCount(80));
 }
 
-// Lets every rename through, and counts those asked for.
+// Lets every rename through, and counts those asked for, and the charts opened.
 class RenameCounter : public Injector {
  public:
   std::string RefuseRename(const DirEntry&, const std::string&) override {
     ++renames;
     return {};
   }
+  void BeforeOpen(const DirEntry&) override { ++opens; }
   int renames = 0;
+  int opens = 0;
 };
 
 // What a run told of its charts, one line each in walk order, and how it ended.
@@ -372,10 +378,12 @@ struct Recorded {
   RunResult result;
   ChartRecorder front_end;
   int renames = 0;
+  int opens = 0;
 };
 
 void RunRecorded(Platform& platform, const TempTree& tree, const std::string& easy,
-                 const std::string& hard, bool step_by_step, Recorded* recorded) {
+                 const std::string& hard, bool step_by_step, Recorded* recorded,
+                 bool level_cache = false) {
   RenameCounter counter;
   InjectingPlatform counting(platform, counter);
   recorded->front_end.game_dir = tree.Path("g");
@@ -384,9 +392,16 @@ void RunRecorded(Platform& platform, const TempTree& tree, const std::string& ea
   RunOptions options;
   options.find_unmatched = true;
   options.step_by_step = step_by_step;
+  options.level_cache = level_cache;
+  // Later than any change the test makes: the cache may trust every identity it meets.
+  options.started_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count() +
+                       std::chrono::nanoseconds(std::chrono::minutes(10)).count();
   recorded->result = PerformDisableRun(counting, recorded->front_end, options);
   // Each refusal the run told of was one rename asked for and not made.
   recorded->renames = counter.renames - static_cast<int>(recorded->front_end.refusals.size());
+  recorded->opens = counter.opens;
 }
 
 // Two trees from one seed, one run step by step (every hidden chart restored, then hidden
@@ -431,6 +446,78 @@ void CheckNetRenames(int code_page, const char* collation, int count) {
 TEST(RandomTreePropertyTest, NetRenamesEndAsTheStepsDo) {
   CheckNetRenames(65001, "en_US", TreeCount(40));
   CheckNetRenames(932, "ja_JP", TreeCount(30));
+}
+
+// The same change in two trees built alike: about every fifth chart, in path order, is
+// rewritten at its own size with its modification time put back (each digit moved on by
+// one, which changes its level), touched, or made longer.
+void ChangeAlike(const std::vector<const TempTree*>& trees, std::mt19937& random) {
+  std::vector<std::string> charts;
+  for (const auto& [name, content] : trees.front()->Snapshot()) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (content != "<dir>" && content.rfind("-> ", 0) != 0 &&
+        (lower.ends_with(".bms") || lower.ends_with(".$$$"))) {
+      charts.push_back(name);
+    }
+  }
+  for (const std::string& name : charts) {
+    if (random() % 5 != 0) continue;
+    const uint32_t how = random() % 3;
+    for (const TempTree* tree : trees) {
+      const std::string path = tree->Path(name);
+      std::string content = tree->Read(name);
+      struct stat before;
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+      if (how == 0) {
+        for (char& c : content) {
+          if (c >= '0' && c <= '9') c = static_cast<char>('0' + (c - '0' + 1) % 10);
+        }
+      } else if (how == 2) {
+        content += "\n#PLAYLEVEL 4";
+      }
+      tree->Write(name, content);
+      if (how == 0) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      }
+    }
+  }
+}
+
+// Two trees from one seed, one run with the level cache and one without, changed alike
+// between runs: the same reports, charts, refusals and final trees.
+void CheckLevelCache(int code_page, const char* collation, int count) {
+  posix::PosixPlatform platform(code_page, collation);
+  TempTree cache_home;
+  setenv("XDG_CACHE_HOME", cache_home.root().c_str(), 1);
+  int cached_opens = 0, plain_opens = 0;
+  for (int seed = 1; seed <= count; ++seed) {
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    TempTree cached_tree, plain_tree;
+    auto [easy, hard] = TreeMaker(cached_tree, seed, code_page == 932, platform).Make();
+    TreeMaker(plain_tree, seed, code_page == 932, platform).Make();
+    std::mt19937 changes(static_cast<uint32_t>(seed) * 31u);
+    for (int run = 0; run < 4; ++run) {
+      Recorded cached, plain;
+      RunRecorded(platform, cached_tree, easy, hard, false, &cached, true);
+      RunRecorded(platform, plain_tree, easy, hard, false, &plain, false);
+      ASSERT_EQ(cached.result.kind, plain.result.kind) << cached.result.message;
+      ASSERT_EQ(cached.front_end.report, plain.front_end.report) << "run " << run;
+      ASSERT_EQ(cached.front_end.charts, plain.front_end.charts) << "run " << run;
+      ASSERT_TRUE(EntriesOf(cached_tree) == EntriesOf(plain_tree)) << "run " << run;
+      cached_opens += cached.opens;
+      plain_opens += plain.opens;
+      ChangeAlike({&cached_tree, &plain_tree}, changes);
+    }
+  }
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_LT(cached_opens, plain_opens / 2);  // the cache was used
+}
+
+TEST(RandomTreePropertyTest, TheLevelCacheChangesNoResult) {
+  CheckLevelCache(65001, "en_US", TreeCount(30));
+  CheckLevelCache(932, "ja_JP", TreeCount(20));
 }
 
 }  // namespace

@@ -387,6 +387,16 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name
   return {true, {}};
 }
 
+std::optional<FileIdentity> PosixDirectory::IdentityOf(const DirEntry& entry) {
+  struct stat st;
+  if (fstatat(fd_, entry.key.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto nanoseconds = [](const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  return FileIdentity{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
+                      nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
 NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& new_name) {
   NameHolders holders;
   holders.target = DiskTarget(entry, new_name);

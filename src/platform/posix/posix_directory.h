@@ -85,6 +85,7 @@ class PosixDirectory : public Directory {
   OpenResult OpenFile(const DirEntry& entry) override;
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override;
   NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override;
+  std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override;
 
  private:
   PosixDirectory(const IcuText& text, int fd, std::shared_ptr<WalkState> walk, DirectoryId id);

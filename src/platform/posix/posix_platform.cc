@@ -175,6 +175,25 @@ std::string PosixPlatform::ExecutablePath() const {
   return text;
 }
 
+std::string PosixPlatform::UserCacheFolder() const {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  std::string home;
+  if (cache != nullptr && cache[0] == '/') {
+    home = cache;
+  } else if (const char* user = std::getenv("HOME"); user != nullptr && user[0] == '/') {
+    home = std::string(user) + "/.cache";
+  } else {
+    return {};
+  }
+  std::string folder = home + "/lumwick";
+  mkdir(home.c_str(), 0700);
+  mkdir(folder.c_str(), 0700);
+  if (!IsDirectory(folder)) return {};
+  std::string text;
+  text_.DiskNameToText(folder, &text);
+  return text;
+}
+
 std::string PosixPlatform::UserSettingsFolder() const {
   std::string config = ConfigHome();
   if (config.empty()) return {};

@@ -33,6 +33,7 @@ class PosixPlatform : public Platform {
   std::string ExecutablePath() const override;
   // $XDG_CONFIG_HOME/lumwick, or ~/.config/lumwick: made private when missing.
   std::string UserSettingsFolder() const override;
+  std::string UserCacheFolder() const override;
   std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override;
   ReadAheadStart read_ahead_start() const override { return read_ahead_start_; }
   void set_read_ahead_start(ReadAheadStart start) { read_ahead_start_ = start; }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace lumwick {
+
+// What earlier runs read from each chart's level line, by the chart's identity, so that a
+// chart not written since is not opened again. One per game directory. Whatever is in doubt
+// is read again: a file damaged, cut short, written by another version or for another
+// directory is taken as empty, and a chart whose identity changed within the clock tick of
+// the run that would keep it is not kept (as git treats its racy index entries).
+class LevelCache {
+ public:
+  struct Level {
+    int32_t level = 0;
+    bool level_line = false;
+  };
+
+  // `run_started_ns`: the system clock (nanoseconds since 1970) as the run began.
+  LevelCache(std::string_view game_dir, int64_t run_started_ns);
+
+  // Takes the records of a cache file; false, keeping none, unless the file is whole and
+  // was written by this version for this game directory.
+  bool Load(std::string_view bytes);
+  // What a chart of this identity held, if it is known; it is then kept.
+  std::optional<Level> Find(const FileIdentity& identity);
+  // Keeps what a chart of this identity holds, unless the identity is too young to trust.
+  void Learn(const FileIdentity& identity, Level level);
+  // Whether the file would now differ from what was loaded: something learned, or something
+  // loaded that no chart of this run matched.
+  bool Changed() const;
+  // The file: every record found or learned in this run.
+  std::string Serialize() const;
+
+  // The file's name for a game directory, the same for the same text.
+  static std::string FileName(std::string_view game_dir);
+
+ private:
+  struct Record {
+    uint64_t key;
+    int32_t level;
+    uint32_t flags;
+  };
+
+  uint64_t directory_key_;
+  int64_t trusted_before_ns_;
+  std::vector<Record> loaded_;   // sorted by key
+  std::vector<bool> found_;      // which of loaded_ a chart of this run matched
+  std::vector<Record> learned_;  // in walk order
+};
+
+}  // namespace lumwick

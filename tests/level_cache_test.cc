@@ -1,0 +1,250 @@
+// The level cache: what it keeps, what it trusts, and every file it must take as empty; and
+// runs that use it: charts not written since are not opened, and the result is the same as
+// without it, whatever happened to the charts or to the cache in between.
+
+#include "run/level_cache.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run/disable_run.h"
+#include "support/fault_platform.h"
+#include "support/recording_front_end.h"
+#include "support/system_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::FaultPlatform;
+using testing::Faults;
+using testing::RecordingFrontEnd;
+using testing::TempTree;
+
+constexpr int64_t kSecond = 1'000'000'000;
+constexpr int64_t kStart = 1'800'000'000 * kSecond;  // the run's start in these tests
+
+FileIdentity Identity(uint64_t file, int64_t changed_ns) {
+  return {7, file, 120, changed_ns - kSecond, changed_ns};
+}
+
+TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsClockTick) {
+  LevelCache first("/games/bm98", kStart);
+  first.Learn(Identity(1, kStart - 60 * kSecond), {5, true});
+  first.Learn(Identity(2, kStart - 60 * kSecond), {16, false});
+  first.Learn(Identity(3, kStart - kSecond), {9, true});  // changed in the run's clock tick
+  first.Learn(Identity(4, kStart + kSecond), {9, true});  // changed after the run began
+  ASSERT_TRUE(first.Changed());
+
+  LevelCache second("/games/bm98", kStart + 3600 * kSecond);
+  ASSERT_TRUE(second.Load(first.Serialize()));
+  auto level = second.Find(Identity(1, kStart - 60 * kSecond));
+  ASSERT_TRUE(level.has_value());
+  EXPECT_EQ(level->level, 5);
+  EXPECT_TRUE(level->level_line);
+  level = second.Find(Identity(2, kStart - 60 * kSecond));
+  ASSERT_TRUE(level.has_value());
+  EXPECT_EQ(level->level, 16);
+  EXPECT_FALSE(level->level_line);
+  EXPECT_FALSE(second.Find(Identity(3, kStart - kSecond)));
+  EXPECT_FALSE(second.Find(Identity(4, kStart + kSecond)));
+  // Any part of the identity that differs is another file, or the same one written since.
+  FileIdentity other = Identity(1, kStart - 60 * kSecond);
+  for (auto change : std::vector<void (*)(FileIdentity&)>{
+           [](FileIdentity& id) { ++id.device; }, [](FileIdentity& id) { id.file += 100; },
+           [](FileIdentity& id) { ++id.size; }, [](FileIdentity& id) { ++id.modified_ns; },
+           [](FileIdentity& id) { ++id.changed_ns; }}) {
+    FileIdentity changed = other;
+    change(changed);
+    EXPECT_FALSE(second.Find(changed));
+  }
+  // Everything loaded was found: the file would be the same.
+  EXPECT_FALSE(second.Changed());
+  LevelCache third("/games/bm98", kStart);
+  ASSERT_TRUE(third.Load(first.Serialize()));
+  third.Find(Identity(1, kStart - 60 * kSecond));
+  EXPECT_TRUE(third.Changed());  // the second record went unused: it goes
+  LevelCache fourth("/games/bm98", kStart);
+  ASSERT_TRUE(fourth.Load(third.Serialize()));
+  EXPECT_TRUE(fourth.Find(Identity(1, kStart - 60 * kSecond)));
+  EXPECT_FALSE(fourth.Find(Identity(2, kStart - 60 * kSecond)));
+}
+
+TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty) {
+  LevelCache writer("/games/bm98", kStart);
+  for (uint64_t file = 1; file <= 3; ++file)
+    writer.Learn(Identity(file, kStart - kSecond * 9), {3, true});
+  const std::string whole = writer.Serialize();
+  auto loads = [](const std::string& bytes, const char* dir = "/games/bm98") {
+    LevelCache cache(dir, kStart);
+    const bool loaded = cache.Load(bytes);
+    const bool any = cache.Find(Identity(1, kStart - kSecond * 9)).has_value() ||
+                     cache.Find(Identity(2, kStart - kSecond * 9)).has_value() ||
+                     cache.Find(Identity(3, kStart - kSecond * 9)).has_value();
+    EXPECT_EQ(loaded, any);
+    return loaded;
+  };
+  ASSERT_TRUE(loads(whole));
+  EXPECT_FALSE(loads(whole, "/games/other"));
+  EXPECT_FALSE(loads(""));
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    EXPECT_FALSE(loads(whole.substr(0, size))) << "cut to " << size;
+  }
+  EXPECT_FALSE(loads(whole + '\0'));
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string flipped = whole;
+      flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+      EXPECT_FALSE(loads(flipped)) << "byte " << at << ", bit " << bit;
+    }
+  }
+  std::string newer = whole;
+  newer[8] = 2;  // the version field
+  EXPECT_FALSE(loads(newer));
+}
+
+// Runs on real trees with the cache in a folder of the test's own.
+class LevelCacheRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cache_home_ = cache_tree_.Path("cache");
+    setenv("XDG_CACHE_HOME", cache_home_.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+
+  struct Outcome {
+    RunResult result;
+    std::string report;
+    std::vector<std::string> opened;
+  };
+
+  // A run as a player makes it, some minutes after the tree was written (so that the cache
+  // may trust what it reads), counting the charts it opens.
+  Outcome Run(const std::string& game, bool level_cache = true, int64_t minutes_later = 10) {
+    Outcome outcome;
+    Faults faults;
+    faults.before_open = [&](const DirEntry& entry) { outcome.opened.push_back(entry.name); };
+    FaultPlatform counting(platform_, faults);
+    RecordingFrontEnd front_end;
+    front_end.game_dir = tree_.Path(game);
+    front_end.easy = "3";
+    front_end.hard = "10";
+    RunOptions options;
+    options.level_cache = level_cache;
+    options.started_ns = Now() + minutes_later * 60 * kSecond;
+    outcome.result = PerformDisableRun(counting, front_end, options);
+    outcome.report = front_end.report;
+    return outcome;
+  }
+
+  static int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+
+  void WriteTree(const std::string& game) {
+    tree_.Write(game + "/clear.dat", "a\\easy.bms\r\n");
+    tree_.Write(game + "/a/easy.bms", Chart("#PLAYLEVEL 2"));
+    tree_.Write(game + "/a/hard.bms", Chart("#PLAYLEVEL 12"));
+    tree_.Write(game + "/a/mid.bms", Chart("#PLAYLEVEL 7"));
+    tree_.Write(game + "/b/none.bms", Chart("no level"));
+  }
+
+  TempTree tree_, cache_tree_;
+  std::string cache_home_;
+  Platform& platform_ = testing::SystemPlatformIn(65001);
+};
+
+TEST_F(LevelCacheRunTest, ChartsNotWrittenSinceAreNotOpenedAgain) {
+  WriteTree("g");
+  Outcome first = Run("g");
+  ASSERT_EQ(first.result.kind, RunResult::Kind::kDone) << first.result.message;
+  EXPECT_EQ(first.opened.size(), 4u);
+  // The two hidden charts were renamed by the first run, which changed their identity: they
+  // are read once more. After that, nothing.
+  Outcome second = Run("g");
+  EXPECT_EQ(second.report, first.report);
+  EXPECT_EQ(second.opened.size(), 2u);
+  Outcome third = Run("g");
+  EXPECT_EQ(third.report, first.report);
+  EXPECT_EQ(third.opened, std::vector<std::string>{});
+  // Without the cache every chart is read.
+  EXPECT_EQ(Run("g", false).opened.size(), 4u);
+}
+
+// A chart rewritten in place with the same size, its modification time put back (as a
+// program that restores times does): its status change time tells, and it is read again.
+TEST_F(LevelCacheRunTest, AChartRewrittenWithItsSizeAndTimeKeptIsReadAgain) {
+  WriteTree("g");
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(Run("g").result.kind, RunResult::Kind::kDone);
+  ASSERT_EQ(Run("g").opened, std::vector<std::string>{});
+  struct stat before;
+  ASSERT_EQ(stat(tree_.Path("g/a/mid.bms").c_str(), &before), 0);
+  tree_.Write("g/a/mid.bms", Chart("#PLAYLEVEL 9"));  // the same length as level 7's
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree_.Path("g/a/mid.bms").c_str(), times, 0), 0);
+  Outcome after = Run("g");
+  EXPECT_EQ(after.opened, std::vector<std::string>{"mid.bms"});
+  EXPECT_EQ(after.report, Run("g", false).report);
+  EXPECT_NE(after.report.find("\r\n9\t1\t0\t0\r\n"), std::string::npos) << after.report;
+}
+
+// Whatever became of the cache file, the result is the run's without it.
+TEST_F(LevelCacheRunTest, ACacheThatIsDamagedOrCannotBeWrittenChangesNoResult) {
+  WriteTree("g");
+  const std::string expected = Run("g", false).report;
+  const std::string file = cache_home_ + "/lumwick/" + LevelCache::FileName(tree_.Path("g"));
+  ASSERT_EQ(Run("g").report, expected);  // writes the cache
+  const std::string whole =
+      cache_tree_.Read("cache/lumwick/" + LevelCache::FileName(tree_.Path("g")));
+  ASSERT_FALSE(whole.empty());
+  std::string flipped = whole;
+  flipped[whole.size() / 2] = static_cast<char>(flipped[whole.size() / 2] ^ 0x10);
+  for (const std::string& damaged :
+       {whole.substr(0, whole.size() / 2), flipped, std::string("x")}) {
+    cache_tree_.Write("cache/lumwick/" + LevelCache::FileName(tree_.Path("g")), damaged);
+    Outcome run = Run("g");
+    EXPECT_EQ(run.result.kind, RunResult::Kind::kDone);
+    EXPECT_EQ(run.report, expected);
+    EXPECT_EQ(run.opened.size(), 4u);  // nothing was taken from it
+  }
+  // A cache that cannot be written (its name is a folder's): the run goes through.
+  std::remove(file.c_str());
+  cache_tree_.MakeDir("cache/lumwick/" + LevelCache::FileName(tree_.Path("g")));
+  Outcome unwritable = Run("g");
+  EXPECT_EQ(unwritable.result.kind, RunResult::Kind::kDone);
+  EXPECT_EQ(unwritable.report, expected);
+}
+
+// Two runs at once each write their cache beside it and move it into place: what is left is
+// a whole cache, which the next run takes.
+TEST_F(LevelCacheRunTest, TwoRunsAtOnceLeaveAWholeCache) {
+  WriteTree("g");
+  ASSERT_EQ(Run("g").result.kind, RunResult::Kind::kDone);  // hides and settles
+  for (int round = 0; round < 5; ++round) {
+    std::remove((cache_home_ + "/lumwick/" + LevelCache::FileName(tree_.Path("g"))).c_str());
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = fork();
+      if (child == 0) _exit(Run("g").result.kind == RunResult::Kind::kDone ? 0 : 1);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Run("g").opened, std::vector<std::string>{}) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace lumwick
