@@ -258,39 +258,25 @@ class Bench {
     };
   }
 
-  // Lumwick (UTF-8), the floor and the parallel floor from a cold cache, each on a tree where
-  // every chart is shown, as a first run meets it; then Lumwick's repeat runs.
-  std::vector<Contender> ColdContendersFor(const std::string& dir, const std::string& game_dir) {
-    std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
-                                      options_.hard};
-    std::vector<std::string> parallel_floor = floor;
-    parallel_floor.insert(parallel_floor.begin() + 1, "--read-ahead");
-    std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
-                                    "--hard",         options_.hard, game_dir};
-    std::map<std::string, std::string> utf8 = {{"LC_ALL", "en_US.UTF-8"}};
-    return {
-        {"Lumwick, UTF-8, cold", cli, utf8, dir + "/clear.utf8", {}, ShowEverything(game_dir)},
-        {"floor, cold", floor, {}, {}, {}, ShowEverything(game_dir)},
-        {"parallel floor, cold", parallel_floor, {}, {}, {}, ShowEverything(game_dir)},
-        {"Lumwick, UTF-8, repeat run, cold", cli, utf8, dir + "/clear.utf8", {}},
-        {"Lumwick, UTF-8, a tenth touched, cold",
-         cli,
-         utf8,
-         dir + "/clear.utf8",
-         {},
-         TouchATenth(game_dir)},
-    };
-  }
-
-  // The first run (every chart shown before it) in both encodings and the floor's, then the
-  // repeat run (the same levels again, nothing to change), the floor's on the same tree, and
-  // a repeat run after a tenth of the charts were touched.
-  std::vector<Contender> ContendersFor(const std::string& dir, const std::string& game_dir) {
-    std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
+  // The first run: every chart shown before it, so that it hides a quarter of them; Lumwick
+  // without its level cache (a first run has none), in both encodings, and the floor. With
+  // `cold`, the page cache is dropped before each, and the parallel floor joins.
+  std::vector<Contender> FirstRunContenders(const std::string& dir, const std::string& game_dir,
+                                            bool cold) {
+    std::vector<std::string> cli = {options_.lumwick, "--no-cache",  "--easy", options_.easy,
                                     "--hard",         options_.hard, game_dir};
     std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
                                       options_.hard};
     std::map<std::string, std::string> utf8 = {{"LC_ALL", "en_US.UTF-8"}};
+    if (cold) {
+      std::vector<std::string> parallel_floor = floor;
+      parallel_floor.insert(parallel_floor.begin() + 1, "--read-ahead");
+      return {
+          {"Lumwick, UTF-8, cold", cli, utf8, dir + "/clear.utf8", {}, ShowEverything(game_dir)},
+          {"floor, cold", floor, {}, {}, {}, ShowEverything(game_dir)},
+          {"parallel floor, cold", parallel_floor, {}, {}, {}, ShowEverything(game_dir)},
+      };
+    }
     return {
         {"Lumwick, UTF-8", cli, utf8, dir + "/clear.utf8", {}, ShowEverything(game_dir)},
         {"floor", floor, {}, {}, {}, ShowEverything(game_dir)},
@@ -300,15 +286,39 @@ class Bench {
          dir + "/clear.sjis",
          {},
          ShowEverything(game_dir)},
-        {"Lumwick, UTF-8, repeat run", cli, utf8, dir + "/clear.utf8", {}},
-        {"floor, repeat run", floor, {}, {}, {}},
-        {"Lumwick, UTF-8, a tenth touched",
-         cli,
-         utf8,
-         dir + "/clear.utf8",
-         {},
-         TouchATenth(game_dir)},
     };
+  }
+
+  // The repeat run: the same levels again, with the level cache a run made after the tree
+  // last changed (see SettleForRepeats); and the floor on the same tree.
+  std::vector<Contender> RepeatContenders(const std::string& dir, const std::string& game_dir,
+                                          bool cold) {
+    std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
+                                    "--hard",         options_.hard, game_dir};
+    std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
+                                      options_.hard};
+    std::map<std::string, std::string> utf8 = {{"LC_ALL", "en_US.UTF-8"}};
+    if (cold) return {{"Lumwick, UTF-8, repeat run, cold", cli, utf8, dir + "/clear.utf8", {}}};
+    return {{"Lumwick, UTF-8, repeat run", cli, utf8, dir + "/clear.utf8", {}},
+            {"floor, repeat run", floor, {}, {}, {}}};
+  }
+
+  // A repeat run after a tenth of the charts were touched just before it.
+  Contender TouchedContender(const std::string& dir, const std::string& game_dir, bool cold) {
+    return {cold ? "Lumwick, UTF-8, a tenth touched, cold" : "Lumwick, UTF-8, a tenth touched",
+            {options_.lumwick, "--easy", options_.easy, "--hard", options_.hard, game_dir},
+            {{"LC_ALL", "en_US.UTF-8"}},
+            dir + "/clear.utf8",
+            {},
+            TouchATenth(game_dir)};
+  }
+
+  // What a player's next run meets: the tree as the last run left it, and a level cache
+  // written by a run made more than the cache's clock tick (two seconds) after the last
+  // change of any chart.
+  void SettleForRepeats(Contender& repeat, const std::string& game_dir, std::string* report) {
+    sleep(3);
+    RunOnce(repeat, game_dir, report);
   }
 
   void RunSizes() {
@@ -339,21 +349,31 @@ class Bench {
       std::fprintf(stderr, "generating %d charts in %d directories...\n", size, options_.dirs);
       TreeFacts tree = Generate(dir, size);
       std::string game_dir = dir + "/game";
-      std::vector<Contender> contenders = ContendersFor(dir, game_dir);
+      std::vector<Contender> contenders = FirstRunContenders(dir, game_dir, false);
       std::fprintf(stderr, "measuring (%d rounds)...\n", options_.runs);
       std::string report;
       Measure(contenders, game_dir, &report);
+      std::vector<Contender> repeat = RepeatContenders(dir, game_dir, false);
+      SettleForRepeats(repeat[0], game_dir, &report);
+      Measure(repeat, game_dir, &report);
+      std::vector<Contender> touched = {TouchedContender(dir, game_dir, false)};
+      Measure(touched, game_dir, &report);
       rows.push_back({size, tree.directories, tree.clear_lines, contenders[0].MedianWall(),
                       contenders[2].MedianWall(), contenders[1].MedianWall(),
                       contenders[0].MedianCpu(), contenders[2].MedianCpu(),
                       contenders[1].MedianCpu(), contenders[0].PeakRss(), contenders[2].PeakRss(),
-                      contenders[1].PeakRss(), contenders[3].MedianWall(),
-                      contenders[4].MedianWall(), contenders[5].MedianWall()});
+                      contenders[1].PeakRss(), repeat[0].MedianWall(), repeat[1].MedianWall(),
+                      touched[0].MedianWall()});
       if (options_.cold && cold_skipped.empty()) {
         std::fprintf(stderr, "measuring cold runs (%d rounds, the cache dropped before each)...\n",
                      options_.runs);
-        std::vector<Contender> cold = ColdContendersFor(dir, game_dir);
+        std::vector<Contender> cold = FirstRunContenders(dir, game_dir, true);
         Measure(cold, game_dir, &report, true);
+        std::vector<Contender> cold_repeat = RepeatContenders(dir, game_dir, true);
+        SettleForRepeats(cold_repeat[0], game_dir, &report);
+        Measure(cold_repeat, game_dir, &report, true);
+        std::vector<Contender> cold_touched = {TouchedContender(dir, game_dir, true)};
+        Measure(cold_touched, game_dir, &report, true);
         // How far Lumwick's runs lay apart: the slowest over the fastest.
         double fastest = 1e300, slowest = 0;
         for (const Sample& sample : cold[0].samples) {
@@ -362,8 +382,8 @@ class Bench {
         }
         cold_rows.push_back({size, tree.directories, cold[0].MedianWall(), cold[1].MedianWall(),
                              cold[2].MedianWall(), slowest / fastest, cold[0].PeakRss(),
-                             cold[1].PeakRss(), cold[2].PeakRss(), cold[3].MedianWall(),
-                             cold[4].MedianWall()});
+                             cold[1].PeakRss(), cold[2].PeakRss(), cold_repeat[0].MedianWall(),
+                             cold_touched[0].MedianWall()});
       }
       fs::remove_all(dir);
     }

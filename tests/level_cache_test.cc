@@ -42,7 +42,7 @@ TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsCl
   first.Learn(Identity(2, kStart - 60 * kSecond), {16, false});
   first.Learn(Identity(3, kStart - kSecond), {9, true});  // changed in the run's clock tick
   first.Learn(Identity(4, kStart + kSecond), {9, true});  // changed after the run began
-  ASSERT_TRUE(first.Changed());
+  ASSERT_TRUE(first.WorthWriting());
 
   LevelCache second("/games/bm98", kStart + 3600 * kSecond);
   ASSERT_TRUE(second.Load(first.Serialize()));
@@ -66,16 +66,22 @@ TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsCl
     change(changed);
     EXPECT_FALSE(second.Find(changed));
   }
-  // Everything loaded was found: the file would be the same.
-  EXPECT_FALSE(second.Changed());
+  // Everything loaded was found and nothing learned: no need to write it again.
+  EXPECT_FALSE(second.WorthWriting());
+  // Half of it unused is not worth a write; more than half is, and the unused records go.
   LevelCache third("/games/bm98", kStart);
   ASSERT_TRUE(third.Load(first.Serialize()));
   third.Find(Identity(1, kStart - 60 * kSecond));
-  EXPECT_TRUE(third.Changed());  // the second record went unused: it goes
+  EXPECT_FALSE(third.WorthWriting());
   LevelCache fourth("/games/bm98", kStart);
-  ASSERT_TRUE(fourth.Load(third.Serialize()));
-  EXPECT_TRUE(fourth.Find(Identity(1, kStart - 60 * kSecond)));
-  EXPECT_FALSE(fourth.Find(Identity(2, kStart - 60 * kSecond)));
+  ASSERT_TRUE(fourth.Load(first.Serialize()));
+  EXPECT_TRUE(fourth.WorthWriting());
+  fourth.Learn(Identity(5, kStart - 60 * kSecond), {1, true});
+  LevelCache fifth("/games/bm98", kStart);
+  ASSERT_TRUE(fifth.Load(fourth.Serialize()));
+  EXPECT_TRUE(fifth.Find(Identity(5, kStart - 60 * kSecond)));
+  EXPECT_FALSE(fifth.Find(Identity(1, kStart - 60 * kSecond)));
+  EXPECT_FALSE(fifth.Find(Identity(2, kStart - 60 * kSecond)));
 }
 
 TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty) {

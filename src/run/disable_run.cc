@@ -86,7 +86,7 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
       WalkGameTree(platform, game_dir, record, &front_end);
     }
     // Whether it can be written or not changes nothing of the run.
-    if (cache && !options.dry_run && cache->Changed()) {
+    if (cache && !options.dry_run && cache->WorthWriting()) {
       system.WriteWholeFile(cache_path, cache->Serialize());
     }
     if (options.find_unmatched) {

@@ -114,8 +114,9 @@ void LevelCache::Learn(const FileIdentity& identity, Level level) {
   learned_.push_back({KeyOf(identity), level.level, level.level_line ? kLevelLine : 0});
 }
 
-bool LevelCache::Changed() const {
-  return !learned_.empty() || std::find(found_.begin(), found_.end(), false) != found_.end();
+bool LevelCache::WorthWriting() const {
+  const auto unmatched = std::count(found_.begin(), found_.end(), false);
+  return !learned_.empty() || static_cast<std::size_t>(unmatched) * 2 > found_.size();
 }
 
 std::string LevelCache::Serialize() const {

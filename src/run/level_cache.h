@@ -32,9 +32,10 @@ class LevelCache {
   std::optional<Level> Find(const FileIdentity& identity);
   // Keeps what a chart of this identity holds, unless the identity is too young to trust.
   void Learn(const FileIdentity& identity, Level level);
-  // Whether the file would now differ from what was loaded: something learned, or something
-  // loaded that no chart of this run matched.
-  bool Changed() const;
+  // Whether the file is worth writing again: something was learned, or most of what was
+  // loaded matched no chart of this run. (Records nothing matched are harmless until then:
+  // a write costs a flush to the disk, which a run that learned nothing should not pay.)
+  bool WorthWriting() const;
   // The file: every record found or learned in this run.
   std::string Serialize() const;
 
