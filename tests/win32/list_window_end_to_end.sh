@@ -4,10 +4,11 @@
 # opened with a right click on the main window's background, the preview chosen from it, the
 # list window found by its caption; nothing renamed; every chart shown, exported as TSV and
 # as JSON Lines through the save dialog and compared byte for byte with lumwick-cli.exe's
-# dry-run list of the same tree; the paths copied with Ctrl+A Ctrl+C. Then, on a tree with
-# disabled charts, the restore of every chart: its confirmation refused with Enter (nothing
-# renamed), then accepted (every chart back), its list window; after it the last run's item
-# opens that run's list. With SCREENSHOT, the list window is saved there.
+# dry-run list of the same tree; the paths copied with Ctrl+A Ctrl+C; after a run of the run
+# button, the last run's item opens that run's list. Then, on a tree with disabled charts,
+# the restore of every chart: its confirmation refused with Enter (nothing renamed), then
+# accepted (every chart back), its list window; after it the last run's item opens the
+# restore's list. With SCREENSHOT, the list window is saved there.
 #
 #   list_window_end_to_end.sh SOURCE_DIR LUMWICK_EXE LUMWICK_CLI_EXE [SCREENSHOT.png]
 set -euo pipefail
@@ -154,6 +155,15 @@ clipboard() {
     cmp -s "$work/paths" "$work/clipboard"
 }
 eventually clipboard || fail "copied paths: $(od -c "$work/clipboard" | tail -4) against $(od -c "$work/paths" | tail -4)"
+
+# The run button's run (464, 40, 75 x 25) is the window's last run: the list closed (its
+# close button, bottom right), the run made, the last run's item opens that run's list.
+xdotool mousemove --window "$list" 855 580 click 1
+eventually gone "$list" || fail "the preview list did not close"
+xdotool mousemove --window "$window" 501 52 click 1
+eventually test -e "$work/preview/song/cleared.\$\$\$" || fail "the run button did not run"
+menu_item Down Down
+eventually find_named "実行結果 - Mytool" || fail "no list of the run button's run"
 stop
 
 # すべての譜面を元に戻す... (the last item): Enter answers the confirmation with its

@@ -305,11 +305,14 @@ void Win32ListWindow::Layout() {
     }
     return widest + 16;
   }();
+  // The total holds up to seven digits; the levels share what is left.
   const int inner = width - 2 * GetSystemMetrics(SM_CXEDGE);
-  const int level_width = std::max((inner - names) / ListingView::kLevelRows, Width("0000") + 8);
+  const int total_width = Width("0000000") + 12;
+  const int level_width = std::max((inner - names - total_width) / kLevelCount, Width("00000") + 8);
   SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, 0, names);
   for (int level = 0; level < ListingView::kLevelRows; ++level) {
-    SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(level + 1), level_width);
+    SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(level + 1),
+                 level < kLevelCount ? level_width : total_width);
   }
   // Tall enough for the header and the four rows, with no scroll bar.
   HWND header = reinterpret_cast<HWND>(SendMessageW(level_table_, LVM_GETHEADER, 0, 0));
