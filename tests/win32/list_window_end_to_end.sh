@@ -114,7 +114,7 @@ menu_item() {
 # Exports the list window's rows through the save dialog into a file of that name.
 export_to() {
   before=$(visible)
-  # The export button, at the list window's bottom left (900 x 600).
+  # The export button, at the list window's bottom left (960 x 600).
   xdotool mousemove --window "$list" 40 580 click 1
   eventually find_new || fail "no save dialog"
   [[ $(xdotool getwindowname "$found") == "一覧の書き出し" ]] || fail "dialog: $(xdotool getwindowname "$found")"
@@ -158,7 +158,7 @@ eventually clipboard || fail "copied paths: $(od -c "$work/clipboard" | tail -4)
 
 # The run button's run (464, 40, 75 x 25) is the window's last run: the list closed (its
 # close button, bottom right), the run made, the last run's item opens that run's list.
-xdotool mousemove --window "$list" 855 580 click 1
+xdotool mousemove --window "$list" 915 580 click 1
 eventually gone "$list" || fail "the preview list did not close"
 xdotool mousemove --window "$window" 501 52 click 1
 eventually test -e "$work/preview/song/cleared.\$\$\$" || fail "the run button did not run"
@@ -195,7 +195,7 @@ expected=$(printf '%s\n' ./clear.dat ./song/a.bms ./song/b.bms ./song/shown.bms 
 
 # The restore was this window's last run: its item opens that run's list.
 restore_list=$found
-xdotool mousemove --window "$restore_list" 855 580 click 1 # its close button, bottom right
+xdotool mousemove --window "$restore_list" 915 580 click 1 # its close button, bottom right
 eventually gone "$restore_list" || fail "the restore list did not close"
 menu_item Down Down
 eventually find_named "実行結果 - Mytool" || fail "no list of the last run"

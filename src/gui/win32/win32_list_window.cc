@@ -93,7 +93,7 @@ Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, std::stri
   }
   auto* self = new Win32ListWindow(instance, std::move(title), std::move(run));
   // Owned by the main window: above it, and gone with it.
-  RECT frame = {0, 0, 900, 600};
+  RECT frame = {0, 0, 960, 600};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   const DWORD ex_style = WS_EX_CONTROLPARENT;
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
@@ -207,6 +207,8 @@ void Win32ListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind k
   SetUpColumns();
   FillLevelTable();
   RowsChanged();
+  // The controls may have moved (the cut-short line): nothing of their old places stays.
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void Win32ListWindow::SetUpColumns() {
@@ -308,7 +310,7 @@ void Win32ListWindow::Layout() {
   // The total holds up to seven digits; the levels share what is left.
   const int inner = width - 2 * GetSystemMetrics(SM_CXEDGE);
   const int total_width = Width("0000000") + 12;
-  const int level_width = std::max((inner - names - total_width) / kLevelCount, Width("00000") + 8);
+  const int level_width = std::max((inner - names - total_width) / kLevelCount, Width("0000") + 12);
   SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, 0, names);
   for (int level = 0; level < ListingView::kLevelRows; ++level) {
     SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(level + 1),
