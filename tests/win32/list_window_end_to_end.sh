@@ -13,35 +13,8 @@
 #   list_window_end_to_end.sh SOURCE_DIR LUMWICK_EXE LUMWICK_CLI_EXE [SCREENSHOT.png]
 set -euo pipefail
 source_dir=$1 exe=$2 cli=$3 screenshot=${4:-}
-eval "$("$source_dir/scripts/wine-prefix.sh" env)"
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [[ -n "$app_pid" ]]; then kill -KILL "$app_pid" 2>/dev/null || true; fi
-  # Wine's session was bound to this X server: the next programs get one of their own.
-  wineserver -k 2>/dev/null || true
-  env -u DISPLAY "$source_dir/scripts/wine-prefix.sh" start || true
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# Runs a check until it succeeds, for at most about thirty seconds.
-eventually() {
-  for _ in $(seq 300); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-chart() { printf '#PLAYER 1\r\n#TITLE t\r\n#PLAYLEVEL %s\r\n#00111:01\r\n' "$1"; }
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# shellcheck source=tests/win32/wine_window_harness.sh
+. "$source_dir/tests/win32/wine_window_harness.sh"
 
 mkdir -p "$work/app" "$work/preview/song" "$work/preview/曲" "$work/restore/song" "$work/restore/曲"
 cp "$exe" "$work/app/MyTool.Exe"
@@ -69,13 +42,7 @@ for format in tsv json; do
 done
 [[ $(wc -l <"$work/cli.tsv") -eq 6 ]] || fail "CLI list: $(cat "$work/cli.tsv")"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-wineserver -k 2>/dev/null || true
-"$source_dir/scripts/wine-prefix.sh" start
+start_xvfb
 
 # A window by its exact caption (UTF-8), visible.
 find_named() {

@@ -12,57 +12,22 @@
 #   window_end_to_end.sh SOURCE_DIR LUMWICK_EXE LUMWICK_CLI_EXE [SCREENSHOT.png]
 set -euo pipefail
 source_dir=$1 exe=$2 cli=$3 screenshot=${4:-}
-eval "$("$source_dir/scripts/wine-prefix.sh" env)"
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [[ -n "$app_pid" ]]; then kill -KILL "$app_pid" 2>/dev/null || true; fi
-  # Wine's session was bound to this X server: the next programs get one of their own.
-  wineserver -k 2>/dev/null || true
-  env -u DISPLAY "$source_dir/scripts/wine-prefix.sh" start || true
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  chmod -R u+rw "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# Runs a check until it succeeds, for at most about sixty seconds.
-eventually() {
-  for _ in $(seq 600); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-chart() { printf '#PLAYER 1\r\n#TITLE t\r\n#PLAYLEVEL %s\r\n#00111:01\r\n' "$1"; }
+# shellcheck source=tests/win32/wine_window_harness.sh
+. "$source_dir/tests/win32/wine_window_harness.sh"
 
 # The program under another name: the boxes take their caption from it ("Mytool"), the main
 # window keeps "Lumwick", and the settings file is mytool.ini beside it.
 mkdir -p "$work/app" "$work/game/song"
 cp "$exe" "$work/app/MyTool.Exe"
 game="$work/game"
-game_windows="Z:${game//\//\\}"
+game_windows=$(windows_path "$game")
 printf 'song\\cleared.bms\r\n' >"$game/clear.dat"
 chart 0 >"$game/song/cleared.bms"    # cleared at the easy level 0: disabled
 chart 0 >"$game/song/uncleared.bms"  # uncleared below the hard level 17: stays
 chart 5 >"$game/song/hidden.\$\$\$"  # disabled before: restored
 cp -a "$game" "$work/game-for-cli"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-# A Wine session of its own whose desktop process knows this X server: Wine's desktop starts
-# with the session's first programs and keeps the display it was started with.
-wineserver -k 2>/dev/null || true
-"$source_dir/scripts/wine-prefix.sh" start
+start_xvfb
 
 start() {
   wine "$work/app/MyTool.Exe" >"$work/app.log" 2>&1 &
