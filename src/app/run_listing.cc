@@ -22,8 +22,6 @@ enum RowFlag : uint8_t {
   kDisabledAfter = 16,
 };
 
-bool LevelCounts(int32_t level) { return level >= 0 && level < kLevelCount; }
-
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string AsciiLowered(std::string_view text) {

@@ -18,6 +18,7 @@
 
 #include "listing/chart_list.h"
 #include "run/disable_run.h"
+#include "run/levels.h"
 #include "run/run_listener.h"
 #include "run/run_record.h"
 
@@ -179,7 +180,7 @@ struct RunRequest {
 
   // Levels with which a run disables nothing and so restores every disabled chart.
   static RunRequest RestoreEverything(std::string game_dir) {
-    return {std::move(game_dir), "-1", "17"};
+    return {std::move(game_dir), kEasyHidingNothing, kHardHidingNothing};
   }
 };
 

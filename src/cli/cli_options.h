@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "listing/chart_list.h"
+#include "run/levels.h"
 
 namespace lumwick {
 
 // What the command line asks for.
 struct CliOptions {
   std::string game_dir;
-  std::string easy = "0";
-  std::string hard = "17";
+  std::string easy = kEasyStartText;
+  std::string hard = kHardStartText;
   bool no_report = false;
   bool help = false;
   bool version = false;

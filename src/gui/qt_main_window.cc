@@ -20,6 +20,7 @@
 #include "gui/job_runner.h"
 #include "gui/list_window.h"
 #include "gui/window_font.h"
+#include "run/levels.h"
 
 namespace lumwick {
 
@@ -99,8 +100,8 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
   PlaceLabel(this, "Label4", {264, 48, 185, 12}, "個以上の未攻略データを無効化する", 464);
   dir_edit_ = PlaceEdit(this, "DirEdit", {96, 11, 356, 20}, "");
   select_button_ = PlaceButton(this, "SelectButton", {465, 8, 75, 25}, "選択");
-  easy_edit_ = PlaceEdit(this, "EasyEdit", {24, 44, 33, 20}, "0");
-  hard_edit_ = PlaceEdit(this, "HardEdit", {224, 44, 33, 20}, "17");
+  easy_edit_ = PlaceEdit(this, "EasyEdit", {24, 44, 33, 20}, kEasyStartText);
+  hard_edit_ = PlaceEdit(this, "HardEdit", {224, 44, 33, 20}, kHardStartText);
   run_button_ = PlaceButton(this, "DisableButton", {464, 40, 75, 25}, "実行");
   report_check_box_ =
       Place<QCheckBox>(this, "LogCheckBox", {8, 80, 177, 17}, "ログをクリップボードに書き出す");

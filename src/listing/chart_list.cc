@@ -44,7 +44,7 @@ void ForEachName(const ChartEvent& event, PartFn&& part, RealFn&& real, Separato
 std::string_view OnOff(bool disabled) { return disabled ? "disabled" : "enabled"; }
 
 bool LevelCounts(const ChartEvent& event) {
-  return event.level && *event.level >= 0 && *event.level < kLevelCount;
+  return event.level && lumwick::LevelCounts(*event.level);
 }
 
 class TsvList : public ChartList {

@@ -9,6 +9,7 @@
 #include "run/int_from_text.h"
 #include "run/level_cache.h"
 #include "run/level_report.h"
+#include "run/levels.h"
 #include "run/messages.h"
 #include "run/run_record.h"
 #include "run/walk.h"
@@ -60,8 +61,8 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
       record.clear_list.TrackMatches();
       record.match_every_chart = true;
     }
-    record.easy_level = ParseInt32Or(front_end.EasyText(), 16);
-    record.hard_level = ParseInt32Or(front_end.HardText(), 1);
+    record.easy_level = ParseInt32Or(front_end.EasyText(), kEasyLevelOtherwise);
+    record.hard_level = ParseInt32Or(front_end.HardText(), kHardLevelOtherwise);
     // A dry run foresees the steps, which end where the net renames do.
     record.net_renames = !options.dry_run && !options.step_by_step;
     std::optional<LevelCache> cache;

@@ -6,11 +6,9 @@
 
 #include "run/clear_list.h"
 #include "run/level_cache.h"
+#include "run/levels.h"
 
 namespace lumwick {
-
-// Levels 0 to 16; a chart whose level lies outside them is never counted or disabled.
-inline constexpr int kLevelCount = 17;
 
 using LevelCounters = std::array<int32_t, kLevelCount>;
 

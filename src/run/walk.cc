@@ -165,7 +165,7 @@ class Walk {
                    bool restore_pending = false) {
     int32_t level = ReadLevel(frame, entry, &event.level_line);
     event.level = level;
-    if (level >= 0 && level < kLevelCount) {
+    if (LevelCounts(level)) {
       ++record_.seen[level];
       event.cleared = record_.InClearList(path_);
       if (event.cleared) ++record_.cleared[level];

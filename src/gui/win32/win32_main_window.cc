@@ -15,6 +15,7 @@
 #include "gui/win32/win32_job_runner.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
+#include "run/levels.h"
 
 namespace lumwick {
 
@@ -141,8 +142,10 @@ void Win32MainWindow::CreateControls() {
   dir_edit_ = AddControl(L"EDIT", L"", edit, WS_EX_CLIENTEDGE, 96, 11, 356, 20, kDirEdit);
   select_button_ =
       AddControl(L"BUTTON", L"選択", WS_TABSTOP | BS_PUSHBUTTON, 0, 465, 8, 75, 25, kSelectButton);
-  easy_edit_ = AddControl(L"EDIT", L"0", edit, WS_EX_CLIENTEDGE, 24, 44, 33, 20, kEasyEdit);
-  hard_edit_ = AddControl(L"EDIT", L"17", edit, WS_EX_CLIENTEDGE, 224, 44, 33, 20, kHardEdit);
+  easy_edit_ = AddControl(L"EDIT", Utf8ToWide(kEasyStartText).c_str(), edit, WS_EX_CLIENTEDGE, 24,
+                          44, 33, 20, kEasyEdit);
+  hard_edit_ = AddControl(L"EDIT", Utf8ToWide(kHardStartText).c_str(), edit, WS_EX_CLIENTEDGE, 224,
+                          44, 33, 20, kHardEdit);
   run_button_ =
       AddControl(L"BUTTON", L"実行", WS_TABSTOP | BS_PUSHBUTTON, 0, 464, 40, 75, 25, kRunButton);
   log_check_ = AddControl(L"BUTTON", L"ログをクリップボードに書き出す",
