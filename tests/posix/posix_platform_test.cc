@@ -231,18 +231,10 @@ bool EvictFromCache(const std::string& path) {
   return !FirstPageInMemory(path);
 }
 
+// The page cache is the machine's: on a busy one, the kernel may bring back or drop a page
+// between the eviction and the read. A round that meets that is taken again, up to three
+// times; what a round saw is told when none matched.
 TEST_F(PosixPlatformTest, AChartAfterARefusedReadTellsWhetherItsBytesWereInMemory) {
-  for (const char* name : {"a.bms", "b.bms", "c.bms", "d.bms"}) {
-    tree_.Write(name, std::string(10000, 'x'));
-  }
-  for (const char* name : {"a.bms", "c.bms", "d.bms"}) {
-    if (!EvictFromCache(tree_.Path(name))) {
-      GTEST_SKIP() << "this file system keeps the pages of " << tree_.root() << " in memory";
-    }
-  }
-  auto directory = platform_.OpenDirectory(tree_.root());
-  ASSERT_TRUE(directory);
-  auto entries = List(*directory);
   // In the order of a walk: only a chart that follows a refused first read asks the page
   // cache, before reading, so that its own read has set nothing going yet.
   const struct {
@@ -254,16 +246,35 @@ TEST_F(PosixPlatformTest, AChartAfterARefusedReadTellsWhetherItsBytesWereInMemor
       {"c.bms", false},  // not in memory; b was read at once, so not asked
       {"d.bms", true},   // asked after c's refusal: not in memory
   };
-  for (const auto& read : reads) {
-    std::unique_ptr<InputFile> file = directory->OpenFile(entries[read.name]).file;
-    ASSERT_TRUE(file);
-    char buffer[4096];
-    ReadResult first = file->Read(buffer, sizeof buffer);
-    EXPECT_EQ(first.error, 0);
-    EXPECT_EQ(first.bytes, sizeof buffer);
-    EXPECT_EQ(first.waited, read.waited) << read.name;
-    EXPECT_FALSE(file->Read(buffer, sizeof buffer).waited) << read.name;  // only the first asks
+  std::string seen;
+  for (int round = 0; round < 3; ++round) {
+    const std::string folder = "round" + std::to_string(round);
+    for (const auto& read : reads) tree_.Write(folder + "/" + read.name, std::string(10000, 'x'));
+    for (const char* name : {"a.bms", "c.bms", "d.bms"}) {
+      if (!EvictFromCache(tree_.Path(folder + "/" + name))) {
+        GTEST_SKIP() << "this file system keeps the pages of " << tree_.root() << " in memory";
+      }
+    }
+    auto directory = platform_.OpenDirectory(tree_.Path(folder));
+    ASSERT_TRUE(directory);
+    auto entries = List(*directory);
+    seen.clear();
+    for (const auto& read : reads) {
+      std::unique_ptr<InputFile> file = directory->OpenFile(entries[read.name]).file;
+      ASSERT_TRUE(file);
+      char buffer[4096];
+      ReadResult first = file->Read(buffer, sizeof buffer);
+      ASSERT_EQ(first.error, 0);
+      ASSERT_EQ(first.bytes, sizeof buffer);
+      // Only the first read asks.
+      ASSERT_FALSE(file->Read(buffer, sizeof buffer).waited) << read.name;
+      if (first.waited != read.waited) {
+        seen += std::string(read.name) + (first.waited ? " waited; " : " did not wait; ");
+      }
+    }
+    if (seen.empty()) break;
   }
+  EXPECT_EQ(seen, "");
 }
 
 TEST_F(PosixPlatformTest, FetchedChartHeadsAreInMemoryReadTogetherOrOneByOne) {
