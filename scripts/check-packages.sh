@@ -65,7 +65,7 @@ for program in Lumwick.exe lumwick-cli.exe; do
     sed -n 's/^\tDLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
   for dll in $dlls; do
     case $dll in
-      KERNEL32.DLL | USER32.DLL | GDI32.DLL | SHELL32.DLL | OLE32.DLL | MSVCRT.DLL) ;;
+      KERNEL32.DLL | USER32.DLL | GDI32.DLL | SHELL32.DLL | OLE32.DLL | MSVCRT.DLL | COMCTL32.DLL | COMDLG32.DLL) ;;
       *) fail "$program imports $dll" ;;
     esac
   done
