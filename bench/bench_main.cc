@@ -353,7 +353,12 @@ class Bench {
       std::fprintf(stderr, "measuring (%d rounds)...\n", options_.runs);
       std::string report;
       Measure(contenders, game_dir, &report);
+      // The floor first: its renames (every hidden chart restored and hidden again) change the
+      // charts' identities, which a repeat run measured in turn with it would read again.
       std::vector<Contender> repeat = RepeatContenders(dir, game_dir, false);
+      std::vector<Contender> floor_repeat = {repeat[1]};
+      Measure(floor_repeat, game_dir, &report);
+      repeat.resize(1);
       SettleForRepeats(repeat[0], game_dir, &report);
       Measure(repeat, game_dir, &report);
       std::vector<Contender> touched = {TouchedContender(dir, game_dir, false)};
@@ -362,7 +367,7 @@ class Bench {
                       contenders[2].MedianWall(), contenders[1].MedianWall(),
                       contenders[0].MedianCpu(), contenders[2].MedianCpu(),
                       contenders[1].MedianCpu(), contenders[0].PeakRss(), contenders[2].PeakRss(),
-                      contenders[1].PeakRss(), repeat[0].MedianWall(), repeat[1].MedianWall(),
+                      contenders[1].PeakRss(), repeat[0].MedianWall(), floor_repeat[0].MedianWall(),
                       touched[0].MedianWall()});
       if (options_.cold && cold_skipped.empty()) {
         std::fprintf(stderr, "measuring cold runs (%d rounds, the cache dropped before each)...\n",
