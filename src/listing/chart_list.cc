@@ -1,27 +1,16 @@
 #include "listing/chart_list.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/platform.h"
 #include "platform/system.h"
 #include "run/run_record.h"
+#include "run/text_for_people.h"
 
 namespace lumwick {
 
 namespace {
-
-// A text of the run (code page bytes) for people: its characters where it converts, else its
-// bytes as they stand, so that nothing is silently replaced.
-struct Shown {
-  std::string utf8;  // when `converted`
-  bool converted = false;
-};
-
-Shown Show(const Platform& platform, std::string_view text) {
-  std::string utf8 = platform.ToUtf8(text);
-  if (platform.FromUtf8(utf8) == text) return {std::move(utf8), true};
-  return {{}, false};
-}
 
 // Calls `part` with each "/"-separated name of a chart's relative path, and `real` with the
 // name on disk of each that the code page cannot hold; `separator` between them.
@@ -193,9 +182,8 @@ class JsonList : public ChartList {
  private:
   // A text as the inside of a JSON string: its characters where it converts, else its bytes.
   void AppendText(std::string_view text, std::string* out) const {
-    Shown shown = Show(platform_, text);
-    if (shown.converted) {
-      AppendJsonText(shown.utf8, out);
+    if (std::optional<std::string> utf8 = LosslessUtf8(platform_, text)) {
+      AppendJsonText(*utf8, out);
     } else {
       AppendEscapedBytes(text, out);
     }
@@ -221,8 +209,8 @@ class JsonList : public ChartList {
 }  // namespace
 
 std::string TextForTerminal(const Platform& platform, std::string_view text) {
-  Shown shown = Show(platform, text);
-  return shown.converted ? Utf8ToTerminal(shown.utf8) : std::string(text);
+  std::optional<std::string> utf8 = LosslessUtf8(platform, text);
+  return utf8 ? Utf8ToTerminal(*utf8) : std::string(text);
 }
 
 std::string PeopleTextForTerminal(const Platform& platform, std::string_view text) {
