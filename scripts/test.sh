@@ -2,9 +2,31 @@
 # Builds Lumwick and runs every test: the fuzz targets for a few seconds each, then the
 # suite once optimised and once under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the walk, read-ahead, fault and property tests under ThreadSanitizer.
+#
+# scripts/test.sh --quick builds the optimised preset and runs its tests only, for the loop of
+# editing and testing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *)
+    echo "usage: scripts/test.sh [--quick]" >&2
+    exit 64
+    ;;
+esac
+
 scripts/setup.sh
+
+if [ "$quick" = 1 ]; then
+  echo "== release"
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+  ctest --preset release -j2
+  exit 0
+fi
 
 scripts/check-format.sh
 
