@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/cache_fetcher.h"
+#include "platform/win32/file_identities.h"
 #include "platform/win32/long_path.h"
 
 namespace lumwick::win32 {
@@ -365,6 +366,15 @@ class Win32Directory : public Directory {
     return {true, {}};
   }
 
+  // From one listing of the directory, made at the first question: opening each chart to
+  // learn its identity would cost what the level cache saves.
+  std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
+    if (!identities_) identities_ = ListFileIdentities(path_);
+    auto found = identities_->find(NameOf(entry.key));
+    if (found == identities_->end()) return std::nullopt;
+    return found->second;
+  }
+
   NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
     NameHolders holders;
     std::wstring target = TargetOf(entry, new_name);
@@ -507,6 +517,7 @@ class Win32Directory : public Directory {
   // See NamesByFold().
   std::optional<std::unordered_map<std::wstring, std::vector<std::wstring>>> names_;
   std::optional<std::wstring> directory_name_;  // as NameInVolumeOf gives it, once asked
+  std::optional<std::unordered_map<std::wstring, FileIdentity>> identities_;  // see IdentityOf
 };
 
 bool WriteAll(HANDLE handle, std::string_view bytes) {
@@ -606,6 +617,31 @@ int Win32Platform::WriteWholeFile(const std::string& path, std::string_view byte
   }
   if (error != 0) DeleteFileW(temporary.c_str());
   return error;
+}
+
+std::string Win32Platform::UserCacheFolder() const {
+  // %LOCALAPPDATA%: a cache is the user's own and stays on this machine.
+  std::wstring local(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n =
+        GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), static_cast<DWORD>(local.size()));
+    if (n == 0) return {};
+    if (n < local.size()) {
+      local.resize(n);
+      break;
+    }
+    local.resize(n);
+  }
+  std::wstring folder = local + L"\\Lumwick";
+  CreateDirectoryW(LongPath(folder).c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesW(LongPath(folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return {};
+  }
+  // A folder the code page cannot name cannot be reached through the run's paths.
+  std::string text;
+  if (!text_.Encode(folder, &text)) return {};
+  return text;
 }
 
 std::string Win32Platform::ExecutablePath() const {

@@ -34,6 +34,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
   int WriteWholeFile(const std::string& path, std::string_view bytes) override;
   std::string ExecutablePath() const override;
+  std::string UserCacheFolder() const override;
   std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override;
   ReadAheadStart read_ahead_start() const override { return ReadAheadStart::kWhenWaiting; }
 
