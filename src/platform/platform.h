@@ -46,13 +46,23 @@ enum ErrorCode : int {
 
 enum class EntryKind { kFile, kDirectory, kOther };
 
+// How a name on disk became a name in the code page.
+enum class NameForm {
+  kExact,  // held without loss
+  kLossy,  // with characters the code page lacks, substituted
+  kRaw,    // not text the system could decode (POSIX: not UTF-8): its bytes as they stand
+};
+
 // One entry of a listing. `name` is what the run sees (code page bytes, stored letter case);
 // `key` belongs to the platform: it is how the entry is reached again, by its own listed name.
 struct DirEntry {
   std::string name;
   EntryKind kind = EntryKind::kOther;
   std::string key;
-  int flags = 0;
+  // A symbolic link, or on Windows any reparse point (a junction too); `kind` is what it
+  // points to.
+  bool is_link = false;
+  NameForm form = NameForm::kExact;
   // The name on disk where `name` cannot hold it (the code page lacks some of its
   // characters), for people to read: on POSIX the bytes on disk, on Windows UTF-8. Empty
   // where `name` is the name.

@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/platform.h"
 
 struct UConverter;
 struct UCollator;
 
 namespace lumwick::posix {
-
-// How a name on disk (UTF-8, or bytes that are not) became a name in the code page.
-enum class NameForm {
-  kExact,  // valid UTF-8, held without loss
-  kLossy,  // valid UTF-8 with characters the code page lacks, substituted
-  kRaw,    // not UTF-8: taken as code page bytes as it stands
-};
 
 // The code page's text services on ICU. Not for use from several threads at once: it keeps
 // one converter.
@@ -39,6 +33,8 @@ class IcuText {
   // Whether every byte of `text` belongs to a character of the code page.
   bool IsText(std::string_view text) const;
 
+  // kExact for valid UTF-8 the code page holds, kLossy for valid UTF-8 it cannot hold
+  // (substituted), kRaw for bytes that are not UTF-8 (taken as code page bytes as they stand).
   NameForm DiskNameToText(std::string_view disk_name, std::string* text) const;
   // The disk name for a name the run built: UTF-8 where the bytes decode, else the bytes.
   std::string TextToDiskName(std::string_view text) const;

@@ -183,7 +183,7 @@ bool PosixDirectory::Next(DirEntry* entry) {
   if (listed_ >= block_.size() && !Fill()) return false;
   const auto* d = reinterpret_cast<const dirent64*>(block_.data() + listed_);
   listed_ += d->d_reclen;
-  entry->flags = 0;
+  entry->is_link = false;
   Name(entry, d->d_name);
   switch (d->d_type) {
     case DT_DIR:
@@ -199,7 +199,7 @@ bool PosixDirectory::Next(DirEntry* entry) {
       entry->kind = fstatat(fd_, d->d_name, &st, 0) == 0 ? KindOf(st) : EntryKind::kOther;
       if (d->d_type == DT_LNK ||
           (fstatat(fd_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))) {
-        entry->flags |= kEntryIsLink;
+        entry->is_link = true;
       }
       break;
     }
@@ -220,7 +220,7 @@ SubdirectoryResult PosixDirectory::EnterSubdirectory(const DirEntry& entry) {
   struct stat st;
   bool walk = fstat(fd, &st) == 0 && walk_->path.count({st.st_dev, st.st_ino}) == 0 &&
               walk_->walked.count({st.st_dev, st.st_ino}) == 0;
-  if (walk && (entry.flags & kEntryIsLink) != 0 && !walk_->root.empty()) {
+  if (walk && entry.is_link && !walk_->root.empty()) {
     // Below the game directory, the walk reaches the link's target under its own path: a
     // second visit would count its charts twice and decide them by listing order.
     std::string target = RealPathOf(fd) + '/';
@@ -249,7 +249,7 @@ OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
 }
 
 std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string& new_name) const {
-  switch (static_cast<NameForm>(entry.flags & ~kEntryIsLink)) {
+  switch (entry.form) {
     case NameForm::kRaw:
       // Bytes that are no text in the code page: lowercasing would take parts of characters
       // for letters and make another name for good. Only the extension changes.
@@ -347,9 +347,8 @@ std::string PosixDirectory::SecondNameFoldedAs(const std::string& key, const std
 
 void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
   entry->key = disk_name;
-  NameForm form = text_.DiskNameToText(disk_name, &entry->name);
-  entry->flags = static_cast<int>(form) | (entry->flags & kEntryIsLink);
-  if (form == NameForm::kLossy) {
+  entry->form = text_.DiskNameToText(disk_name, &entry->name);
+  if (entry->form == NameForm::kLossy) {
     entry->real_name = disk_name;
   } else {
     entry->real_name.clear();

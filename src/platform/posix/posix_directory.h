@@ -70,9 +70,6 @@ int RenameNoReplace(int fd, const std::string& from, const std::string& to);
 // That second way on its own, on any file system.
 int RenameByLink(int fd, const std::string& from, const std::string& to);
 
-// A DirEntry flag beside the name form: the entry is a symbolic link.
-inline constexpr int kEntryIsLink = 0x100;
-
 class PosixDirectory : public Directory {
  public:
   // Takes ownership of `fd`, an open directory. Null when it cannot be listed.

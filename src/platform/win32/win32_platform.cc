@@ -18,10 +18,6 @@ namespace lumwick::win32 {
 
 namespace {
 
-// What DirEntry::flags holds here.
-constexpr int kLossyName = 1;    // the code page cannot hold the listed name
-constexpr int kEntryIsLink = 2;  // a directory link or a junction (a reparse point)
-
 int LastError() { return static_cast<int>(GetLastError()); }
 
 class Handle {
@@ -294,11 +290,9 @@ class Win32Directory : public Directory {
     }
     have_pending_ = false;
     std::wstring_view name = pending_.cFileName;
-    entry->flags = 0;
     Name(entry, name);
     entry->kind = KindOf(pending_, name);
-    if ((pending_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-      entry->flags |= kEntryIsLink;
+    entry->is_link = (pending_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;
   }
 
@@ -317,7 +311,7 @@ class Win32Directory : public Directory {
     }
     // Below the game directory, the walk reaches a link's target under its own path: a second
     // visit would count its charts twice and decide them by listing order.
-    if ((entry.flags & kEntryIsLink) != 0 && LiesIn(FinalPathOf(handle.get()), walk_->root)) {
+    if (entry.is_link && LiesIn(FinalPathOf(handle.get()), walk_->root)) {
       return {nullptr, 0};
     }
     std::unique_ptr<Directory> directory = Open(text_, std::move(path), walk_, id);
@@ -380,7 +374,7 @@ class Win32Directory : public Directory {
     std::wstring target = TargetOf(entry, new_name);
     holders.target = KeyOf(target);
     holders.target_fold = KeyOf(FoldOf(target));
-    if ((entry.flags & kLossyName) != 0) holders.real_target = WideToUtf8(target);
+    if (entry.form == NameForm::kLossy) holders.real_target = WideToUtf8(target);
     std::optional<Handle> entry_id;  // opened at the first holder
     auto bucket = NamesByFold().find(FoldOf(target));
     if (bucket == names_->end()) return holders;
@@ -449,7 +443,7 @@ class Win32Directory : public Directory {
   void Name(DirEntry* entry, std::wstring_view name) const {
     entry->key = KeyOf(name);
     const bool lossy = !text_.Encode(name, &entry->name);
-    entry->flags = (lossy ? kLossyName : 0) | (entry->flags & kEntryIsLink);
+    entry->form = lossy ? NameForm::kLossy : NameForm::kExact;
     entry->real_name = lossy ? WideToUtf8(name) : std::string();
   }
 
@@ -485,7 +479,7 @@ class Win32Directory : public Directory {
   // code page cannot hold, its real name lowercased with the new extension (never the
   // substitution characters).
   std::wstring TargetOf(const DirEntry& entry, const std::string& new_name) const {
-    if ((entry.flags & kLossyName) == 0) return text_.Decode(new_name);
+    if (entry.form != NameForm::kLossy) return text_.Decode(new_name);
     return WithExtensionOf(text_.LowercaseWide(NameOf(entry.key)), text_.Decode(new_name));
   }
 
