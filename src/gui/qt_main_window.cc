@@ -16,25 +16,23 @@
 #include <limits>
 
 #include "app/listing_texts.h"
+#include "app/main_window_layout.h"
 #include "gui/desktop.h"
 #include "gui/job_runner.h"
 #include "gui/list_window.h"
 #include "gui/window_font.h"
-#include "run/levels.h"
 
 namespace lumwick {
 
 namespace {
 
-// The window's client size and its outer top-left corner on the screen, in pixels.
-constexpr QSize kClientSize(558, 107);
-constexpr QPoint kWindowPosition(192, 107);
+namespace layout = main_window_layout;
 
 template <typename Control>
-Control* Place(QWidget* parent, const char* name, const QRect& geometry, const char* text) {
-  auto* control = new Control(QString::fromUtf8(text), parent);
-  control->setObjectName(QString::fromLatin1(name));
-  control->setGeometry(geometry);
+Control* Place(QWidget* parent, const layout::Control& row) {
+  auto* control = new Control(QString::fromUtf8(row.text), parent);
+  control->setObjectName(QString::fromLatin1(row.name));
+  control->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
   return control;
 }
 
@@ -43,13 +41,12 @@ constexpr int kLabelGap = 4;
 
 // A label keeps its place. The layout's widths are those at the designed font; a substitute
 // face may need a few pixels more: the label grows into the room before the control to its
-// right (at `room_end`), keeping a small gap, and where that is not enough its letters move
-// closer together, so that the caption is whole and touches nothing.
-QLabel* PlaceLabel(QWidget* parent, const char* name, const QRect& geometry, const char* text,
-                   int room_end) {
-  QLabel* label = Place<QLabel>(parent, name, geometry, text);
+// right, keeping a small gap, and where that is not enough its letters move closer together,
+// so that the caption is whole and touches nothing.
+QLabel* PlaceLabel(QWidget* parent, const layout::Control& row) {
+  QLabel* label = Place<QLabel>(parent, row);
   label->setWordWrap(false);
-  const int room = std::max(geometry.width(), room_end - kLabelGap - geometry.x());
+  const int room = std::max(row.rect.width, layout::RoomEnd(row) - kLabelGap - row.rect.left);
   QFont font = label->font();
   int needed = QFontMetrics(font).horizontalAdvance(label->text());
   for (qreal spacing = -0.25; needed > room && spacing >= -1.5; spacing -= 0.25) {
@@ -57,23 +54,49 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QRect& geometry, con
     needed = QFontMetrics(font).horizontalAdvance(label->text());
   }
   if (font != label->font()) label->setFont(font);
-  label->resize(std::max(geometry.width(), needed), geometry.height());
+  label->resize(std::max(row.rect.width, needed), row.rect.height);
   return label;
 }
 
-QLineEdit* PlaceEdit(QWidget* parent, const char* name, const QRect& geometry, const char* text) {
-  QLineEdit* edit = Place<QLineEdit>(parent, name, geometry, text);
+QLineEdit* PlaceEdit(QWidget* parent, const layout::Control& row) {
+  QLineEdit* edit = Place<QLineEdit>(parent, row);
   edit->setMaxLength(std::numeric_limits<int>::max());
   return edit;
 }
 
-QPushButton* PlaceButton(QWidget* parent, const char* name, const QRect& geometry,
-                         const char* text) {
-  QPushButton* button = Place<QPushButton>(parent, name, geometry, text);
+QPushButton* PlaceButton(QWidget* parent, const layout::Control& row) {
+  QPushButton* button = Place<QPushButton>(parent, row);
   // No button is the default: Enter in a box starts nothing.
   button->setAutoDefault(false);
   button->setDefault(false);
   return button;
+}
+
+QCheckBox* PlaceCheckBox(QWidget* parent, const layout::Control& row) {
+  QCheckBox* check_box = Place<QCheckBox>(parent, row);
+  check_box->setChecked(row.checked);
+  return check_box;
+}
+
+QWidget* PlaceControl(QWidget* parent, const layout::Control& row) {
+  switch (row.kind) {
+    case layout::Kind::kLabel:
+      return PlaceLabel(parent, row);
+    case layout::Kind::kEdit:
+      return PlaceEdit(parent, row);
+    case layout::Kind::kButton:
+      return PlaceButton(parent, row);
+    case layout::Kind::kCheckBox:
+      return PlaceCheckBox(parent, row);
+  }
+  return nullptr;
+}
+
+// The control that plays `role`, found by its name in the layout.
+template <typename Control>
+Control* ControlFor(QWidget* parent, layout::Role role) {
+  return parent->findChild<Control*>(QString::fromLatin1(layout::ControlOf(role).name),
+                                     Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -87,31 +110,25 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
       last_run_(platform),
       runner_(std::make_unique<JobRunner>()) {
   setObjectName(QStringLiteral("MainForm"));
-  setWindowTitle(QStringLiteral("Lumwick"));
+  setWindowTitle(QString::fromUtf8(layout::kTitle));
   setFont(WindowFont());
-  setFixedSize(kClientSize);
-  move(kWindowPosition);
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  move(layout::kWindowLeft, layout::kWindowTop);
 
-  // Created in the layout's order; the object names are the layout's.
-  // Each label with the left edge of the control to its right.
-  PlaceLabel(this, "Label1", {8, 14, 80, 12}, "BM98 Directory", 96);
-  PlaceLabel(this, "Label2", {8, 48, 12, 12}, "☆", 24);
-  PlaceLabel(this, "Label3", {64, 48, 158, 12}, "個以下の攻略済みデータと、☆", 224);
-  PlaceLabel(this, "Label4", {264, 48, 185, 12}, "個以上の未攻略データを無効化する", 464);
-  dir_edit_ = PlaceEdit(this, "DirEdit", {96, 11, 356, 20}, "");
-  select_button_ = PlaceButton(this, "SelectButton", {465, 8, 75, 25}, "選択");
-  easy_edit_ = PlaceEdit(this, "EasyEdit", {24, 44, 33, 20}, kEasyStartText);
-  hard_edit_ = PlaceEdit(this, "HardEdit", {224, 44, 33, 20}, kHardStartText);
-  run_button_ = PlaceButton(this, "DisableButton", {464, 40, 75, 25}, "実行");
-  report_check_box_ =
-      Place<QCheckBox>(this, "LogCheckBox", {8, 80, 177, 17}, "ログをクリップボードに書き出す");
-  report_check_box_->setChecked(true);
-
-  setTabOrder(dir_edit_, select_button_);
-  setTabOrder(select_button_, easy_edit_);
-  setTabOrder(easy_edit_, hard_edit_);
-  setTabOrder(hard_edit_, run_button_);
-  setTabOrder(run_button_, report_check_box_);
+  // Created in the layout's order, which is also the order of Tab.
+  QWidget* previous = nullptr;
+  for (const layout::Control& row : layout::Controls()) {
+    QWidget* control = PlaceControl(this, row);
+    if (row.role == layout::Role::kNone) continue;
+    if (previous != nullptr) setTabOrder(previous, control);
+    previous = control;
+  }
+  dir_edit_ = ControlFor<QLineEdit>(this, layout::Role::kDirEdit);
+  select_button_ = ControlFor<QPushButton>(this, layout::Role::kSelectButton);
+  easy_edit_ = ControlFor<QLineEdit>(this, layout::Role::kEasyEdit);
+  hard_edit_ = ControlFor<QLineEdit>(this, layout::Role::kHardEdit);
+  run_button_ = ControlFor<QPushButton>(this, layout::Role::kRunButton);
+  report_check_box_ = ControlFor<QCheckBox>(this, layout::Role::kLogCheckBox);
   // The first control in tab order has the focus when the window first becomes active.
   dir_edit_->setFocus(Qt::OtherFocusReason);
 

@@ -11,11 +11,11 @@
 
 #include "app/listing_texts.h"
 #include "app/main_window.h"
+#include "app/main_window_layout.h"
 #include "gui/win32/win32_font.h"
 #include "gui/win32/win32_job_runner.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
-#include "run/levels.h"
 
 namespace lumwick {
 
@@ -28,7 +28,12 @@ constexpr wchar_t kApplicationClass[] = L"LumwickApplication";
 constexpr wchar_t kMainClass[] = L"LumwickMainWindow";
 constexpr int kMainIcon = 1;  // MAINICON in the resources
 
-enum ControlId { kDirEdit = 100, kSelectButton, kEasyEdit, kHardEdit, kRunButton, kLogCheck };
+namespace layout = main_window_layout;
+
+// A control's id: 100 and up in the layout's roles' order; a label has none.
+int ControlId(layout::Role role) {
+  return role == layout::Role::kNone ? -1 : 99 + static_cast<int>(role);
+}
 
 // The menu's items, in the context menu and the system menu alike: below the system's own
 // commands (0xF000 and up), in steps of 16, as the system menu wants its commands.
@@ -37,12 +42,6 @@ enum MenuCommand : UINT {
   kLastRunCommand = 0x1010,
   kRestoreCommand = 0x1020
 };
-
-// The layout, in pixels of the client area.
-constexpr int kClientWidth = 558;
-constexpr int kClientHeight = 107;
-constexpr int kLeft = 192;
-constexpr int kTop = 107;
 
 }  // namespace
 
@@ -73,18 +72,18 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance, Platform& platform)
   // The application window: no size, never seen but as the task bar's entry with the icon and
   // the application title; it owns the main window and the boxes.
   std::wstring title = Utf8ToWide(controller_->application_title());
-  application_ = CreateWindowExW(0, kApplicationClass, title.c_str(),
-                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, kLeft, kTop,
-                                 0, 0, nullptr, nullptr, instance_, this);
+  application_ = CreateWindowExW(
+      0, kApplicationClass, title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+      layout::kWindowLeft, layout::kWindowTop, 0, 0, nullptr, nullptr, instance_, this);
 
   // The main window: a fixed dialog frame without an icon, its client area as designed.
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT frame = {0, 0, kClientWidth, kClientHeight};
+  RECT frame = {0, 0, layout::kClientWidth, layout::kClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-  main_ = CreateWindowExW(ex_style, kMainClass, L"Lumwick", style, kLeft, kTop,
-                          frame.right - frame.left, frame.bottom - frame.top, application_, nullptr,
-                          instance_, this);
+  main_ = CreateWindowExW(ex_style, kMainClass, Utf8ToWide(layout::kTitle).c_str(), style,
+                          layout::kWindowLeft, layout::kWindowTop, frame.right - frame.left,
+                          frame.bottom - frame.top, application_, nullptr, instance_, this);
   CreateControls();
 
   // The menu's items at the end of the system menu, below a separator.
@@ -120,37 +119,55 @@ void Win32MainWindow::CreateControls() {
   // A proportional Gothic face, 12 pixels high, for every control.
   font_ = CreateDesignedFont();
 
-  // Labels size themselves to their captions: at least the designed width, more where a
-  // substitute face needs it.
   HDC dc = GetDC(main_);
   HGDIOBJ old_font = SelectObject(dc, font_);
-  auto label = [&](const wchar_t* text, int left, int top, int width) {
-    SIZE size = {};
-    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
-    AddControl(L"STATIC", text, SS_LEFT | SS_NOPREFIX, 0, left, top,
-               size.cx > width ? size.cx : width, 12, -1);
-  };
-  label(L"BM98 Directory", 8, 14, 80);
-  label(L"☆", 8, 48, 12);
-  label(L"個以下の攻略済みデータと、☆", 64, 48, 158);
-  label(L"個以上の未攻略データを無効化する", 264, 48, 185);
+  // In the layout's order: the labels, then the rest in tab order, as the order of creation
+  // is the order of Tab.
+  for (const layout::Control& row : layout::Controls()) {
+    const std::wstring text = Utf8ToWide(row.text);
+    const wchar_t* window_class = L"BUTTON";
+    DWORD style = WS_TABSTOP;
+    DWORD ex_style = 0;
+    int width = row.rect.width;
+    switch (row.kind) {
+      case layout::Kind::kLabel: {
+        window_class = L"STATIC";
+        style = SS_LEFT | SS_NOPREFIX;
+        // A label sizes itself to its caption: at least the designed width, more where a
+        // substitute face needs it.
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        if (size.cx > width) width = size.cx;
+        break;
+      }
+      case layout::Kind::kEdit:
+        window_class = L"EDIT";
+        style |= ES_AUTOHSCROLL;
+        ex_style = WS_EX_CLIENTEDGE;
+        break;
+      case layout::Kind::kButton:
+        window_class = L"BUTTON";
+        style |= BS_PUSHBUTTON;
+        break;
+      case layout::Kind::kCheckBox:
+        window_class = L"BUTTON";
+        style |= BS_AUTOCHECKBOX;
+        break;
+    }
+    HWND control = AddControl(window_class, text, style, ex_style, row.rect.left, row.rect.top,
+                              width, row.rect.height, ControlId(row.role));
+    if (row.checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
+  }
   SelectObject(dc, old_font);
   ReleaseDC(main_, dc);
 
-  // In tab order: the order of creation is the order of Tab.
-  const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
-  dir_edit_ = AddControl(L"EDIT", L"", edit, WS_EX_CLIENTEDGE, 96, 11, 356, 20, kDirEdit);
-  select_button_ =
-      AddControl(L"BUTTON", L"選択", WS_TABSTOP | BS_PUSHBUTTON, 0, 465, 8, 75, 25, kSelectButton);
-  easy_edit_ = AddControl(L"EDIT", Utf8ToWide(kEasyStartText).c_str(), edit, WS_EX_CLIENTEDGE, 24,
-                          44, 33, 20, kEasyEdit);
-  hard_edit_ = AddControl(L"EDIT", Utf8ToWide(kHardStartText).c_str(), edit, WS_EX_CLIENTEDGE, 224,
-                          44, 33, 20, kHardEdit);
-  run_button_ =
-      AddControl(L"BUTTON", L"実行", WS_TABSTOP | BS_PUSHBUTTON, 0, 464, 40, 75, 25, kRunButton);
-  log_check_ = AddControl(L"BUTTON", L"ログをクリップボードに書き出す",
-                          WS_TABSTOP | BS_AUTOCHECKBOX, 0, 8, 80, 177, 17, kLogCheck);
-  SendMessageW(log_check_, BM_SETCHECK, BST_CHECKED, 0);
+  auto of_role = [this](layout::Role role) { return GetDlgItem(main_, ControlId(role)); };
+  dir_edit_ = of_role(layout::Role::kDirEdit);
+  select_button_ = of_role(layout::Role::kSelectButton);
+  easy_edit_ = of_role(layout::Role::kEasyEdit);
+  hard_edit_ = of_role(layout::Role::kHardEdit);
+  run_button_ = of_role(layout::Role::kRunButton);
+  log_check_ = of_role(layout::Role::kLogCheckBox);
 }
 
 int Win32MainWindow::Run() {
@@ -222,11 +239,11 @@ LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
       break;
     case WM_COMMAND:
       if (HIWORD(w) == BN_CLICKED) {
-        if (LOWORD(w) == kSelectButton) {
+        if (LOWORD(w) == ControlId(layout::Role::kSelectButton)) {
           controller_->ChooseGameDirectory();
           return 0;
         }
-        if (LOWORD(w) == kRunButton) {
+        if (LOWORD(w) == ControlId(layout::Role::kRunButton)) {
           controller_->Run();
           return 0;
         }
