@@ -286,9 +286,12 @@ LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
       PostQuitMessage(0);
       return 0;
     }
-    case WM_NCDESTROY:
+    case WM_NCDESTROY: {
+      // The last message to the window: its default handling still needs the handle.
+      const LRESULT result = DefWindowProcW(main_, message, w, l);
       main_ = nullptr;
-      break;
+      return result;
+    }
     default:
       break;
   }
