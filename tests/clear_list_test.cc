@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,30 @@ TEST_F(ClearListTest, UndecodableBytesNeverMakeDifferentTextsEqual) {
   EXPECT_FALSE(list.Contains("/g\\a\xfe.bms"));
   EXPECT_FALSE(list.Contains("/g\\a\xef\xbf\xbd.bms"));  // U+FFFD itself
   EXPECT_FALSE(list.Contains("/g\\a.bms"));
+}
+
+TEST_F(ClearListTest, CopiesAndMovesAnswerAfterTheirSourceIsGone) {
+  const std::string record = "Song\\B.bms\r\nsong\\a.bms\r\nGone.bms\r\n";
+  auto source = std::make_unique<SortedClearList>(List(record, "/g"));
+  auto moved_from = std::make_unique<SortedClearList>(List(record, "/g"));
+  auto assigned_from = std::make_unique<SortedClearList>(List(record, "/g"));
+  SortedClearList copied(*source);
+  SortedClearList copy_assigned;
+  copy_assigned = *source;
+  SortedClearList moved(std::move(*moved_from));
+  SortedClearList move_assigned;
+  move_assigned = std::move(*assigned_from);
+  source.reset();
+  moved_from.reset();
+  assigned_from.reset();
+
+  for (SortedClearList* list : {&copied, &copy_assigned, &moved, &move_assigned}) {
+    list->TrackMatches();
+    EXPECT_TRUE(list->Contains("/g\\song\\a.bms"));
+    EXPECT_TRUE(list->Contains("/g\\SONG\\b.BMS"));
+    EXPECT_FALSE(list->Contains("/g\\song\\c.bms"));
+    EXPECT_EQ(list->UnmatchedLines(record), Lines{"Gone.bms"});
+  }
 }
 
 TEST(ClearListShiftJisTest, ShiftJisLinesMatchLowercasedPaths) {

@@ -44,23 +44,14 @@ SortedClearList::SortedClearList(const Platform& platform, std::string_view reco
       prefix_key_(platform.FoldKey(prefix_)) {
   std::size_t count = 0;
   ForEachClearLine(record, [&](std::string_view) { ++count; });
-  std::vector<std::size_t> ends;
-  ends.reserve(count);
-  // Room for the keys at once, so that they are never copied while they grow: what is not
-  // filled costs address space only.
-  keys_.reserve(record.size() * 5 + count * 16);
+  sorted_.reserve(count);
   ForEachClearLine(record, [&](std::string_view line) {
+    std::size_t start = keys_.size();
     keys_ += platform.FoldKey(line);
-    ends.push_back(keys_.size());
+    sorted_.push_back({start, keys_.size() - start});
   });
-  // Views are taken only once keys_ has stopped growing.
-  sorted_.reserve(ends.size());
-  std::size_t start = 0;
-  for (std::size_t end : ends) {
-    sorted_.emplace_back(keys_.data() + start, end - start);
-    start = end;
-  }
-  std::sort(sorted_.begin(), sorted_.end());
+  std::sort(sorted_.begin(), sorted_.end(),
+            [this](const KeySpan& a, const KeySpan& b) { return KeyOf(a) < KeyOf(b); });
 }
 
 bool SortedClearList::Contains(std::string_view path) const {
@@ -87,7 +78,7 @@ bool SortedClearList::ContainsRelative(std::string_view relative) const {
   std::size_t high = sorted_.size();  // one past the last candidate
   while (low < high) {
     std::size_t middle = low + (high - low) / 2;
-    int c = sorted_[middle].compare(key);
+    int c = KeyOf(sorted_[middle]).compare(key);
     if (c == 0) {
       if (!matched_.empty()) matched_[middle] = true;
       return true;
@@ -109,8 +100,9 @@ std::vector<std::string_view> SortedClearList::UnmatchedLines(std::string_view r
     // Lines that compare equal sort next to each other: a search found one of them, and so
     // found them all.
     std::string key = platform_->FoldKey(line);
-    auto [first, last] = std::equal_range(sorted_.begin(), sorted_.end(), std::string_view(key));
-    for (auto at = first; at != last; ++at) {
+    auto first = std::partition_point(sorted_.begin(), sorted_.end(),
+                                      [&](const KeySpan& span) { return KeyOf(span) < key; });
+    for (auto at = first; at != sorted_.end() && KeyOf(*at) == key; ++at) {
       if (!matched_.empty() && matched_[static_cast<std::size_t>(at - sorted_.begin())]) return;
     }
     told.insert(line);

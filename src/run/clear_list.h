@@ -36,12 +36,22 @@ class SortedClearList {
  private:
   bool ContainsRelative(std::string_view relative) const;
 
+  // Where one line's key lies in keys_. Places, not views, so that a copy or a move of the
+  // list reads its own keys and never those of the list it came from.
+  struct KeySpan {
+    std::size_t start = 0;
+    std::size_t size = 0;
+  };
+  std::string_view KeyOf(const KeySpan& span) const {
+    return std::string_view(keys_).substr(span.start, span.size);
+  }
+
   const Platform* platform_ = nullptr;
-  std::string prefix_;                    // the game directory and "\"
-  std::string prefix_key_;                // its fold key
-  std::string keys_;                      // the keys of the lines, one after another
-  std::vector<std::string_view> sorted_;  // into keys_
-  mutable std::vector<bool> matched_;     // by place in sorted_, once tracked
+  std::string prefix_;                 // the game directory and "\"
+  std::string prefix_key_;             // its fold key
+  std::string keys_;                   // the keys of the lines, one after another
+  std::vector<KeySpan> sorted_;        // into keys_, in the keys' byte order
+  mutable std::vector<bool> matched_;  // by place in sorted_, once tracked
 };
 
 }  // namespace lumwick
