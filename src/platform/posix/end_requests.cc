@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include "platform/system.h"
@@ -40,10 +41,25 @@ struct EndRequests::State {
   std::thread watcher;
 };
 
+namespace {
+
+void ClosePipe(int (&ends)[2]) {
+  for (int& fd : ends) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+// Whatever cannot be set up leaves nothing behind: no descriptor and no handler of ours, so
+// that the program is ended by the system as if there were no watch at all.
 EndRequests::EndRequests(std::function<void()> on_request) : state_(std::make_unique<State>()) {
   State& state = *state_;
   if (pipe2(state.signals, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(state.stop, O_CLOEXEC) != 0) {
     std::perror("lumwick: pipe2");
+    ClosePipe(state.signals);
+    ClosePipe(state.stop);
     return;
   }
   g_signal_fd = state.signals[1];
@@ -54,19 +70,29 @@ EndRequests::EndRequests(std::function<void()> on_request) : state_(std::make_un
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], &action, &state.previous[i]);
   }
-  state.watcher = std::thread([&state, on_request = std::move(on_request)] {
-    for (;;) {
-      pollfd fds[2] = {{state.signals[0], POLLIN, 0}, {state.stop[0], POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
+  try {
+    state.watcher = std::thread([&state, on_request = std::move(on_request)] {
+      for (;;) {
+        pollfd fds[2] = {{state.signals[0], POLLIN, 0}, {state.stop[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+          if (errno == EINTR) continue;
+          return;
+        }
+        if (fds[1].revents != 0) return;
+        unsigned char bytes[16];
+        ssize_t n = read(state.signals[0], bytes, sizeof bytes);
+        for (ssize_t i = 0; i < n; ++i) on_request();
       }
-      if (fds[1].revents != 0) return;
-      unsigned char bytes[16];
-      ssize_t n = read(state.signals[0], bytes, sizeof bytes);
-      for (ssize_t i = 0; i < n; ++i) on_request();
+    });
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "lumwick: cannot watch for requests to end: %s\n", error.what());
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      sigaction(kSignals[i], &state.previous[i], nullptr);
     }
-  });
+    g_signal_fd = -1;
+    ClosePipe(state.signals);
+    ClosePipe(state.stop);
+  }
 }
 
 EndRequests::~EndRequests() {
