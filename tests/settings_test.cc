@@ -27,6 +27,13 @@ class ExecutableAt : public ForwardingPlatform {
   std::string user_folder_;
 };
 
+// The same with "\\" as its path separator, as on Windows.
+class WindowsExecutableAt : public ExecutableAt {
+ public:
+  using ExecutableAt::ExecutableAt;
+  char PathSeparator() const override { return '\\'; }
+};
+
 // The real platform whose file replacement fails with a code.
 class FailingWrite : public ForwardingPlatform {
  public:
@@ -81,6 +88,34 @@ TEST_F(SettingsTest, PathIsBesideTheProgramUnlessItLiesInASystemFolder) {
   // A platform without a user's settings folder (Windows) keeps them beside the program.
   ExecutableAt without(platform_, "/usr/bin/Lumwick");
   EXPECT_EQ(SettingsPath(without), "/usr/bin/lumwick.ini");
+}
+
+// Where the separator is "\\" (a Windows path may hold "/" as well), only the program's file
+// name goes to the user's folder; a "\\" that is the second byte of a double-byte character
+// (Shift-JIS "表" is 0x95 0x5C) ends no folder's name.
+TEST_F(SettingsTest, AProgramInASystemFolderGivesOnlyItsNameWhateverItsSeparator) {
+  const std::string user = "D:\\Users\\Ann\\Lumwick";
+  const std::string_view system_folders[] = {"C:\\Tools"};
+  const std::string hyo = "\x95\x5C";
+  const struct {
+    int code_page;
+    std::string executable;
+    std::string settings;
+  } cases[] = {
+      {65001, "C:\\Tools\\Lumwick.EXE", user + "\\lumwick.ini"},
+      {65001, "C:\\Tools\\v1.2\\Lumwick", user + "\\lumwick.ini"},
+      {65001, "C:\\Tools/Bin\\Lumwick.exe", user + "\\lumwick.ini"},
+      {65001, "C:\\Tools\\Bin/Lumwick.exe", user + "\\lumwick.ini"},
+      {932, "C:\\Tools\\" + hyo + ".EXE", user + "\\" + hyo + ".ini"},
+      {932, "C:\\Tools\\" + hyo + "\\" + hyo + "Lumwick.EXE", user + "\\" + hyo + "lumwick.ini"},
+      // Beside the program, the whole path as before.
+      {65001, "C:\\Games\\v1.2\\Lumwick.EXE", "c:\\games\\v1.2\\lumwick.ini"},
+      {932, "C:\\Games\\" + hyo + ".EXE", "c:\\games\\" + hyo + ".ini"},
+  };
+  for (const auto& c : cases) {
+    WindowsExecutableAt platform(testing::SystemPlatformIn(c.code_page), c.executable, user);
+    EXPECT_EQ(SettingsPath(platform, system_folders), c.settings) << c.executable;
+  }
 }
 
 TEST_F(SettingsTest, AProgramInASystemFolderSavesOnlyInTheUsersFolder) {

@@ -33,15 +33,32 @@ bool InAnyFolder(std::string_view path, std::span<const std::string_view> folder
   return false;
 }
 
+// Where the file name of `path` begins: after the last "/" or the platform's own separator (a
+// Windows path may hold both), so that a dot in a folder's name is no extension and the name
+// alone goes to the user's folder; 0 when there is none. "/" is never the second byte of a
+// double-byte character, but "\\" may be.
+std::size_t FileNameStart(const Platform& platform, std::string_view path) {
+  const char separator = platform.PathSeparator();
+  for (std::size_t i = path.size(); i > 0; --i) {
+    char c = path[i - 1];
+    if (c == '/') return i;
+    if (c != separator) continue;
+    if (IsTrailByte(platform.code_page(), path, i - 1)) {
+      --i;  // step over the whole double-byte character
+      continue;
+    }
+    return i;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string SettingsPath(const Platform& platform,
                          std::span<const std::string_view> system_folders) {
   const std::string executable = platform.ExecutablePath();
   std::string path = platform.Lowercase(executable);
-  // "/" separates the folders of the executable's path as "\" does on Windows: a dot in a
-  // folder's name is no extension. ("/" is never the second byte of a double-byte character.)
-  std::size_t name_start = path.rfind('/') + 1;  // 0 when there is none
+  std::size_t name_start = FileNameStart(platform, path);
   std::string name =
       ReplaceExtension(platform.code_page(), std::string_view(path).substr(name_start), ".ini");
   if (InAnyFolder(executable, system_folders)) {
