@@ -114,7 +114,7 @@ std::string WithLineEnds(std::string_view text, std::string_view line_end) {
 
 // Bad usage: what was wrong, then the help text, with the system's line ends.
 int BadUsage(std::ostream& err, const std::string& what, std::string_view line_end) {
-  err << WithLineEnds("lumwick-cli: " + what + "\n\n" + kCliUsage, line_end);
+  err << WithLineEnds("lumwick-cli: " + what + "\n\n" + CliUsage(), line_end);
   return kExitUsage;
 }
 
@@ -135,7 +135,7 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
   const std::string_view line_end = system_platform.TextLineEnd();
   if (!options) return BadUsage(err, error, line_end);
   if (options->help) {
-    out << WithLineEnds(kCliUsage, line_end);
+    out << WithLineEnds(CliUsage(), line_end);
     return Flushed(out, err, kExitOk);
   }
   if (options->version) {

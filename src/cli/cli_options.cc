@@ -8,31 +8,131 @@
 
 namespace lumwick {
 
-const char kCliUsage[] =
-    "usage: lumwick-cli [OPTIONS] GAME_DIR\n"
-    "\n"
+namespace {
+
+// The help text's lines are at most this long.
+constexpr std::size_t kHelpWidth = 84;
+
+std::string TakeListFormat(const std::string& name, const std::string& value, CliOptions& options) {
+  if (value != "tsv" && value != "json") return name + " takes tsv or json, not \"" + value + "\"";
+  options.list = value == "json" ? ListFormat::kJson : ListFormat::kTsv;
+  return {};
+}
+
+// Runs after --list (the table's order), so that a format given there stands.
+std::string TakeListFile(const std::string& name, const std::string& value, CliOptions& options) {
+  if (value.empty()) return name + " needs a file name";
+  options.list_file = value;
+  if (!options.list) options.list = ListFormat::kTsv;
+  return {};
+}
+
+std::string TakeCodePage(const std::string& name, const std::string& value, CliOptions& options) {
+  int id = 0;
+  const char* end = value.data() + value.size();
+  auto [at, failed] = std::from_chars(value.data(), end, id);
+  if (value.empty() || failed != std::errc() || at != end ||
+      !std::ranges::binary_search(SupportedCodePages(), id)) {
+    return name + " takes one of " + CodePageList() + ", not \"" + value + "\"";
+  }
+  options.code_page = id;
+  return {};
+}
+
+std::vector<CliOption> MakeTable() {
+  using std::to_string;
+  return {
+      {.long_name = "--easy",
+       .value = CliValue::kNext,
+       .value_name = "TEXT",
+       .take =
+           [](const std::string&, const std::string& value, CliOptions& options) {
+             options.easy = value;
+             return std::string();
+           },
+       .help = "easy level (default " + std::string(kEasyStartText) +
+               "; text that is not a number counts as " + to_string(kEasyLevelOtherwise) + ")"},
+      {.long_name = "--hard",
+       .value = CliValue::kNext,
+       .value_name = "TEXT",
+       .take =
+           [](const std::string&, const std::string& value, CliOptions& options) {
+             options.hard = value;
+             return std::string();
+           },
+       .help = "hard level (default " + std::string(kHardStartText) +
+               "; text that is not a number counts as " + to_string(kHardLevelOtherwise) + ")"},
+      {.long_name = "--no-report",
+       .flag = &CliOptions::no_report,
+       .help = "do not print the per-level report"},
+      {.long_name = "--dry-run",
+       .flag = &CliOptions::dry_run,
+       .help = "decide and report every chart as a run would, rename nothing"},
+      // Its format only after "=", so that "--list" never takes the game directory for one.
+      {.long_name = "--list",
+       .value = CliValue::kAfterEquals,
+       .value_name = "FORMAT",
+       .bare = "tsv",
+       .take = TakeListFormat,
+       .help = "print what became of each chart, in walk order, in place of the report: "
+               "FORMAT tsv (the default) or json (one object per line)"},
+      {.long_name = "--list-file",
+       .value = CliValue::kNext,
+       .value_name = "FILE",
+       .take = TakeListFile,
+       .help = "write that list to FILE; the report stays on standard output"},
+      {.long_name = "--unmatched",
+       .flag = &CliOptions::unmatched,
+       .help = "tell the lines of clear.dat that name no chart of the tree: on standard "
+               "error, or at the end of the list"},
+      // Not taken from SupportedCodePages(): on Windows that holds only the system's own.
+      {.long_name = "--code-page",
+       .value = CliValue::kNext,
+       .value_name = "N",
+       .take = TakeCodePage,
+       .help = "work as if the system's ANSI code page were N (874, 932, 936, 949, 950, 1250 "
+               "to 1258, 65001), not the one the locale implies"},
+      {.long_name = "--no-cache",
+       .flag = &CliOptions::no_cache,
+       .help = "read every chart: take no level from the cache of earlier runs, and keep none"},
+      {.short_name = "-q",
+       .long_name = "--quiet",
+       .flag = &CliOptions::quiet,
+       .help = "show no progress line on a terminal"},
+      {.short_name = "-h",
+       .long_name = "--help",
+       .flag = &CliOptions::help,
+       .help = "show this help"},
+      {.long_name = "--version", .flag = &CliOptions::version, .help = "show the version"},
+  };
+}
+
+// `text` in lines of words, none longer than `width` unless one word is.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t to = std::min(text.find(' ', from), text.size());
+    std::string word = text.substr(from, to - from);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    from = to + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+constexpr char kUsageBefore[] =
     "Hides BM98 charts below GAME_DIR by renaming them from .bms to .$$$: first every\n"
     "disabled chart is restored, then the charts listed in GAME_DIR/clear.dat whose level\n"
     "is at most the easy level, and the charts not listed there whose level is at least\n"
-    "the hard level, are disabled.\n"
-    "\n"
-    "  --easy TEXT       easy level (default 0; text that is not a number counts as 16)\n"
-    "  --hard TEXT       hard level (default 17; text that is not a number counts as 1)\n"
-    "  --no-report       do not print the per-level report\n"
-    "  --dry-run         decide and report every chart as a run would, rename nothing\n"
-    "  --list[=FORMAT]   print what became of each chart, in walk order, in place of the\n"
-    "                    report: FORMAT tsv (the default) or json (one object per line)\n"
-    "  --list-file FILE  write that list to FILE; the report stays on standard output\n"
-    "  --unmatched       tell the lines of clear.dat that name no chart of the tree: on\n"
-    "                    standard error, or at the end of the list\n"
-    "  --code-page N     work as if the system's ANSI code page were N (874, 932, 936,\n"
-    "                    949, 950, 1250 to 1258, 65001), not the one the locale implies\n"
-    "  --no-cache        read every chart: take no level from the cache of earlier runs,\n"
-    "                    and keep none\n"
-    "  -q, --quiet       show no progress line on a terminal\n"
-    "  -h, --help        show this help\n"
-    "  --version         show the version\n"
-    "\n"
+    "the hard level, are disabled.\n";
+
+constexpr char kUsageAfter[] =
     "Examples:\n"
     "  lumwick-cli --easy 5 --hard 12 --dry-run --list=json ~/Games/BM98 |\n"
     "      jq -r 'select(.after == \"disabled\") | .path'\n"
@@ -42,24 +142,19 @@ const char kCliUsage[] =
     "error (or the list file cannot be written), 64 bad usage (a list file inside GAME_DIR\n"
     "included).\n";
 
-namespace {
-
-struct OptionName {
-  const char* name;
-  bool takes_value;
-};
-constexpr OptionName kOptions[] = {
-    {"--easy", true},     {"--hard", true},       {"--list-file", true}, {"--code-page", true},
-    {"--list", true},     {"--no-report", false}, {"--dry-run", false},  {"--unmatched", false},
-    {"--quiet", false},   {"-q", false},          {"--help", false},     {"-h", false},
-    {"--version", false}, {"--no-cache", false},
-};
+const CliOption* FindOption(const std::string& name) {
+  for (const CliOption& option : CliOptionTable()) {
+    if (name == option.long_name || (!option.short_name.empty() && name == option.short_name)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
 
 // Puts each option in the one form the parser reads in a single way: "--name=value" for a
 // value, "--name" followed by "" for the empty value (the parser takes "--name=" to want the
-// next argument, which would make an option of the empty text swallow the next option).
-// "--list" alone means tsv: its format comes only after "=", so it never takes the game
-// directory for one.
+// next argument, which would make an option of the empty text swallow the next option), and
+// an option that takes its value only after "=" alone as "--name=BARE".
 std::optional<std::vector<std::string>> JoinValues(const std::vector<std::string>& args,
                                                    std::string* error) {
   std::vector<std::string> joined;
@@ -70,16 +165,13 @@ std::optional<std::vector<std::string>> JoinValues(const std::vector<std::string
       break;
     }
     std::string name = arg.substr(0, arg.find('='));
-    const OptionName* option = nullptr;
-    for (const OptionName& known : kOptions) {
-      if (name == known.name) option = &known;
-    }
+    const CliOption* option = FindOption(name);
     if (option == nullptr) {
       joined.push_back(arg);  // the game directory, or an unknown option for the parser
       continue;
     }
     const bool has_value = name.size() < arg.size();
-    if (!option->takes_value) {
+    if (option->value == CliValue::kNone) {
       if (has_value) {
         *error = name + " takes no value";
         return std::nullopt;
@@ -87,8 +179,8 @@ std::optional<std::vector<std::string>> JoinValues(const std::vector<std::string
       joined.push_back(arg);
       continue;
     }
-    if (name == "--list" && !has_value) {
-      joined.push_back("--list=tsv");
+    if (option->value == CliValue::kAfterEquals && !has_value) {
+      joined.push_back(name + "=" + option->bare);
       continue;
     }
     std::string value;
@@ -112,6 +204,43 @@ std::optional<std::vector<std::string>> JoinValues(const std::vector<std::string
 
 }  // namespace
 
+const std::vector<CliOption>& CliOptionTable() {
+  static const std::vector<CliOption> table = MakeTable();
+  return table;
+}
+
+std::string CliOptionHeading(const CliOption& option) {
+  std::string heading = option.short_name.empty() ? "" : option.short_name + ", ";
+  heading += option.long_name;
+  if (option.value == CliValue::kNext) heading += " " + option.value_name;
+  if (option.value == CliValue::kAfterEquals) heading += "[=" + option.value_name + "]";
+  return heading;
+}
+
+std::string CliOptionList() {
+  constexpr std::size_t kIndent = 2, kGap = 2;
+  std::size_t heading_width = 0;
+  for (const CliOption& option : CliOptionTable()) {
+    heading_width = std::max(heading_width, CliOptionHeading(option).size());
+  }
+  const std::size_t help_column = kIndent + heading_width + kGap;
+  std::string list;
+  for (const CliOption& option : CliOptionTable()) {
+    std::string line = std::string(kIndent, ' ') + CliOptionHeading(option);
+    for (const std::string& help : Wrapped(option.help, kHelpWidth - help_column)) {
+      line.resize(help_column, ' ');
+      list += line + help + "\n";
+      line.clear();
+    }
+  }
+  return list;
+}
+
+std::string CliUsage() {
+  return "usage: " + std::string(kCliSynopsis) + "\n\n" + kUsageBefore + "\n" + CliOptionList() +
+         "\n" + kUsageAfter;
+}
+
 std::string CodePageList() {
   std::string list;
   for (int id : SupportedCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(id);
@@ -123,23 +252,23 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
   std::optional<std::vector<std::string>> joined = JoinValues(args, error);
   if (!joined) return std::nullopt;
   CliOptions options;
-  std::string list_format, code_page;
+  const std::vector<CliOption>& table = CliOptionTable();
+  std::vector<std::string> values(table.size());
+  std::vector<CLI::Option*> given(table.size());
   CLI::App app("lumwick-cli");
   app.set_help_flag();  // the help text is our own
   // An option given twice takes its last value, as people expect of a command line.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("--easy", options.easy);
-  app.add_option("--hard", options.hard);
-  app.add_flag("--no-report", options.no_report);
-  app.add_flag("--dry-run", options.dry_run);
-  CLI::Option* list = app.add_option("--list", list_format);
-  CLI::Option* list_file = app.add_option("--list-file", options.list_file);
-  app.add_flag("--unmatched", options.unmatched);
-  CLI::Option* code_page_option = app.add_option("--code-page", code_page);
-  app.add_flag("-q,--quiet", options.quiet);
-  app.add_flag("--no-cache", options.no_cache);
-  app.add_flag("-h,--help", options.help);
-  app.add_flag("--version", options.version);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CliOption& option = table[i];
+    const std::string names =
+        option.short_name.empty() ? option.long_name : option.short_name + "," + option.long_name;
+    if (option.value == CliValue::kNone) {
+      given[i] = app.add_flag(names, options.*option.flag);
+    } else {
+      given[i] = app.add_option(names, values[i]);
+    }
+  }
   CLI::Option* game_dir = app.add_option("GAME_DIR", options.game_dir);
   try {
     std::vector<std::string> reversed(joined->rbegin(), joined->rend());
@@ -148,30 +277,13 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
     *error = e.what();
     return std::nullopt;
   }
-  if (list->count() != 0) {
-    if (list_format != "tsv" && list_format != "json") {
-      *error = "--list takes tsv or json, not \"" + list_format + "\"";
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i].take == nullptr || given[i]->count() == 0) continue;
+    std::string why_not = table[i].take(table[i].long_name, values[i], options);
+    if (!why_not.empty()) {
+      *error = why_not;
       return std::nullopt;
     }
-    options.list = list_format == "json" ? ListFormat::kJson : ListFormat::kTsv;
-  }
-  if (list_file->count() != 0) {
-    if (options.list_file.empty()) {
-      *error = "--list-file needs a file name";
-      return std::nullopt;
-    }
-    if (!options.list) options.list = ListFormat::kTsv;
-  }
-  if (code_page_option->count() != 0) {
-    int id = 0;
-    const char* end = code_page.data() + code_page.size();
-    auto [at, failed] = std::from_chars(code_page.data(), end, id);
-    if (code_page.empty() || failed != std::errc() || at != end ||
-        !std::ranges::binary_search(SupportedCodePages(), id)) {
-      *error = "--code-page takes one of " + CodePageList() + ", not \"" + code_page + "\"";
-      return std::nullopt;
-    }
-    options.code_page = id;
   }
   if (game_dir->count() == 0 && !options.help && !options.version) {
     *error = "no game directory";
