@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/profile_file.h"
+#include "app/profile_file.h"
 
 namespace {
 

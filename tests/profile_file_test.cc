@@ -1,4 +1,4 @@
-#include "run/profile_file.h"
+#include "app/profile_file.h"
 
 #include <gtest/gtest.h>
 

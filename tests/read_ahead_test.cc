@@ -1,4 +1,4 @@
-#include "run/read_ahead.h"
+#include "read_ahead/read_ahead.h"
 
 #include <gtest/gtest.h>
 

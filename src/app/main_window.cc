@@ -3,12 +3,12 @@
 #include <exception>
 
 #include "app/application_title.h"
+#include "app/settings.h"
 #include "app/window_view.h"
 #include "platform/platform.h"
 #include "run/error_text.h"
 #include "run/errors.h"
 #include "run/messages.h"
-#include "run/settings.h"
 
 namespace lumwick {
 

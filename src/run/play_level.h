@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "read_ahead/chart_block.h"
 #include "run/int_from_text.h"
 
 namespace lumwick {
@@ -37,9 +38,6 @@ class PlayLevelScanner {
   std::size_t head_size_ = 0;
   IntParser value_;
 };
-
-// How much of a chart one read asks for.
-inline constexpr std::size_t kChartBlockSize = 4096;
 
 // The level of the chart that `file` holds, and, in `has_level_line` when given, whether it
 // has a header line at all; `waited`, when given, is set to whether any read had to wait

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "read_ahead/read_ahead.h"
 #include "run/chart_decision.h"
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/play_level.h"
-#include "run/read_ahead.h"
 #include "run/run_listener.h"
 #include "run/run_record.h"
 #include "run/text_for_people.h"

@@ -24,8 +24,8 @@
 #include "cli/cli.h"
 #include "faults/report_counts.h"
 #include "platform/posix/posix_platform.h"
+#include "read_ahead/read_ahead.h"
 #include "run/errors.h"
-#include "run/read_ahead.h"
 #include "support/read_ahead_platform.h"
 #include "support/temp_tree.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "platform/posix/cache_fetcher.h"
 #include "platform/posix/head_reads.h"
 #include "platform/posix/posix_directory.h"
 #include "run/errors.h"
-#include "run/settings.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::posix {

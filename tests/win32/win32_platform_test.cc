@@ -10,9 +10,9 @@
 #include <string>
 #include <tuple>
 
+#include "app/settings.h"
 #include "platform/system.h"
 #include "run/disable_run.h"
-#include "run/settings.h"
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"

@@ -1,12 +1,12 @@
-#include "run/settings.h"
+#include "app/settings.h"
 
 #include <optional>
 
+#include "app/profile_file.h"
 #include "platform/platform.h"
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/messages.h"
-#include "run/profile_file.h"
 
 namespace lumwick {
 

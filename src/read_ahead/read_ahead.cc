@@ -1,11 +1,11 @@
-#include "run/read_ahead.h"
+#include "read_ahead/read_ahead.h"
 
 #include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
 
-#include "run/play_level.h"
+#include "read_ahead/chart_block.h"
 
 namespace lumwick {
 
