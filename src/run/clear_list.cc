@@ -45,6 +45,7 @@ SortedClearList::SortedClearList(const Platform& platform, std::string_view reco
   std::size_t count = 0;
   ForEachClearLine(record, [&](std::string_view) { ++count; });
   sorted_.reserve(count);
+  // M1: every line, the first one too, is taken below the game directory.
   ForEachClearLine(record, [&](std::string_view line) {
     std::size_t start = keys_.size();
     keys_ += platform.FoldKey(line);

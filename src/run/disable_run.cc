@@ -63,7 +63,8 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
     }
     record.easy_level = ParseInt32Or(front_end.EasyText(), kEasyLevelOtherwise);
     record.hard_level = ParseInt32Or(front_end.HardText(), kHardLevelOtherwise);
-    // A dry run foresees the steps, which end where the net renames do.
+    // M15: a chart is renamed only when its state changes. A dry run foresees the steps,
+    // which end where the net renames do.
     record.net_renames = !options.dry_run && !options.step_by_step;
     std::optional<LevelCache> cache;
     std::string cache_path;

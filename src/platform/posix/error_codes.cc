@@ -33,7 +33,7 @@ int WindowsCodeFromErrno(int error) {
       return kErrorDiskFull;
     case EEXIST:
       return kErrorAlreadyExists;
-    case ENAMETOOLONG:
+    case ENAMETOOLONG:  // M6: a path too long is refused with its own error, never cut
       return kErrorFilenameTooLong;
     case EIO:
       return kErrorIoDevice;

@@ -56,6 +56,7 @@ bool PosixPlatform::DirectoryExists(const std::string& path) {
 }
 
 bool PosixPlatform::FileTest(const std::string& path) {
+  // M12: a file is whatever exists and is no directory, whatever its date.
   struct stat st;
   return StatResolved(ResolvePath(text_, path), &st) && !S_ISDIR(st.st_mode);
 }
@@ -136,6 +137,7 @@ std::unique_ptr<CacheFetcher> PosixPlatform::OpenCacheFetcher(const std::string&
 namespace {
 
 // The running program's path as the file system has it.
+// M6: never cut: the buffer grows until the whole path fits.
 std::string ExecutableOnDisk() {
   std::string path(256, '\0');
   for (;;) {

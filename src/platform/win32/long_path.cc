@@ -32,6 +32,7 @@ void FoldSeparators(std::wstring* path, std::size_t from) {
 
 }  // namespace
 
+// M6: no path is cut; one the system still refuses fails with its own error.
 std::wstring LongPath(std::wstring path) {
   std::replace(path.begin(), path.end(), L'/', L'\\');
   if (path.starts_with(kVerbatim)) {
