@@ -39,6 +39,8 @@ struct FetchLog {
   std::mutex mutex;
   std::vector<std::string> paths;
   std::vector<std::size_t> call_sizes;
+  std::vector<std::string> identities;  // the files whose identities were fetched
+  std::size_t heads = 0;                // the files whose heads were fetched
   int under_way = 0;
   int most_under_way = 0;
 
@@ -75,7 +77,20 @@ class LoggingFetcher : public CacheFetcher {
   void FetchHeads(std::span<const std::string> files, std::size_t size) override {
     EXPECT_EQ(size, kChartBlockSize);  // no more than the walk's first read
     log_.Begin(files);
+    {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      log_.heads += files.size();
+    }
     inner_->FetchHeads(files, size);
+    log_.End();
+  }
+  void FetchIdentities(std::span<const std::string> files) override {
+    log_.Begin(files);
+    {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      log_.identities.insert(log_.identities.end(), files.begin(), files.end());
+    }
+    inner_->FetchIdentities(files);
     log_.End();
   }
   std::size_t FreeDescriptors() const override {
@@ -281,6 +296,66 @@ TEST_F(ReadAheadTest, StartsWhenReadsKeepWaitingUnlessTheSystemSaysOtherwise) {
     EXPECT_EQ(read_ahead.running(), c.running)
         << static_cast<int>(c.start) << " after " << c.reads.size() << " reads";
   }
+}
+
+// A walk that knows its charts by identity reads few of them: a cold cache shows in its
+// listings, whose first blocks keep coming slowly (here: slower than any listing from
+// memory), and what it fetches then is the charts' identities, never their heads.
+TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsKeepWaitingAndFetchesIdentities) {
+  std::set<std::string> charts;
+  for (int d = 0; d < 3; ++d) {
+    for (int c = 0; c < 4; ++c) {
+      std::string chart = "g/d" + std::to_string(d) + "/c" + std::to_string(c) + ".bms";
+      tree_.Write(chart, Chart("#PLAYLEVEL 1"));
+      charts.insert(tree_.Path(chart));
+    }
+  }
+  auto slow_listing = [](ReadAhead& read_ahead) {
+    read_ahead.DirectoryEntered();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    read_ahead.EntryListed();
+    read_ahead.ChartKnown();
+  };
+  auto quick_listing = [](ReadAhead& read_ahead) {
+    read_ahead.DirectoryEntered();
+    read_ahead.EntryListed();
+    read_ahead.ChartKnown();
+  };
+  {
+    // Warm: a slow listing now and then, and a few in a row, never add up.
+    LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
+    ReadAhead read_ahead(platform, game());
+    read_ahead.KnowChartsByIdentity();
+    for (int i = 0; i < 120; ++i) {
+      if (i % 40 < 5) {
+        slow_listing(read_ahead);
+      } else {
+        quick_listing(read_ahead);
+      }
+    }
+    EXPECT_FALSE(read_ahead.running());
+  }
+  {
+    // Slow listings without charts known by identity are no sign: reads tell.
+    LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
+    ReadAhead read_ahead(platform, game());
+    for (int i = 0; i < 20; ++i) slow_listing(read_ahead);
+    EXPECT_FALSE(read_ahead.running());
+  }
+  LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
+  ReadAhead read_ahead(platform, game());
+  read_ahead.KnowChartsByIdentity();
+  for (int i = 0; i < 7; ++i) slow_listing(read_ahead);
+  EXPECT_FALSE(read_ahead.running());
+  slow_listing(read_ahead);
+  ASSERT_TRUE(read_ahead.running());
+  ASSERT_TRUE(Eventually([&] { return read_ahead.fetched() == 1 + 3 + charts.size(); }));
+  Linger();
+  std::lock_guard<std::mutex> lock(platform.log.mutex);
+  EXPECT_EQ(std::set<std::string>(platform.log.identities.begin(), platform.log.identities.end()),
+            charts);
+  EXPECT_EQ(platform.log.identities.size(), charts.size());
+  EXPECT_EQ(platform.log.heads, 0u);
 }
 
 TEST(ReadAheadPool, ThreadsAreSizedByTheDescriptorsTheWalkCanSpare) {

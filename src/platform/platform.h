@@ -199,6 +199,10 @@ class CacheFetcher {
   // fetcher may send all of them to the device at once: many requests in one go cost it far
   // less than one at a time.
   virtual void FetchHeads(std::span<const std::string> files, std::size_t size) = 0;
+  // Brings into memory what telling each file's identity takes (its inode), for charts whose
+  // levels are known by identity and will not be read. Where the listings fetched hold the
+  // identities already (Windows), there is nothing more to fetch.
+  virtual void FetchIdentities(std::span<const std::string> /*files*/) {}
   // How many more descriptors (open files, listings, rings) the process may take now before
   // the system refuses it more; SIZE_MAX when it sets no such limit. A measurement, true for
   // the moment it is taken.

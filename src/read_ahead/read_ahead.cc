@@ -49,6 +49,21 @@ ReadAhead::ReadAhead(Platform& platform, std::string top, Limits limits)
   }
 }
 
+void ReadAhead::KnowChartsByIdentity() {
+  identities_only_ = true;
+  watching_listings_ = !tried_;
+}
+
+void ReadAhead::FirstEntryListed() {
+  const bool slow = std::chrono::steady_clock::now() - entered_at_ >= kSlowListing;
+  entered_at_ = {};
+  slow_listings_ = slow ? slow_listings_ + 1 : slow_listings_ > 0 ? slow_listings_ - 1 : 0;
+  if (slow_listings_ >= kColdListings && !tried_) {
+    watching_listings_ = false;
+    Start();
+  }
+}
+
 ReadAhead::~ReadAhead() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -138,7 +153,11 @@ void ReadAhead::Fetch(std::vector<Task>& tasks) {
   std::vector<std::string> files;
   files.reserve(tasks.size());
   for (Task& task : tasks) files.push_back(std::move(task.path));
-  fetcher_->FetchHeads(files, kChartBlockSize);
+  if (identities_only_) {
+    fetcher_->FetchIdentities(files);
+  } else {
+    fetcher_->FetchHeads(files, kChartBlockSize);
+  }
 }
 
 void ReadAhead::List(const Task& task) {

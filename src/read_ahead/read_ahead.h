@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -43,13 +44,24 @@ class ReadAhead {
   // only cost.
   ReadAhead(Platform& platform, std::string top);
   ReadAhead(Platform& platform, std::string top, Limits limits);
+  // For a walk that knows most charts' levels by their identities (from the level cache of
+  // earlier runs): it reads few charts, so a cold cache shows in its listings instead, and
+  // what it needs fetched is the charts' identities, not their heads.
+  void KnowChartsByIdentity();
   // Stops the pool, waiting for the fetches under way (each a single listing or read).
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // The walk's steps: it has entered a directory; it has read a chart.
-  void DirectoryEntered() { Advance(); }
+  void DirectoryEntered() {
+    if (watching_listings_) entered_at_ = std::chrono::steady_clock::now();
+    Advance();
+  }
+  // The walk has its first entry of the directory it entered last (or any later entry).
+  void EntryListed() {
+    if (entered_at_ != std::chrono::steady_clock::time_point{}) FirstEntryListed();
+  }
   void ChartRead(bool waited) {
     if (!tried_) {
       // Reads that waited must outnumber those that did not by a good margin: on a cold
@@ -59,6 +71,9 @@ class ReadAhead {
     }
     Advance();
   }
+
+  // A chart whose level was known without reading it.
+  void ChartKnown() { Advance(); }
 
   bool running() const { return !workers_.empty(); }
   // How many listings and chart heads the pool has fetched so far.
@@ -86,6 +101,8 @@ class ReadAhead {
   };
 
   void Start();
+  // Scores how long the listing of the directory entered last took to give its first block.
+  void FirstEntryListed();
   void Advance() {
     if (!running()) return;
     std::size_t steps = progress_.fetch_add(1) + 1;
@@ -101,8 +118,16 @@ class ReadAhead {
   const std::string top_;
   const Limits limits_;
   static constexpr int kColdScore = 24;  // say, 24 reads in a row that waited
+  // A listing's first block takes a few microseconds from memory, hundreds from the device
+  // (Linux cannot say which it was, as it can for a read); a score as for reads.
+  static constexpr std::chrono::microseconds kSlowListing{100};
+  static constexpr int kColdListings = 8;
 
-  bool tried_ = false;  // the walk's thread only
+  bool tried_ = false;                                // the walk's thread only
+  bool watching_listings_ = false;                    // the walk's thread only
+  int slow_listings_ = 0;                             // the walk's thread only
+  std::chrono::steady_clock::time_point entered_at_;  // the walk's thread only
+  std::atomic<bool> identities_only_{false};
   int cold_score_ = 0;  // the walk's thread only
   std::unique_ptr<CacheFetcher> fetcher_;
 

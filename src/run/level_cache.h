@@ -28,6 +28,8 @@ class LevelCache {
   // Takes the records of a cache file; false, keeping none, unless the file is whole and
   // was written by this version for this game directory.
   bool Load(std::string_view bytes);
+  // Whether the file held records: charts may be known without reading them.
+  bool HasRecords() const { return !loaded_.empty(); }
   // What a chart of this identity held, if it is known; it is then kept.
   std::optional<Level> Find(const FileIdentity& identity);
   // Keeps what a chart of this identity holds, unless the identity is too young to trust.

@@ -55,6 +55,7 @@ class Walk {
     if (!directory) return;
     ReadAhead read_ahead(platform_, top_);
     read_ahead_ = &read_ahead;
+    if (record_.level_cache && record_.level_cache->HasRecords()) read_ahead.KnowChartsByIdentity();
     path_ = top_;
     stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}});
     if (listener_) listener_->DirectoryEntered();
@@ -70,6 +71,7 @@ class Walk {
 
  private:
   void HandleEntry(DirEntry& entry) {
+    read_ahead_->EntryListed();
     Frame& frame = stack_.back();
     // Back to this directory's paths: one buffer serves every level, so a deep walk holds
     // its path once rather than once per level.
@@ -207,6 +209,7 @@ class Walk {
       if (identity) {
         if (std::optional<LevelCache::Level> known = record_.level_cache->Find(*identity)) {
           *has_level_line = known->level_line;
+          read_ahead_->ChartKnown();
           return known->level;
         }
       }

@@ -102,6 +102,12 @@ class PosixCacheFetcher : public CacheFetcher {
     GiveBack(std::move(reads));
   }
 
+  // The identity a walk takes follows a link, as these do; a stat opens nothing.
+  void FetchIdentities(std::span<const std::string> files) override {
+    struct stat st;
+    for (const std::string& file : files) fstatat(AT_FDCWD, file.c_str(), &st, 0);
+  }
+
   std::size_t FreeDescriptors() const override { return posix::FreeDescriptors(); }
 
   // A batch of files, or one listing, and the ring the thread keeps for its next batch.
