@@ -11,6 +11,7 @@
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
+#include "win32/wide.h"
 
 namespace lumwick {
 namespace {
@@ -20,13 +21,7 @@ using testing::FaultPlatform;
 using testing::Faults;
 using testing::RecordingFrontEnd;
 using testing::TempTree;
-
-std::wstring Wide(const std::string& utf8) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
+using testing::Wide;
 
 class Win32LevelCacheTest : public ::testing::Test {
  protected:
