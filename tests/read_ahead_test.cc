@@ -19,6 +19,7 @@
 #include "run/play_level.h"
 #include "run/run_record.h"
 #include "run/walk.h"
+#include "run/walk_guard.h"
 #include "support/fault_platform.h"
 #include "support/read_ahead_platform.h"
 #include "support/system_platform.h"
@@ -131,15 +132,21 @@ void Linger() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
 // The directories a walk enters and the charts it may read, in the walk's own order, as
 // the platform lists them: paths below `top`, "/" between components.
-void WalkOrder(Directory& directory, const std::string& path, std::vector<std::string>* order) {
+void WalkOrder(Directory& directory, const std::string& path, WalkGuard& guard,
+               std::vector<std::string>* order) {
   DirEntry entry;
   while (directory.Next(&entry)) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string entry_path = path + "/" + entry.key;
     if (entry.kind == EntryKind::kDirectory) {
       order->push_back(entry_path);
-      std::unique_ptr<Directory> sub = directory.OpenSubdirectory(entry);
-      if (sub) WalkOrder(*sub, entry_path, order);
+      SubdirectoryResult sub = directory.EnterSubdirectory(entry, [&](const DirectoryFacts& f) {
+        return guard.Check(entry, f) == WalkGuard::Verdict::kEnter;
+      });
+      if (!sub.directory) continue;
+      guard.Enter(sub.directory->Facts());
+      WalkOrder(*sub.directory, entry_path, guard, order);
+      guard.Leave();
     } else if (entry.kind == EntryKind::kFile && ReadAhead::MayBeChart(entry.key)) {
       order->push_back(entry_path);
     }
@@ -179,7 +186,8 @@ TEST_F(ReadAheadTest, OneThreadFetchesInTheWalksOwnOrderAndOnlyWhatTheWalkReads)
   {
     std::unique_ptr<Directory> top = system_.OpenDirectory(game());
     ASSERT_TRUE(top);
-    WalkOrder(*top, game(), &order);
+    WalkGuard guard(top->Facts());
+    WalkOrder(*top, game(), guard, &order);
   }
   // The link to a chart is listed by the walk but not fetched: a link is never followed.
   order.erase(std::remove(order.begin(), order.end(), game() + "/Linked.bms"), order.end());

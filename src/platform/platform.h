@@ -48,9 +48,10 @@ enum class EntryKind { kFile, kDirectory, kOther };
 
 // How a name on disk became a name in the code page.
 enum class NameForm {
-  kExact,  // held without loss
-  kLossy,  // with characters the code page lacks, substituted
-  kRaw,    // not text the system could decode (POSIX: not UTF-8): its bytes as they stand
+  kExact,    // held without loss
+  kLossy,    // with characters the code page lacks, substituted
+  kRaw,      // not text the system could decode (POSIX: not UTF-8): its bytes as they stand
+  kNotText,  // the same, and its bytes are no text in the code page either
 };
 
 // One entry of a listing. `name` is what the run sees (code page bytes, stored letter case);
@@ -135,11 +136,37 @@ struct FileIdentity {
 
 class Directory;
 
+// Where a directory lies, whatever path reaches it: its device and inode, or its volume's
+// serial number and file index.
+struct DirectoryIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const DirectoryIdentity&) const = default;
+};
+
+// What the system tells of a directory it has opened.
+class DirectoryFacts {
+ public:
+  virtual ~DirectoryFacts() = default;
+  // None when the system cannot tell.
+  virtual std::optional<DirectoryIdentity> Identity() const = 0;
+  // The path the system knows the directory by, links and junctions resolved, ending in a
+  // separator, in the platform's own form (only for PathLiesIn); empty when the system cannot
+  // say. It may cost system calls: asked only where it is needed.
+  virtual std::string RealPath() const = 0;
+  // Whether the real path `path` lies in the real path `directory` (both as RealPath gives
+  // them, neither empty), their names compared as the file system compares them.
+  virtual bool PathLiesIn(const std::string& path, const std::string& directory) const = 0;
+};
+
+// Whether a subdirectory is to be listed, from what the system tells of it.
+using SubdirectoryCheck = std::function<bool(const DirectoryFacts&)>;
+
 // A subdirectory opened for listing, or why not.
 struct SubdirectoryResult {
   std::unique_ptr<Directory> directory;
-  // When `directory` is null: the error that kept it from being listed, or 0 when it is not
-  // to be walked.
+  // When `directory` is null: the error that kept it from being listed, or 0 when the check
+  // said it is not to be listed.
   int error = 0;
 };
 
@@ -151,30 +178,37 @@ class Directory {
   // The next entry in the order the file system gives; false at the end, or when the
   // listing breaks off for any reason.
   virtual bool Next(DirEntry* entry) = 0;
-  // Null when the subdirectory cannot be listed, or is not to be walked: it lies on the path
-  // walked to reach it, or was walked already in this walk, or it is reached through a link
-  // (or a junction) although it lies inside the directory where the walk began (the walk
-  // reaches it there under its own path).
-  virtual std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) = 0;
-  // The same, with the error when the subdirectory cannot be listed. A directory that wraps
-  // another hands its inner directory's errors on by overriding this too; the default tells
-  // of none.
-  virtual SubdirectoryResult EnterSubdirectory(const DirEntry& entry) {
-    return {OpenSubdirectory(entry), 0};
+  // What the system tells of this directory, taken when it was opened (its real path aside).
+  virtual const DirectoryFacts& Facts() const = 0;
+  // Opens the subdirectory an entry names and asks `check` whether to list it, before the
+  // listing begins. A directory that wraps another hands on its inner directory's errors.
+  virtual SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
+                                               const SubdirectoryCheck& check) = 0;
+  // The subdirectory for listing, whatever the system tells of it; null when it cannot be
+  // listed.
+  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) {
+    return EnterSubdirectory(entry, [](const DirectoryFacts&) { return true; }).directory;
   }
   virtual OpenResult OpenFile(const DirEntry& entry) = 0;
-  // Renames the entry within this directory to `new_name` (code page bytes). Never replaces
-  // an entry; with kAnyLetterCase, a name that differs only in letter case from an entry's
-  // counts as taken too. A name that is not text in the code page keeps every byte but its
-  // extension's. On success `entry` names the renamed entry.
+  // Renames the entry within this directory to `target` (a name in the form of DirEntry::key).
+  // Never replaces an entry; with kAnyLetterCase, a name that differs only in letter case from
+  // an entry's counts as taken too. On success `entry` names the renamed entry.
   // A name held by the entry's own file under a second name (that very name, or the only
   // holder in other letter case), and by no other entry as `clash` counts it, is the trace of
   // a rename cut off between link and unlink: the rename is finished by removing the entry's
   // old name, and is made; `entry` then names the second name.
-  virtual RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) = 0;
-  // What renaming the entry to `new_name` would meet, as far as the system can tell without
-  // trying; changes nothing.
-  virtual NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) = 0;
+  virtual RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) = 0;
+  // What renaming the entry to `target` (as for Rename) would meet, as far as the system can
+  // tell without trying; changes nothing.
+  virtual NameHolders HoldersOf(const DirEntry& entry, const std::string& target) = 0;
+  // Names in the form of DirEntry::key, which belongs to the platform:
+  // The name for the code page text `text`, stored as a name of the form `form` is: kRaw and
+  // kNotText keep its bytes as they stand.
+  virtual std::string KeyFor(std::string_view text, NameForm form) const = 0;
+  // The name lowercased, each character whose lowercase form has the same length.
+  virtual std::string LowercaseKey(const std::string& key) const = 0;
+  // Where the name's extension (from its last dot on) begins; its length when it has none.
+  virtual std::size_t ExtensionAt(const std::string& key) const = 0;
   // The identity of the file an entry names (through a link, the file it points to); none
   // where it cannot be had cheaply, or the entry is no regular file. A directory that wraps
   // another hands it on by overriding this too.

@@ -11,36 +11,32 @@ namespace {
 
 class DryRunDirectory : public Directory {
  public:
-  DryRunDirectory(const Platform& platform, std::unique_ptr<Directory> inner)
-      : platform_(platform), inner_(std::move(inner)) {}
+  explicit DryRunDirectory(std::unique_ptr<Directory> inner) : inner_(std::move(inner)) {}
 
   bool Next(DirEntry* entry) override { return inner_->Next(entry); }
 
-  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
-    std::unique_ptr<Directory> sub = inner_->OpenSubdirectory(entry);
-    if (!sub) return nullptr;
-    return std::make_unique<DryRunDirectory>(platform_, std::move(sub));
-  }
+  const DirectoryFacts& Facts() const override { return inner_->Facts(); }
 
-  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
-    SubdirectoryResult sub = inner_->EnterSubdirectory(entry);
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
+                                       const SubdirectoryCheck& check) override {
+    SubdirectoryResult sub = inner_->EnterSubdirectory(entry, check);
     if (sub.directory) {
-      sub.directory = std::make_unique<DryRunDirectory>(platform_, std::move(sub.directory));
+      sub.directory = std::make_unique<DryRunDirectory>(std::move(sub.directory));
     }
     return sub;
   }
 
   OpenResult OpenFile(const DirEntry& entry) override { return inner_->OpenFile(entry); }
 
-  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
+  RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) override {
     const bool exact = clash == NameClash::kExactName;
-    NameHolders holders = inner_->HoldersOf(*entry, new_name);
+    NameHolders holders = inner_->HoldersOf(*entry, target);
     // Entries on disk that hold the name, unless this listing has already moved them away.
     std::vector<const std::string*> holding;
     for (const std::string& key : holders.letter_case_aside) {
       if (renamed_.count(key) == 0) holding.push_back(&key);
     }
-    // One that is the entry's own file under a second name is what a rename cut off between
+    // M13: one that is the entry's own file under a second name is what a rename cut off between
     // its link and its unlink leaves, and the run finishes that rename by removing the old
     // name: the very name, or else the only holder. Another entry that holds the name as the
     // rename counts it still refuses it.
@@ -61,8 +57,7 @@ class DryRunDirectory : public Directory {
       return Taken(exact);
     }
     // Names this listing has given entries, this one's own aside.
-    std::string compare_key = holders.target_fold.empty() ? platform_.CompareKey(new_name)
-                                                          : std::move(holders.target_fold);
+    std::string compare_key = std::move(holders.target_fold);
     auto self = renamed_.find(entry->key);
     const std::string& wanted = exact ? holders.target : compare_key;
     const bool own = self != renamed_.end() &&
@@ -92,8 +87,17 @@ class DryRunDirectory : public Directory {
     return {true, {}};
   }
 
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
-    return inner_->HoldersOf(entry, new_name);
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
+    return inner_->HoldersOf(entry, target);
+  }
+  std::string KeyFor(std::string_view text, NameForm form) const override {
+    return inner_->KeyFor(text, form);
+  }
+  std::string LowercaseKey(const std::string& key) const override {
+    return inner_->LowercaseKey(key);
+  }
+  std::size_t ExtensionAt(const std::string& key) const override {
+    return inner_->ExtensionAt(key);
   }
   std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
     return inner_->IdentityOf(entry);
@@ -110,7 +114,6 @@ class DryRunDirectory : public Directory {
     std::string compare_key;
   };
 
-  const Platform& platform_;
   std::unique_ptr<Directory> inner_;
   std::unordered_map<std::string, Given> renamed_;  // by the entry's key on disk
   // How many entries of this listing have been given each name, by key and by comparison key.
@@ -123,7 +126,7 @@ class DryRunDirectory : public Directory {
 std::unique_ptr<Directory> DryRunPlatform::OpenDirectory(const std::string& path) {
   std::unique_ptr<Directory> directory = inner_.OpenDirectory(path);
   if (!directory) return nullptr;
-  return std::make_unique<DryRunDirectory>(inner_, std::move(directory));
+  return std::make_unique<DryRunDirectory>(std::move(directory));
 }
 
 int DryRunPlatform::WriteWholeFile(const std::string&, std::string_view) {

@@ -12,9 +12,11 @@
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/play_level.h"
+#include "run/rename_target.h"
 #include "run/run_listener.h"
 #include "run/run_record.h"
 #include "run/text_for_people.h"
+#include "run/walk_guard.h"
 
 namespace lumwick {
 
@@ -53,6 +55,8 @@ class Walk {
   void Run() {
     std::unique_ptr<Directory> directory = platform_.OpenDirectory(top_);
     if (!directory) return;
+    WalkGuard guard(directory->Facts());
+    guard_ = &guard;
     ReadAhead read_ahead(platform_, top_);
     read_ahead_ = &read_ahead;
     if (record_.level_cache && record_.level_cache->HasRecords()) read_ahead.KnowChartsByIdentity();
@@ -63,6 +67,7 @@ class Walk {
     while (!stack_.empty()) {
       if (!stack_.back().directory->Next(&entry)) {
         stack_.pop_back();
+        guard_->Leave();
         continue;
       }
       HandleEntry(entry);
@@ -83,7 +88,10 @@ class Walk {
     if (name == "." || name == "..") return;
     if (entry.kind == EntryKind::kDirectory) {
       // A directory is only walked, whatever its name.
-      SubdirectoryResult sub = frame.directory->EnterSubdirectory(entry);
+      SubdirectoryResult sub =
+          frame.directory->EnterSubdirectory(entry, [&](const DirectoryFacts& facts) {
+            return guard_->Check(entry, facts) == WalkGuard::Verdict::kEnter;
+          });
       if (!sub.directory) {
         if (EndsTheRun(sub.error)) {
           IoError error(platform_, sub.error);
@@ -97,6 +105,7 @@ class Walk {
       if (!relative_.empty()) relative_ += '/';
       relative_ += entry.name;
       real_names_.push_back(entry.real_name);
+      guard_->Enter(sub.directory->Facts());
       stack_.push_back(Frame{std::move(sub.directory), path_.size(), relative_.size(), {}});
       read_ahead_->DirectoryEntered();
       if (listener_) listener_->DirectoryEntered();
@@ -124,8 +133,8 @@ class Walk {
         HandleChart(frame, entry, restored, event, /*restore_pending=*/true);
         return;
       }
-      // A restore never replaces, but a name taken only in other letter case (a twin that
-      // a disable refused to make) must not keep the chart hidden for good.
+      // M11: a restore never replaces, but a name taken only in other letter case (a twin
+      // that a disable refused to make) must not keep the chart hidden for good.
       bool handled_already = false;
       std::optional<RefusedRename> refused =
           Rename(frame, entry, restored, NameClash::kExactName, &handled_already);
@@ -153,10 +162,12 @@ class Walk {
   // name (and none is the entry's own file under a second name, whose rename the restore
   // would finish), and none but the entry itself holds the disabled one in any letter case.
   bool StepsEndWhereItIs(Frame& frame, const DirEntry& entry, const std::string& restored) {
-    NameHolders back = frame.directory->HoldersOf(entry, restored);
+    Directory& directory = *frame.directory;
+    NameHolders back = directory.HoldersOf(entry, RenameTarget(directory, entry, restored));
     if (!back.exact.empty() || !back.same_file.empty()) return false;
-    NameHolders again =
-        frame.directory->HoldersOf(entry, ReplaceExtension(code_page_, restored, kDisabledExt));
+    NameHolders again = directory.HoldersOf(
+        entry,
+        RenameTarget(directory, entry, ReplaceExtension(code_page_, restored, kDisabledExt)));
     return again.target == entry.key && again.letter_case_aside.size() == 1 &&
            again.letter_case_aside.front() == entry.key;
   }
@@ -233,7 +244,8 @@ class Walk {
   // took place, `handled_already` tells whether the new name is one the walk has handled.
   std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name,
                                       NameClash clash, bool* handled_already = nullptr) {
-    RenameResult result = frame.directory->Rename(&entry, new_name, clash);
+    const std::string target = RenameTarget(*frame.directory, entry, new_name);
+    RenameResult result = frame.directory->Rename(&entry, target, clash);
     if (result.renamed) {
       const bool fresh = frame.handled.insert(entry.key).second;
       if (handled_already) *handled_already = !fresh;
@@ -246,7 +258,7 @@ class Walk {
     // A name the code page cannot hold is shown as it would be on disk.
     std::string real_target;
     if (!entry.real_name.empty())
-      real_target = frame.directory->HoldersOf(entry, new_name).real_target;
+      real_target = frame.directory->HoldersOf(entry, target).real_target;
     to += real_target.empty() ? TextForPeople(platform_, new_name) : real_target;
     return RefusedRename{std::move(from), std::move(to), std::move(result.reason)};
   }
@@ -286,6 +298,7 @@ class Walk {
   RunRecord& record_;
   RunListener* listener_;
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
+  WalkGuard* guard_ = nullptr;       // which directories are listed
   std::vector<Frame> stack_;
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
   std::string relative_;  // its listed names below the game directory ("/")

@@ -33,13 +33,12 @@ class InjectingDirectory : public Directory {
     return true;
   }
 
-  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
-    return EnterSubdirectory(entry).directory;
-  }
+  const DirectoryFacts& Facts() const override { return inner_->Facts(); }
 
-  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
+                                       const SubdirectoryCheck& check) override {
     if (injector_.RefuseListing(entry.name)) return {nullptr, kErrorAccessDenied};
-    SubdirectoryResult sub = inner_->EnterSubdirectory(entry);
+    SubdirectoryResult sub = inner_->EnterSubdirectory(entry, check);
     if (sub.directory) {
       sub.directory =
           std::make_unique<InjectingDirectory>(std::move(sub.directory), entry.name, injector_);
@@ -63,8 +62,17 @@ class InjectingDirectory : public Directory {
     return inner_->Rename(entry, new_name, clash);
   }
 
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
-    return inner_->HoldersOf(entry, new_name);
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
+    return inner_->HoldersOf(entry, target);
+  }
+  std::string KeyFor(std::string_view text, NameForm form) const override {
+    return inner_->KeyFor(text, form);
+  }
+  std::string LowercaseKey(const std::string& key) const override {
+    return inner_->LowercaseKey(key);
+  }
+  std::size_t ExtensionAt(const std::string& key) const override {
+    return inner_->ExtensionAt(key);
   }
   std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
     return inner_->IdentityOf(entry);

@@ -20,6 +20,7 @@
 #include "platform/posix/head_reads.h"
 #include "platform/posix/posix_directory.h"
 #include "run/errors.h"
+#include "run/rename_target.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::posix {
@@ -466,34 +467,61 @@ TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExte
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
   DirEntry entry = List(*directory)[stem + ".BMS"];
   ASSERT_TRUE(directory
-                  ->Rename(&entry, platform_.Lowercase(entry.name.substr(0, 6)) + ".$$$",
+                  ->Rename(&entry,
+                           RenameTarget(*directory, entry,
+                                        platform_.Lowercase(entry.name.substr(0, 6)) + ".$$$"),
                            NameClash::kAnyLetterCase)
                   .renamed);
   EXPECT_EQ(tree_.Read("g/" + stem + ".$$$"), "raw");
-  ASSERT_TRUE(directory->Rename(&entry, "whatever.bms", NameClash::kExactName).renamed);
+  ASSERT_TRUE(
+      directory
+          ->Rename(&entry, RenameTarget(*directory, entry, "whatever.bms"), NameClash::kExactName)
+          .renamed);
   EXPECT_EQ(tree_.Read("g/" + stem + ".bms"), "raw");
   EXPECT_EQ(tree_.Snapshot().size(), 2u);
 }
 
-TEST_F(PosixPlatformTest, SubdirectoryOnTheWalkPathIsNotEnteredAgain) {
-  tree_.MakeDir("g/a/b");
-  tree_.Symlink("../..", "g/a/b/up");
-  tree_.Symlink("../a", "g/a/b/self");
-  tree_.MakeDir("other");
-  tree_.Symlink("../../../other", "g/a/b/elsewhere");
+// What the system tells of a subdirectory before it is listed: which directory it is and its
+// real path, the same whichever way it is reached.
+TEST_F(PosixPlatformTest, ASubdirectoryIsKnownByItsIdentityAndRealPath) {
+  tree_.MakeDir("g/a");
+  tree_.MakeDir("out");
+  tree_.Symlink("a", "g/link");
+  tree_.Symlink("../out", "g/outside");
   auto g = platform_.OpenDirectory(tree_.Path("g"));
-  auto a = g->OpenSubdirectory(List(*g)["a"]);
-  ASSERT_TRUE(a);
-  auto b = a->OpenSubdirectory(List(*a)["b"]);
-  ASSERT_TRUE(b);
-  auto entries = List(*b);
-  EXPECT_FALSE(b->OpenSubdirectory(entries["up"]));
-  EXPECT_FALSE(b->OpenSubdirectory(entries["self"]));
-  EXPECT_TRUE(b->OpenSubdirectory(entries["elsewhere"]));
+  ASSERT_TRUE(g);
+  const std::string top = g->Facts().RealPath();
+  auto entries = List(*g);
+  struct Case {
+    const char* name;
+    const char* real;  // the directory it is, below the tree
+    bool inside;
+  };
+  for (const Case& c :
+       {Case{"a", "g/a", true}, Case{"link", "g/a", true}, Case{"outside", "out", false}}) {
+    struct stat st;
+    ASSERT_EQ(stat(tree_.Path(c.real).c_str(), &st), 0);
+    char* real = realpath(tree_.Path(c.real).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string expected_path = std::string(real) + "/";
+    free(real);
+    bool asked = false;
+    SubdirectoryResult sub =
+        g->EnterSubdirectory(entries[c.name], [&](const DirectoryFacts& facts) {
+          asked = true;
+          EXPECT_EQ(facts.Identity(), (DirectoryIdentity{st.st_dev, st.st_ino})) << c.name;
+          EXPECT_EQ(facts.RealPath(), expected_path) << c.name;
+          EXPECT_EQ(facts.PathLiesIn(facts.RealPath(), top), c.inside) << c.name;
+          return true;
+        });
+    EXPECT_TRUE(asked) << c.name;
+    ASSERT_TRUE(sub.directory) << c.name;
+    EXPECT_EQ(sub.directory->Facts().Identity(), (DirectoryIdentity{st.st_dev, st.st_ino}));
+  }
 }
 
 // A subdirectory that cannot be opened for want of descriptors says so; one that is not to
-// be walked says nothing.
+// be listed says nothing.
 TEST_F(PosixPlatformTest, ASubdirectoryTellsWhyItCannotBeListed) {
   tree_.MakeDir("g/a");
   tree_.Symlink("..", "g/a/up");
@@ -502,15 +530,17 @@ TEST_F(PosixPlatformTest, ASubdirectoryTellsWhyItCannotBeListed) {
                       auto g = platform_.OpenDirectory(tree_.Path("g"));
                       if (!g) return 1;
                       const DirEntry entry = List(*g)["a"];
-                      SubdirectoryResult a = g->EnterSubdirectory(entry);
+                      auto yes = [](const DirectoryFacts&) { return true; };
+                      auto no = [](const DirectoryFacts&) { return false; };
+                      SubdirectoryResult a = g->EnterSubdirectory(entry, yes);
                       if (!a.directory || a.error != 0) return 2;
                       SubdirectoryResult up =
-                          a.directory->EnterSubdirectory(List(*a.directory)["up"]);
-                      if (up.directory || up.error != 0) return 3;  // on the walk's path
+                          a.directory->EnterSubdirectory(List(*a.directory)["up"], no);
+                      if (up.directory || up.error != 0) return 3;  // not to be listed
                       std::vector<int> taken;
                       for (int fd; (fd = open("/", O_RDONLY | O_CLOEXEC)) >= 0;)
                         taken.push_back(fd);
-                      SubdirectoryResult full = g->EnterSubdirectory(entry);
+                      SubdirectoryResult full = g->EnterSubdirectory(entry, yes);
                       if (full.directory || full.error != kErrorTooManyOpenFiles) return 4;
                       for (int fd : taken) close(fd);
                       return 0;
@@ -549,27 +579,6 @@ TEST(FreeDescriptorsTest, AreTheSoftLimitLessThoseInUseBelowIt) {
             0);
 }
 
-TEST_F(PosixPlatformTest, LinksAreWalkedOnlyToDirectoriesOutsideAndOnlyOnce) {
-  tree_.MakeDir("g/A");
-  tree_.MakeDir("g/B");
-  tree_.Symlink("../A", "g/B/linkA");      // inside: reached as g/A
-  tree_.Symlink("../../out", "g/B/out1");  // outside
-  tree_.Symlink("../../out", "g/B/out2");  // the same outside folder again
-  tree_.MakeDir("out");
-  auto g = platform_.OpenDirectory(tree_.Path("g"));
-  auto b = g->OpenSubdirectory(List(*g)["B"]);
-  ASSERT_TRUE(b);
-  auto entries = List(*b);
-  EXPECT_FALSE(b->OpenSubdirectory(entries["linkA"]));
-  auto out = b->OpenSubdirectory(entries["out1"]);
-  EXPECT_TRUE(out);
-  out.reset();
-  EXPECT_FALSE(b->OpenSubdirectory(entries["out2"]));  // walked already in this walk
-  // A walk of its own starts afresh.
-  auto again = platform_.OpenDirectory(tree_.Path("g/B"));
-  EXPECT_TRUE(again->OpenSubdirectory(List(*again)["out2"]));
-}
-
 TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) {
   TempTree tree;
   PosixPlatform cp932(932, "ja_JP");
@@ -587,7 +596,9 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
     if (key == "." || key == "..") continue;
     std::string lowered = cp932.Lowercase(found.name);
     ASSERT_TRUE(directory
-                    ->Rename(&found, lowered.substr(0, lowered.size() - 4) + ".$$$",
+                    ->Rename(&found,
+                             RenameTarget(*directory, found,
+                                          lowered.substr(0, lowered.size() - 4) + ".$$$"),
                              NameClash::kAnyLetterCase)
                     .renamed)
         << key;
@@ -611,7 +622,9 @@ TEST(PosixPlatformShiftJisTest, ANameIsTakenWhateverFormItIsStoredIn) {
   }
   ASSERT_EQ(entry.key, "ａ.BMS");
   EXPECT_FALSE(directory
-                   ->Rename(&entry, cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$",
+                   ->Rename(&entry,
+                            RenameTarget(*directory, entry,
+                                         cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$"),
                             NameClash::kAnyLetterCase)
                    .renamed);
   EXPECT_TRUE(tree.Exists("g/ａ.BMS"));

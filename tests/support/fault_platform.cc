@@ -25,18 +25,17 @@ class FaultDirectory : public Directory {
     return true;
   }
 
-  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
-    return EnterSubdirectory(entry).directory;
-  }
+  const DirectoryFacts& Facts() const override { return inner_->Facts(); }
 
-  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
+                                       const SubdirectoryCheck& check) override {
     if (faults_.refuse_subdirectory && faults_.refuse_subdirectory(entry)) {
       return {nullptr, kErrorAccessDenied};
     }
     if (faults_.subdirectory_error) {
       if (int error = faults_.subdirectory_error(entry); error != 0) return {nullptr, error};
     }
-    SubdirectoryResult sub = inner_->EnterSubdirectory(entry);
+    SubdirectoryResult sub = inner_->EnterSubdirectory(entry, check);
     if (sub.directory) sub.directory = WrapDirectory(std::move(sub.directory), faults_);
     return sub;
   }
@@ -58,8 +57,17 @@ class FaultDirectory : public Directory {
     return result;
   }
 
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
-    return inner_->HoldersOf(entry, new_name);
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
+    return inner_->HoldersOf(entry, target);
+  }
+  std::string KeyFor(std::string_view text, NameForm form) const override {
+    return inner_->KeyFor(text, form);
+  }
+  std::string LowercaseKey(const std::string& key) const override {
+    return inner_->LowercaseKey(key);
+  }
+  std::size_t ExtensionAt(const std::string& key) const override {
+    return inner_->ExtensionAt(key);
   }
   std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
     return inner_->IdentityOf(entry);

@@ -35,9 +35,10 @@ bool FirstPageInMemory(int fd) {
 
 class PosixInputFile : public InputFile {
  public:
-  // `checked`: the file is known to be a regular file. `walk`: the walk it was opened by.
-  PosixInputFile(int fd, bool checked, std::shared_ptr<WalkState> walk)
-      : fd_(fd), checked_(checked), walk_(std::move(walk)) {}
+  // `checked`: the file is known to be a regular file. `reads`: those of the walk it was
+  // opened by.
+  PosixInputFile(int fd, bool checked, std::shared_ptr<ReadState> reads)
+      : fd_(fd), checked_(checked), reads_(std::move(reads)) {}
   ~PosixInputFile() override { close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
@@ -47,9 +48,9 @@ class PosixInputFile : public InputFile {
   // then fails with code 5, as its open would have, and never feeds the reader for ever. A
   // chart whose level line lies in its first block costs no extra system call.
   ReadResult Read(char* buffer, std::size_t size) override {
-    if (!checked_ && reads_ > 0 && !Check()) return {0, kErrorAccessDenied};
+    if (!checked_ && reads_made_ > 0 && !Check()) return {0, kErrorAccessDenied};
     bool waited = false;
-    if (reads_++ == 0) {
+    if (reads_made_++ == 0) {
       // The first read asks only for what is in memory already, so that the run learns
       // whether the cache is cold and fetching ahead would pay; anything else but bytes (a
       // file system that cannot say, an error, the end) is left to the plain read. A refusal
@@ -58,12 +59,12 @@ class PosixInputFile : public InputFile {
       // disk backed by its host's memory answers in tens of microseconds. So after a refusal
       // the next chart asks the page cache first, before its own read has set anything going,
       // and that chart has waited when its bytes were not there and its read was refused.
-      const bool absent = walk_->last_read_refused && !FirstPageInMemory(fd_);
+      const bool absent = reads_->last_read_refused && !FirstPageInMemory(fd_);
       struct iovec block = {buffer, size};
       ssize_t n = preadv2(fd_, &block, 1, -1, RWF_NOWAIT);
-      walk_->last_read_refused = n < 0 && errno == EAGAIN;
+      reads_->last_read_refused = n < 0 && errno == EAGAIN;
       if (n > 0) return {static_cast<std::size_t>(n), 0};
-      waited = absent && walk_->last_read_refused;
+      waited = absent && reads_->last_read_refused;
     }
     for (;;) {
       ssize_t n = read(fd_, buffer, size);
@@ -85,23 +86,14 @@ class PosixInputFile : public InputFile {
   int fd_;
   bool checked_;
   bool regular_ = true;
-  int reads_ = 0;
-  std::shared_ptr<WalkState> walk_;
+  int reads_made_ = 0;
+  std::shared_ptr<ReadState> reads_;
 };
 
 EntryKind KindOf(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
   if (S_ISREG(st.st_mode)) return EntryKind::kFile;
   return EntryKind::kOther;
-}
-
-// The disk name with its extension (what follows the last dot) replaced by that of
-// `new_name`.
-std::string WithExtensionOf(const std::string& disk_name, const std::string& new_name) {
-  std::size_t dot = disk_name.rfind('.');
-  std::size_t new_dot = new_name.rfind('.');
-  std::string extension = new_dot == std::string::npos ? "" : new_name.substr(new_dot);
-  return (dot == std::string::npos ? disk_name : disk_name.substr(0, dot)) + extension;
 }
 
 constexpr std::size_t kListingBlock = 32768;
@@ -138,30 +130,38 @@ int RenameNoReplace(int fd, const std::string& from, const std::string& to) {
   return RenameByLink(fd, from, to);
 }
 
+OpenDirectoryFacts::OpenDirectoryFacts(int fd) : fd_(fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    identity_ =
+        DirectoryIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+}
+
+std::string OpenDirectoryFacts::RealPath() const {
+  std::string path = RealPathOf(fd_);
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+bool OpenDirectoryFacts::PathLiesIn(const std::string& path, const std::string& directory) const {
+  return path.compare(0, directory.size(), directory) == 0;
+}
+
 std::unique_ptr<PosixDirectory> PosixDirectory::Open(const IcuText& text, int fd) {
   struct stat st;
-  auto walk = std::make_shared<WalkState>();
-  walk->root = RealPathOf(fd);
-  if (!walk->root.empty() && walk->root.back() != '/') walk->root += '/';
   if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
     close(fd);
     return nullptr;
   }
   return std::unique_ptr<PosixDirectory>(
-      new PosixDirectory(text, fd, std::move(walk), {st.st_dev, st.st_ino}));
+      new PosixDirectory(text, fd, std::make_shared<ReadState>()));
 }
 
-PosixDirectory::PosixDirectory(const IcuText& text, int fd, std::shared_ptr<WalkState> walk,
-                               DirectoryId id)
-    : text_(text), fd_(fd), walk_(std::move(walk)), id_(id) {
-  walk_->path.insert(id_);
-  walk_->walked.insert(id_);
-}
+PosixDirectory::PosixDirectory(const IcuText& text, int fd, std::shared_ptr<ReadState> reads)
+    : text_(text), fd_(fd), reads_(std::move(reads)), facts_(fd) {}
 
-PosixDirectory::~PosixDirectory() {
-  walk_->path.erase(id_);
-  close(fd_);
-}
+PosixDirectory::~PosixDirectory() { close(fd_); }
 
 bool PosixDirectory::Fill() {
   if (ended_) return false;
@@ -210,29 +210,14 @@ bool PosixDirectory::Next(DirEntry* entry) {
   return true;
 }
 
-std::unique_ptr<Directory> PosixDirectory::OpenSubdirectory(const DirEntry& entry) {
-  return EnterSubdirectory(entry).directory;
-}
-
-SubdirectoryResult PosixDirectory::EnterSubdirectory(const DirEntry& entry) {
+SubdirectoryResult PosixDirectory::EnterSubdirectory(const DirEntry& entry,
+                                                     const SubdirectoryCheck& check) {
   int fd = openat(fd_, entry.key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {nullptr, WindowsCodeFromErrno(errno)};
-  struct stat st;
-  bool walk = fstat(fd, &st) == 0 && walk_->path.count({st.st_dev, st.st_ino}) == 0 &&
-              walk_->walked.count({st.st_dev, st.st_ino}) == 0;
-  if (walk && entry.is_link && !walk_->root.empty()) {
-    // Below the game directory, the walk reaches the link's target under its own path: a
-    // second visit would count its charts twice and decide them by listing order.
-    std::string target = RealPathOf(fd) + '/';
-    walk = target.compare(0, walk_->root.size(), walk_->root) != 0;
-  }
-  if (!walk) {
-    close(fd);
-    return {nullptr, 0};
-  }
-  return {
-      std::unique_ptr<PosixDirectory>(new PosixDirectory(text_, fd, walk_, {st.st_dev, st.st_ino})),
-      0};
+  // The listing is the descriptor the facts come from: nothing is read before the check.
+  std::unique_ptr<PosixDirectory> sub(new PosixDirectory(text_, fd, reads_));
+  if (!check(sub->Facts())) return {nullptr, 0};
+  return {std::move(sub), 0};
 }
 
 OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
@@ -245,23 +230,19 @@ OpenResult PosixDirectory::OpenFile(const DirEntry& entry) {
     close(fd);
     return {nullptr, kErrorAccessDenied};  // as Windows answers an attempt to open a directory
   }
-  return {std::make_unique<PosixInputFile>(fd, !listed_as_file, walk_), 0};
+  return {std::make_unique<PosixInputFile>(fd, !listed_as_file, reads_), 0};
 }
 
-std::string PosixDirectory::DiskTarget(const DirEntry& entry, const std::string& new_name) const {
-  switch (entry.form) {
-    case NameForm::kRaw:
-      // Bytes that are no text in the code page: lowercasing would take parts of characters
-      // for letters and make another name for good. Only the extension changes.
-      if (!text_.IsText(entry.name)) return WithExtensionOf(entry.key, new_name);
-      return new_name;
-    case NameForm::kLossy:
-      // The code page cannot hold this name: never write its substitution characters.
-      return WithExtensionOf(LowerUtf8(entry.key), new_name);
-    case NameForm::kExact:
-      break;
-  }
-  return text_.TextToDiskName(new_name);
+std::string PosixDirectory::KeyFor(std::string_view text, NameForm form) const {
+  if (form == NameForm::kRaw || form == NameForm::kNotText) return std::string(text);
+  return text_.TextToDiskName(text);
+}
+
+std::string PosixDirectory::LowercaseKey(const std::string& key) const { return LowerUtf8(key); }
+
+std::size_t PosixDirectory::ExtensionAt(const std::string& key) const {
+  std::size_t dot = key.rfind('.');
+  return dot == std::string::npos ? key.size() : dot;
 }
 
 template <typename NameFn>
@@ -348,6 +329,7 @@ std::string PosixDirectory::SecondNameFoldedAs(const std::string& key, const std
 void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
   entry->key = disk_name;
   entry->form = text_.DiskNameToText(disk_name, &entry->name);
+  if (entry->form == NameForm::kRaw && !text_.IsText(entry->name)) entry->form = NameForm::kNotText;
   if (entry->form == NameForm::kLossy) {
     entry->real_name = disk_name;
   } else {
@@ -362,12 +344,11 @@ RenameResult PosixDirectory::FinishRename(DirEntry* entry, const std::string& se
   return {true, {}};
 }
 
-RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& new_name, NameClash clash) {
-  std::string target = DiskTarget(*entry, new_name);
+RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& target, NameClash clash) {
   auto taken = NamesByFold().find(text_.FoldDiskName(target));
   const std::size_t holders = taken == names_by_fold_.end() ? 0 : taken->second.size();
   if (holders > 0) {
-    // A holder that is the entry's own file under a second name is a rename cut off between
+    // M13: a holder that is the entry's own file under a second name is a rename cut off between
     // its link and its unlink (see RenameNoReplace): it is finished, unless another entry
     // holds the name as this rename counts it. The very name, or else the only holder.
     std::string second_name = IsSecondName(entry->key, target) ? target
@@ -396,9 +377,9 @@ std::optional<FileIdentity> PosixDirectory::IdentityOf(const DirEntry& entry) {
                       nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
-NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& new_name) {
+NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& target) {
   NameHolders holders;
-  holders.target = DiskTarget(entry, new_name);
+  holders.target = target;
   std::string target_text;
   if (text_.DiskNameToText(holders.target, &target_text) == NameForm::kLossy) {
     holders.real_target = holders.target;

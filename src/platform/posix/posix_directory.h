@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,15 +15,6 @@
 namespace lumwick::posix {
 
 class IcuText;
-
-using DirectoryId = std::pair<dev_t, ino_t>;
-
-struct DirectoryIdHash {
-  std::size_t operator()(const DirectoryId& id) const {
-    return std::hash<ino_t>()(id.second) ^ (std::hash<dev_t>()(id.first) << 1);
-  }
-};
-using DirectoryIds = std::unordered_set<DirectoryId, DirectoryIdHash>;
 
 // Leaves the bytes it makes room for as they are: a listing block is written by the kernel,
 // and zeroing 32 KiB before every read of a small directory would cost more than the read.
@@ -48,18 +38,25 @@ struct UninitializedAllocator : std::allocator<T> {
 };
 using ListingBlock = std::vector<char, UninitializedAllocator<char>>;
 
-// What all the listings of one walk share.
-struct WalkState {
-  // The directories open on the way down from where the walk began, for spotting link
-  // loops: each directory is in it for as long as it is open.
-  DirectoryIds path;
-  // Every directory walked so far: none is walked twice.
-  DirectoryIds walked;
-  // The real path of the directory where the walk began, with a final "/".
-  std::string root;
+// What the reads of one walk share.
+struct ReadState {
   // The last chart's first read, which asks for bytes in memory only, was refused: the next
   // chart's first read asks the page cache beforehand whether its bytes are there.
   bool last_read_refused = false;
+};
+
+// What the system tells of an open directory.
+class OpenDirectoryFacts : public DirectoryFacts {
+ public:
+  // Takes the identity now; `fd` stays the caller's, and open while the facts are asked.
+  explicit OpenDirectoryFacts(int fd);
+  std::optional<DirectoryIdentity> Identity() const override { return identity_; }
+  std::string RealPath() const override;
+  bool PathLiesIn(const std::string& path, const std::string& directory) const override;
+
+ private:
+  int fd_;
+  std::optional<DirectoryIdentity> identity_;
 };
 
 // Renames the entry `from` of the directory `fd` to `to` without ever replacing an entry;
@@ -77,16 +74,19 @@ class PosixDirectory : public Directory {
   ~PosixDirectory() override;
 
   bool Next(DirEntry* entry) override;
-  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override;
-  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override;
+  const DirectoryFacts& Facts() const override { return facts_; }
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
+                                       const SubdirectoryCheck& check) override;
   OpenResult OpenFile(const DirEntry& entry) override;
-  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override;
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override;
+  RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) override;
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override;
+  std::string KeyFor(std::string_view text, NameForm form) const override;
+  std::string LowercaseKey(const std::string& key) const override;
+  std::size_t ExtensionAt(const std::string& key) const override;
   std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override;
 
  private:
-  PosixDirectory(const IcuText& text, int fd, std::shared_ptr<WalkState> walk, DirectoryId id);
-  std::string DiskTarget(const DirEntry& entry, const std::string& new_name) const;
+  PosixDirectory(const IcuText& text, int fd, std::shared_ptr<ReadState> reads);
   // Reads the next block of the listing from the kernel; false at its end or on a failure.
   bool Fill();
   // Calls `name` with every name the directory holds on disk.
@@ -117,8 +117,8 @@ class PosixDirectory : public Directory {
   std::size_t listed_ = 0;
   int blocks_ = 0;
   bool ended_ = false;
-  std::shared_ptr<WalkState> walk_;
-  DirectoryId id_;
+  std::shared_ptr<ReadState> reads_;
+  OpenDirectoryFacts facts_;
   // See NamesByFold(): read at the first rename or question about one.
   std::unordered_map<std::u16string, std::vector<std::string>> names_by_fold_;
   bool names_loaded_ = false;

@@ -69,15 +69,6 @@ std::wstring NameOf(const std::string& key) {
   return std::wstring(reinterpret_cast<const wchar_t*>(key.data()), key.size() / sizeof(wchar_t));
 }
 
-// The name with its extension (from the last dot on) replaced by that of `model`.
-std::wstring WithExtensionOf(std::wstring_view name, std::wstring_view model) {
-  std::size_t dot = name.rfind(L'.');
-  std::size_t model_dot = model.rfind(L'.');
-  std::wstring result(dot == std::wstring_view::npos ? name : name.substr(0, dot));
-  if (model_dot != std::wstring_view::npos) result += model.substr(model_dot);
-  return result;
-}
-
 // The system's words for an error code, in UTF-8.
 std::string ErrorWords(DWORD code) {
   wchar_t* buffer = nullptr;
@@ -102,11 +93,11 @@ HANDLE OpenDirectoryItself(const std::wstring& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-bool DirectoryIdOf(HANDLE handle, DirectoryId* id) {
+std::optional<DirectoryIdentity> DirectoryIdentityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return DirectoryIdentity{info.dwVolumeSerialNumber,
+                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 // The path the file system knows an open directory by, links and junctions resolved, ending
@@ -254,35 +245,46 @@ class Win32InputFile : public InputFile {
   bool read_ = false;
 };
 
-// What one walk knows of the directories it met.
-struct WalkState {
-  // The directories open on the way down from where the walk began, for spotting loops made
-  // by junctions and directory links: each is in it for as long as it is open.
-  std::set<DirectoryId> path;
-  // Every directory walked so far: none is walked twice.
-  std::set<DirectoryId> walked;
-  // Where the walk began, as FinalPathOf gives it.
-  std::wstring root;
+// What the system tells of a directory: `handle` is the directory itself, opened for its
+// attributes, or invalid when the path alone is at hand.
+class Win32DirectoryFacts : public DirectoryFacts {
+ public:
+  Win32DirectoryFacts(std::wstring path, HANDLE handle, std::optional<DirectoryIdentity> identity)
+      : path_(std::move(path)), handle_(handle), identity_(identity) {}
+
+  std::optional<DirectoryIdentity> Identity() const override { return identity_; }
+
+  // As FinalPathOf gives it, its UTF-16 units as bytes.
+  std::string RealPath() const override {
+    if (handle_ != INVALID_HANDLE_VALUE) return KeyOf(FinalPathOf(handle_));
+    Handle handle(OpenDirectoryItself(path_));
+    return handle.valid() ? KeyOf(FinalPathOf(handle.get())) : std::string();
+  }
+
+  bool PathLiesIn(const std::string& path, const std::string& directory) const override {
+    return LiesIn(NameOf(path), NameOf(directory));
+  }
+
+ private:
+  std::wstring path_;
+  HANDLE handle_;
+  std::optional<DirectoryIdentity> identity_;
 };
 
 class Win32Directory : public Directory {
  public:
   // Null when the directory cannot be listed.
   static std::unique_ptr<Win32Directory> Open(const WideText& text, std::wstring path,
-                                              std::shared_ptr<WalkState> walk,
-                                              const DirectoryId& id) {
+                                              std::optional<DirectoryIdentity> id) {
     WIN32_FIND_DATAW first;
     HANDLE find = FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &first,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return nullptr;
     return std::unique_ptr<Win32Directory>(
-        new Win32Directory(text, std::move(path), find, first, std::move(walk), id));
+        new Win32Directory(text, std::move(path), find, first, id));
   }
 
-  ~Win32Directory() override {
-    walk_->path.erase(id_);
-    FindClose(find_);
-  }
+  ~Win32Directory() override { FindClose(find_); }
 
   bool Next(DirEntry* entry) override {
     if (!have_pending_) {
@@ -296,25 +298,16 @@ class Win32Directory : public Directory {
     return true;
   }
 
-  std::unique_ptr<Directory> OpenSubdirectory(const DirEntry& entry) override {
-    return EnterSubdirectory(entry).directory;
-  }
+  const DirectoryFacts& Facts() const override { return facts_; }
 
-  SubdirectoryResult EnterSubdirectory(const DirEntry& entry) override {
+  SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
+                                       const SubdirectoryCheck& check) override {
     std::wstring path = Join(path_, NameOf(entry.key));
     Handle handle(OpenDirectoryItself(path));
     if (!handle.valid()) return {nullptr, LastError()};
-    DirectoryId id;
-    if (!DirectoryIdOf(handle.get(), &id) || walk_->path.count(id) != 0 ||
-        walk_->walked.count(id) != 0) {
-      return {nullptr, 0};
-    }
-    // Below the game directory, the walk reaches a link's target under its own path: a second
-    // visit would count its charts twice and decide them by listing order.
-    if (entry.is_link && LiesIn(FinalPathOf(handle.get()), walk_->root)) {
-      return {nullptr, 0};
-    }
-    std::unique_ptr<Directory> directory = Open(text_, std::move(path), walk_, id);
+    const std::optional<DirectoryIdentity> id = DirectoryIdentityOf(handle.get());
+    if (!check(Win32DirectoryFacts(path, handle.get(), id))) return {nullptr, 0};
+    std::unique_ptr<Directory> directory = Open(text_, std::move(path), id);
     if (!directory) return {nullptr, LastError()};
     return {std::move(directory), 0};
   }
@@ -327,8 +320,8 @@ class Win32Directory : public Directory {
 
   // Windows' file systems match names without regard to letter case, so a name taken in any
   // letter case is taken for the file system itself, whichever `clash` the run asks for.
-  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash) override {
-    std::wstring target = TargetOf(*entry, new_name);
+  RenameResult Rename(DirEntry* entry, const std::string& target_key, NameClash) override {
+    std::wstring target = NameOf(target_key);
     const std::wstring old_path = Join(path_, NameOf(entry->key));
     Handle handle(OpenEntryItself(old_path, DELETE | FILE_READ_ATTRIBUTES));
     if (!handle.valid()) return {false, ErrorWords(GetLastError())};
@@ -342,7 +335,7 @@ class Win32Directory : public Directory {
       error = ERROR_ALREADY_EXISTS;
     }
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-      // Held by the entry's own file under a second name: a rename made as a link and an
+      // M13: held by the entry's own file under a second name: a rename made as a link and an
       // unlink (by a system without an atomic rename that never replaces) and cut off
       // between the two. It is finished now.
       std::wstring second_name = SecondNameOf(handle.get(), NameOf(entry->key), target);
@@ -369,9 +362,9 @@ class Win32Directory : public Directory {
     return found->second;
   }
 
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& new_name) override {
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& target_key) override {
     NameHolders holders;
-    std::wstring target = TargetOf(entry, new_name);
+    std::wstring target = NameOf(target_key);
     holders.target = KeyOf(target);
     holders.target_fold = KeyOf(FoldOf(target));
     if (entry.form == NameForm::kLossy) holders.real_target = WideToUtf8(target);
@@ -396,17 +389,12 @@ class Win32Directory : public Directory {
 
  private:
   Win32Directory(const WideText& text, std::wstring path, HANDLE find,
-                 const WIN32_FIND_DATAW& first, std::shared_ptr<WalkState> walk,
-                 const DirectoryId& id)
+                 const WIN32_FIND_DATAW& first, std::optional<DirectoryIdentity> id)
       : text_(text),
         path_(std::move(path)),
         find_(find),
         pending_(first),
-        walk_(std::move(walk)),
-        id_(id) {
-    walk_->path.insert(id_);
-    walk_->walked.insert(id_);
-  }
+        facts_(path_, INVALID_HANDLE_VALUE, id) {}
 
   // Whether the handle opened for the entry `name` holds the entry itself. Wine opens what a
   // symbolic link points to even when asked for the link itself (and shows no link in the
@@ -475,12 +463,18 @@ class Win32Directory : public Directory {
     if (std::find(held.begin(), held.end(), to) == held.end()) held.push_back(to);
   }
 
-  // The name a rename to `new_name` gives the entry: the new name itself, or for a name the
-  // code page cannot hold, its real name lowercased with the new extension (never the
-  // substitution characters).
-  std::wstring TargetOf(const DirEntry& entry, const std::string& new_name) const {
-    if (entry.form != NameForm::kLossy) return text_.Decode(new_name);
-    return WithExtensionOf(text_.LowercaseWide(NameOf(entry.key)), text_.Decode(new_name));
+  // Windows decodes every name: none is kept as bytes.
+  std::string KeyFor(std::string_view text, NameForm) const override {
+    return KeyOf(text_.Decode(text));
+  }
+
+  std::string LowercaseKey(const std::string& key) const override {
+    return KeyOf(text_.LowercaseWide(NameOf(key)));
+  }
+
+  std::size_t ExtensionAt(const std::string& key) const override {
+    std::size_t dot = NameOf(key).rfind(L'.');
+    return dot == std::wstring::npos ? key.size() : dot * sizeof(wchar_t);
   }
 
   EntryKind KindOf(const WIN32_FIND_DATAW& data, std::wstring_view name) const {
@@ -506,8 +500,7 @@ class Win32Directory : public Directory {
   HANDLE find_;
   WIN32_FIND_DATAW pending_;
   bool have_pending_ = true;
-  std::shared_ptr<WalkState> walk_;
-  DirectoryId id_;
+  Win32DirectoryFacts facts_;  // the path's alone: no handle is kept open
   // See NamesByFold().
   std::optional<std::unordered_map<std::wstring, std::vector<std::wstring>>> names_;
   std::optional<std::wstring> directory_name_;  // as NameInVolumeOf gives it, once asked
@@ -567,11 +560,10 @@ FileBytes Win32Platform::ReadWholeFile(const std::string& path) {
 std::unique_ptr<Directory> Win32Platform::OpenDirectory(const std::string& path) {
   std::wstring wide = WidePath(path);
   Handle handle(OpenDirectoryItself(wide));
-  DirectoryId id;
-  if (!handle.valid() || !DirectoryIdOf(handle.get(), &id)) return nullptr;
-  auto walk = std::make_shared<WalkState>();
-  walk->root = FinalPathOf(handle.get());
-  return Win32Directory::Open(text_, std::move(wide), std::move(walk), id);
+  std::optional<DirectoryIdentity> id;
+  if (handle.valid()) id = DirectoryIdentityOf(handle.get());
+  if (!id) return nullptr;
+  return Win32Directory::Open(text_, std::move(wide), id);
 }
 
 std::unique_ptr<CacheFetcher> Win32Platform::OpenCacheFetcher(const std::string& directory) {

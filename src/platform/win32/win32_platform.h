@@ -1,18 +1,12 @@
 #pragma once
 
 #include <memory>
-#include <set>
 #include <string>
-#include <tuple>
 
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
 namespace lumwick::win32 {
-
-// A directory as the file system knows it whatever the path it was reached by: its volume's
-// serial number and its file index.
-using DirectoryId = std::tuple<unsigned long, unsigned long, unsigned long>;
 
 // The platform on Windows: the wide file functions with paths of any length, text in the
 // ANSI code page (or the one asked for) at the interface.
