@@ -25,7 +25,7 @@ namespace {
 constexpr std::string_view kChartExt = ".bms";
 constexpr std::string_view kDisabledExt = ".$$$";
 
-// Whether a subdirectory that cannot be listed ends the run rather than being passed over.
+// M14: whether a subdirectory that cannot be listed ends the run rather than being passed over.
 // A folder the system will not list (no permission, gone since it was listed) is passed
 // over; but when the program has run out of open files, the limit is its own, not the
 // folder's, and passing it over would drop deep folders from the run without a word.
@@ -83,11 +83,13 @@ class Walk {
     path_.resize(frame.path_size);
     relative_.resize(frame.relative_size);
     real_names_.resize(stack_.size() - 1);
+    // M8: a name the walk gave in this listing is not handled again.
     if (frame.handled.count(entry.key) != 0) return;
     std::string name = platform_.Lowercase(entry.name);
+    // M2: every entry but these two is handled in full, the first listed included.
     if (name == "." || name == "..") return;
     if (entry.kind == EntryKind::kDirectory) {
-      // A directory is only walked, whatever its name.
+      // M3: a directory is only walked, whatever its name.
       SubdirectoryResult sub =
           frame.directory->EnterSubdirectory(entry, [&](const DirectoryFacts& facts) {
             return guard_->Check(entry, facts) == WalkGuard::Verdict::kEnter;
@@ -126,6 +128,7 @@ class Walk {
     path_ += '\\';
     if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
+      // M15: renamed only when its final state differs from the one it has.
       if (record_.net_renames && StepsEndWhereItIs(frame, entry, restored)) {
         // Read and decided as it is; renamed only if it is not to stay disabled.
         path_ += restored;
@@ -141,7 +144,7 @@ class Walk {
       // The same file under its other name was decided already: its second name is gone now.
       if (handled_already) return;
       if (refused) {
-        // A chart that cannot be restored is left as it is.
+        // M4: a chart that cannot be restored is left as it is.
         if (record_.match_every_chart) record_.InClearList(path_ + restored);
         path_ += name;
         event.working_path = path_;
@@ -204,7 +207,7 @@ class Walk {
       if (refused) {
         event.refused = &*refused;
       } else {
-        ++record_.disabled[level];
+        ++record_.disabled[level];  // M5: only a rename that took place counts
         event.disabled_after = true;
       }
     }

@@ -532,6 +532,7 @@ bool Win32Platform::DirectoryExists(const std::string& path) {
 }
 
 bool Win32Platform::FileTest(const std::string& path) {
+  // M12: a file is whatever exists and is no directory, whatever its date.
   WIN32_FILE_ATTRIBUTE_DATA data;
   return GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) &&
          (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
