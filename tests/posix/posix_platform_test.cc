@@ -28,11 +28,6 @@ namespace {
 
 using lumwick::testing::TempTree;
 
-void SetMtime(const std::string& path, time_t seconds) {
-  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 // Every entry of a listing but "." and "..", by name.
 std::map<std::string, DirEntry> List(Directory& directory) {
   std::map<std::string, DirEntry> entries;
@@ -82,44 +77,20 @@ class PosixPlatformTest : public ::testing::Test {
   PosixPlatform platform_{65001, ""};
 };
 
-TEST_F(PosixPlatformTest, PathsResolveWithoutRegardToLetterCase) {
-  tree_.Write("Game/Songs/A.bms", "x");
-  tree_.Write("Game/CLEAR.DAT", "line");
-  const std::string root = tree_.root();
-  EXPECT_TRUE(platform_.DirectoryExists(root + "/Game"));
-  EXPECT_TRUE(platform_.DirectoryExists(root + "\\game\\songs"));
-  EXPECT_TRUE(platform_.DirectoryExists(root + "/game/songs/"));
-  EXPECT_FALSE(platform_.DirectoryExists(root + "/game/songs/a.bms"));
-  EXPECT_FALSE(platform_.DirectoryExists(root + "/nothing"));
-  EXPECT_FALSE(platform_.DirectoryExists(""));
-  EXPECT_EQ(platform_.ReadWholeFile(root + "/game\\\\clear.dat").bytes, "line");
-  EXPECT_TRUE(platform_.FileTest(root + "/GAME/Clear.Dat"));
-}
-
-TEST_F(PosixPlatformTest, FileTestWantsAnEntryThatIsNoDirectoryWhateverItsDate) {
+TEST_F(PosixPlatformTest, FileTestFollowsALink) {
   tree_.Write("g/clear.dat", "");
-  tree_.MakeDir("h/clear.dat");
-  // Archives and backups often leave dates outside what MS-DOS times can hold.
-  tree_.Write("old/clear.dat", "");
-  SetMtime(tree_.Path("old/clear.dat"), 0);  // 1970
-  tree_.Write("late/clear.dat", "");
-  SetMtime(tree_.Path("late/clear.dat"), 4354819200);  // 2108
+  tree_.MakeDir("h");
   tree_.Symlink("../g/clear.dat", "linked/clear.dat");
-  EXPECT_TRUE(platform_.FileTest(tree_.Path("g/clear.dat")));
-  EXPECT_FALSE(platform_.FileTest(tree_.Path("h/clear.dat")));
-  EXPECT_TRUE(platform_.FileTest(tree_.Path("old/clear.dat")));
-  EXPECT_TRUE(platform_.FileTest(tree_.Path("late/clear.dat")));
-  EXPECT_FALSE(platform_.FileTest(tree_.Path("none/clear.dat")));
+  tree_.Symlink("../h", "dir/clear.dat");
+  tree_.Symlink("gone", "dangling/clear.dat");
   EXPECT_TRUE(platform_.FileTest(tree_.Path("linked/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("dir/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("dangling/clear.dat")));
 }
 
-TEST_F(PosixPlatformTest, WholeFileReadReportsWindowsCodes) {
-  tree_.MakeDir("dir");
+TEST_F(PosixPlatformTest, AWholeFileReadOfAFifoIsRefusedWithoutHanging) {
   ASSERT_EQ(mkfifo(tree_.Path("fifo").c_str(), 0644), 0);
-  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("missing")).error, 2);
-  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("nodir/missing")).error, 3);
-  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("dir")).error, 5);
-  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("fifo")).error, 5);  // and does not hang
+  EXPECT_EQ(platform_.ReadWholeFile(tree_.Path("fifo")).error, 5);
 }
 
 TEST_F(PosixPlatformTest, ListingTellsFilesFromDirectoriesAndLinks) {
@@ -145,11 +116,8 @@ TEST_F(PosixPlatformTest, ListingTellsFilesFromDirectoriesAndLinks) {
   char byte = 0;
   EXPECT_EQ(open.file->Read(&byte, 1).bytes, 1u);
   EXPECT_EQ(byte, 'y');
-  EXPECT_EQ(directory->OpenFile(entries["sub"]).error, 5);
   EXPECT_EQ(directory->OpenFile(entries["pipe.bms"]).error, 5);  // never blocks
   EXPECT_EQ(directory->OpenFile(entries["dangling.bms"]).error, 2);
-  EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("g/chart.bms")));
-  EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("missing")));
 }
 
 TEST_F(PosixPlatformTest, CacheFetcherListsOnlyDirectoriesAndRegularFilesAndFollowsNoLink) {
@@ -168,10 +136,6 @@ TEST_F(PosixPlatformTest, CacheFetcherListsOnlyDirectoriesAndRegularFilesAndFoll
     return true;
   });
   EXPECT_EQ(seen, (std::map<std::string, bool>{{"chart.bms", false}, {"sub", true}}));
-  // A visitor that says stop ends the listing.
-  int visits = 0;
-  fetcher->List(fetcher->top(), [&](std::string_view, bool) { return ++visits < 1; });
-  EXPECT_EQ(visits, 1);
 }
 
 TEST_F(PosixPlatformTest, CacheFetcherNeverTakesBytesFromAFifo) {
@@ -330,40 +294,6 @@ TEST(HeadReadsTest, ABatchGoesTogetherWhereTheKernelAllowsItAndOneByOneOtherwise
   }
 }
 
-TEST_F(PosixPlatformTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
-  tree_.Write("g/a.bms", "a");
-  tree_.Write("g/b.bms", "b");
-  tree_.Write("g/B.$$$", "B");
-  tree_.Write("g/c.bms", "c");
-  auto directory = platform_.OpenDirectory(tree_.Path("g"));
-  ASSERT_TRUE(directory);
-  auto entries = List(*directory);
-
-  DirEntry a = entries["a.bms"];
-  RenameResult renamed = directory->Rename(&a, "a.$$$", NameClash::kAnyLetterCase);
-  EXPECT_TRUE(renamed.renamed) << renamed.reason;
-  EXPECT_EQ(a.name, "a.$$$");
-  EXPECT_EQ(tree_.Read("g/a.$$$"), "a");
-
-  DirEntry b = entries["b.bms"];
-  // "B.$$$" holds the name in other letter case.
-  RenameResult refused = directory->Rename(&b, "b.$$$", NameClash::kAnyLetterCase);
-  EXPECT_FALSE(refused.renamed);
-  EXPECT_FALSE(refused.reason.empty());
-  EXPECT_EQ(b.name, "b.bms");
-
-  DirEntry c = entries["c.bms"];
-  EXPECT_FALSE(directory->Rename(&c, "A.$$$", NameClash::kAnyLetterCase).renamed);
-  EXPECT_FALSE(directory->Rename(&c, "c.bms", NameClash::kAnyLetterCase).renamed);  // itself
-  // Only the very name counts as taken: "a.$$$" made by the first rename still is.
-  EXPECT_FALSE(directory->Rename(&c, "a.$$$", NameClash::kExactName).renamed);
-
-  EXPECT_EQ(
-      tree_.Snapshot(),
-      (std::map<std::string, std::string>{
-          {"g", "<dir>"}, {"g/a.$$$", "a"}, {"g/b.bms", "b"}, {"g/B.$$$", "B"}, {"g/c.bms", "c"}}));
-}
-
 TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   tree_.Write("g/a.$$$", "hidden");
   tree_.Write("g/A.BMS", "twin");
@@ -373,44 +303,6 @@ TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   EXPECT_TRUE(directory->Rename(&hidden, "a.bms", NameClash::kExactName).renamed);
   EXPECT_EQ(tree_.Read("g/a.bms"), "hidden");
   EXPECT_EQ(tree_.Read("g/A.BMS"), "twin");
-}
-
-// A rename made as a link and an unlink, cut off between the two, leaves the file under both
-// names; the next rename of it finishes it by removing the old name. Another file holding the
-// name still refuses it.
-TEST_F(PosixPlatformTest, ARenameCutOffBetweenLinkAndUnlinkIsFinished) {
-  const struct {
-    std::string entry, second_name, new_name;
-    NameClash clash;
-    std::string other;  // another file beside them, or empty
-    bool renamed;
-  } cases[] = {
-      {"song.bms", "song.$$$", "song.$$$", NameClash::kAnyLetterCase, "", true},
-      {"Song.BMS", "SONG.$$$", "song.$$$", NameClash::kAnyLetterCase, "", true},
-      {"song.$$$", "song.bms", "song.bms", NameClash::kExactName, "", true},
-      {"song.$$$", "Song.BMS", "song.bms", NameClash::kExactName, "", true},
-      // The very name is the file's own; a restore heeds no other letter case.
-      {"song.$$$", "song.bms", "song.bms", NameClash::kExactName, "SONG.BMS", true},
-      // Held in other letter case by another file as well: a disable is refused.
-      {"song.bms", "song.$$$", "song.$$$", NameClash::kAnyLetterCase, "SONG.$$$", false},
-  };
-  for (const auto& c : cases) {
-    TempTree tree;
-    tree.Write("g/" + c.entry, "chart");
-    ASSERT_EQ(link(tree.Path("g/" + c.entry).c_str(), tree.Path("g/" + c.second_name).c_str()), 0);
-    if (!c.other.empty()) tree.Write("g/" + c.other, "other");
-    auto directory = platform_.OpenDirectory(tree.Path("g"));
-    DirEntry entry = List(*directory)[c.entry];
-    RenameResult result = directory->Rename(&entry, c.new_name, c.clash);
-    EXPECT_EQ(result.renamed, c.renamed) << c.entry << " " << result.reason;
-    std::map<std::string, std::string> expected = {{"g", "<dir>"}, {"g/" + c.second_name, "chart"}};
-    if (!c.renamed) expected["g/" + c.entry] = "chart";
-    if (!c.other.empty()) expected["g/" + c.other] = "other";
-    EXPECT_EQ(tree.Snapshot(), expected) << c.entry;
-    if (c.renamed) {
-      EXPECT_EQ(entry.key, c.second_name);
-    }
-  }
 }
 
 TEST_F(PosixPlatformTest, AnotherFileOrAnotherLinkHoldingTheNameIsNoSecondName) {
@@ -630,7 +522,7 @@ TEST(PosixPlatformShiftJisTest, ANameIsTakenWhateverFormItIsStoredIn) {
   EXPECT_TRUE(tree.Exists("g/ａ.BMS"));
 }
 
-TEST_F(PosixPlatformTest, WholeFileWriteReplacesInOneStep) {
+TEST_F(PosixPlatformTest, AWholeFileWriteKeepsTheFilesMode) {
   tree_.Write("s/lumwick.ini", "old");
   ASSERT_EQ(chmod(tree_.Path("s/lumwick.ini").c_str(), 0600), 0);
   EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("S/LUMWICK.INI"), "new"), 0);
@@ -638,16 +530,6 @@ TEST_F(PosixPlatformTest, WholeFileWriteReplacesInOneStep) {
   struct stat st;
   ASSERT_EQ(stat(tree_.Path("s/lumwick.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("s/fresh.ini"), "x"), 0);
-  EXPECT_EQ(tree_.Read("s/fresh.ini"), "x");
-  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("none/x.ini"), "x"), 3);
-  EXPECT_EQ(tree_.Snapshot().size(), 3u);  // no temporary file left behind
-}
-
-TEST_F(PosixPlatformTest, ExecutablePathIsTheRunningProgram) {
-  std::string path = platform_.ExecutablePath();
-  EXPECT_EQ(path.substr(path.rfind('/') + 1), "lumwick_posix_tests");
-  EXPECT_EQ(path[0], '/');
 }
 
 // The real platform, run from an executable path of the test's choosing.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,56 +130,22 @@ TEST_F(Win32PlatformTest, TheGameDirectoryMayBeGivenInEveryWindowsForm) {
   SetCurrentDirectoryW(current);
 }
 
-TEST_F(Win32PlatformTest, PathsBeyond260CharactersAreWalkedAndRenamed) {
-  std::string deep = "g";
-  while (deep.size() < 600) deep += "/a_rather_long_directory_name_to_pass_max_path";
-  tree_.Write("g/clear.dat", "");
-  tree_.Write(deep + "/x.bms", Chart("#PLAYLEVEL 2"));
-  ASSERT_GT(tree_.Path(deep).size(), 600u);
-  EXPECT_EQ(Run(tree_.Path("g"), "0", "2").kind, RunResult::Kind::kDone);
-  EXPECT_TRUE(tree_.Exists(deep + "/x.$$$"));
-  // A game directory that is itself that long.
-  tree_.Write(deep + "/clear.dat", "x.bms");
-  EXPECT_EQ(Run(tree_.Path(deep), "16", "17").kind, RunResult::Kind::kDone);
-  EXPECT_EQ(LineOf(front_end_.report, 2), "2\t1\t1\t1");
-}
-
-TEST_F(Win32PlatformTest, TheFetcherListsInUtf8AtAnyDepthAndNeverFailsAFetch) {
-  const std::string deep = "g/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/" +
-                           std::string(120, 'f') + "/ゲーム";
-  tree_.Write(deep + "/a.bms", Chart("#PLAYLEVEL 2"));
-  tree_.Write(deep + "/readme.txt", "not a chart");
-  tree_.MakeDir(deep + "/Sub");
-  tree_.Write(deep + "/held.bms", Chart("#PLAYLEVEL 2"));
-  ASSERT_GT(tree_.Path(deep).size(), 360u);
+TEST_F(Win32PlatformTest, TheFetcherOfAMissingTreeIsNoneAndNeverFailsAFetch) {
+  tree_.Write("g/held.bms", Chart("#PLAYLEVEL 2"));
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 2"));
   std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.Path("g"));
   ASSERT_TRUE(fetcher);
   EXPECT_FALSE(platform_.OpenCacheFetcher(tree_.Path("missing")));
-
-  std::string directory = fetcher->top();
-  for (const std::string& name : {std::string(120, 'd'), std::string(120, 'e'),
-                                  std::string(120, 'f'), std::string("ゲーム")}) {
-    directory = fetcher->Join(directory, name);
-  }
-  std::map<std::string, bool> listed;  // name: whether it is a directory
-  fetcher->List(directory, [&](std::string_view name, bool is_directory) {
-    listed[std::string(name)] = is_directory;
-    return true;
-  });
-  const std::map<std::string, bool> expected = {
-      {"a.bms", false}, {"readme.txt", false}, {"Sub", true}, {"held.bms", false}};
-  EXPECT_EQ(listed, expected);
-
-  // A chart another program holds for itself, and one that is gone: nothing to tell.
-  HANDLE held = CreateFileW(Wide(tree_.Path(deep + "/held.bms")).c_str(), GENERIC_READ, 0, nullptr,
+  // Held for itself, sharing nothing: nothing to tell, and the chart after it is fetched.
+  HANDLE held = CreateFileW(Wide(tree_.Path("g/held.bms")).c_str(), GENERIC_READ, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const std::string files[] = {fetcher->Join(directory, "held.bms"),
-                               fetcher->Join(directory, "gone.bms"),
-                               fetcher->Join(directory, "a.bms")};
+  const std::string files[] = {fetcher->Join(fetcher->top(), "held.bms"),
+                               fetcher->Join(fetcher->top(), "a.bms")};
   fetcher->FetchHeads(files, 4096);
   CloseHandle(held);
-  EXPECT_EQ(tree_.Read(deep + "/a.bms"), Chart("#PLAYLEVEL 2"));  // read, never changed
+  EXPECT_EQ(tree_.Read("g/held.bms"), Chart("#PLAYLEVEL 2"));
+  EXPECT_EQ(tree_.Read("g/a.bms"), Chart("#PLAYLEVEL 2"));  // read, never changed
 }
 
 TEST_F(Win32PlatformTest, AReadOnlyChartIsStillRenamed) {
@@ -220,36 +185,6 @@ TEST_F(Win32PlatformTest, AChartHeldOpenByAnotherProgramEndsTheRunWithError32) {
   EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t0");
 }
 
-TEST_F(Win32PlatformTest, TheErrorCodesAreWindowsOwn) {
-  // Read through the platform as the run reads the clear record.
-  tree_.MakeDir("dir");
-  const struct {
-    std::string path;
-    int code;
-  } cases[] = {
-      {tree_.Path("missing.dat"), 2},
-      {tree_.Path("no/such/dir/clear.dat"), 3},
-      {tree_.Path("dir"), 5},
-  };
-  for (const auto& c : cases) EXPECT_EQ(platform_.ReadWholeFile(c.path).error, c.code) << c.path;
-}
-
-TEST_F(Win32PlatformTest, AClearRecordOfAnyDateExists) {
-  tree_.Write("g/clear.dat", "");
-  tree_.MakeDir("d/clear.dat");
-  HANDLE file = CreateFileW(Wide(tree_.Path("g/clear.dat")).c_str(), FILE_WRITE_ATTRIBUTES, 0,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  SYSTEMTIME epoch = {1970, 1, 4, 1, 0, 0, 0, 0};
-  FILETIME time;
-  SystemTimeToFileTime(&epoch, &time);
-  ASSERT_TRUE(SetFileTime(file, &time, &time, &time));
-  CloseHandle(file);
-  EXPECT_TRUE(platform_.FileTest(tree_.Path("g/clear.dat")));
-  EXPECT_FALSE(platform_.FileTest(tree_.Path("d/clear.dat")));  // a directory is no file
-  EXPECT_FALSE(platform_.FileTest(tree_.Path("g/none.dat")));
-}
-
 // Code page 932 holds neither "é" nor Hangul: such names are renamed from their real names.
 TEST_F(Win32PlatformTest, NamesOutsideTheCodePageAreRenamedFromTheirRealNames) {
   Platform& sjis = testing::SystemPlatformIn(932);
@@ -267,71 +202,6 @@ TEST_F(Win32PlatformTest, NamesOutsideTheCodePageAreRenamedFromTheirRealNames) {
   EXPECT_TRUE(tree_.Exists("g/노래.bms"));
   EXPECT_TRUE(tree_.Exists("g/曲ä.bms"));
   EXPECT_EQ(tree_.Snapshot().size(), 5u);  // g and its four files: nothing else came
-}
-
-TEST_F(Win32PlatformTest, ARenameNeverReplacesANameTakenInAnyLetterCase) {
-  tree_.Write("g/clear.dat", "");
-  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 9"));
-  tree_.Write("g/TUNE.$$$", "the hidden one");
-  EXPECT_EQ(Run(tree_.Path("g"), "0", "9").kind, RunResult::Kind::kDone);
-  EXPECT_EQ(tree_.Read("g/TUNE.$$$"), "the hidden one");
-  EXPECT_EQ(tree_.Read("g/tune.bms"), Chart("#PLAYLEVEL 9"));
-  EXPECT_EQ(front_end_.refusals.size(), 2u);  // the restore, and the disable
-}
-
-// A rename made as a link and an unlink (ntfs-3g on the same disk) and killed between the two
-// leaves the chart under both names: the next run finishes it, the dry run foresees that, and
-// another file holding the name still stops it.
-TEST_F(Win32PlatformTest, ARenameCutOffBetweenLinkAndUnlinkIsFinishedByTheNextRun) {
-  const struct {
-    std::string chart, second_name;
-    bool same_file;
-  } cases[] = {
-      {"song.bms", "song.$$$", true},
-      {"Song.BMS", "song.$$$", true},
-      {"song.bms", "song.$$$", false},
-  };
-  for (const auto& c : cases) {
-    tree_.Write("g/clear.dat", "");
-    tree_.Write("g/" + c.chart, Chart("#PLAYLEVEL 5"));
-    if (c.same_file) {
-      ASSERT_TRUE(CreateHardLinkW(Wide(tree_.Path("g/" + c.second_name)).c_str(),
-                                  Wide(tree_.Path("g/" + c.chart)).c_str(), nullptr));
-    } else {
-      tree_.Write("g/" + c.second_name, "another");
-    }
-    const auto start = tree_.Snapshot();
-    front_end_ = RecordingFrontEnd();
-    front_end_.game_dir = tree_.Path("g");
-    front_end_.hard = "5";
-    EXPECT_EQ(PerformDisableRun(platform_, front_end_, {.dry_run = true}).kind,
-              RunResult::Kind::kDone);
-    const std::string foreseen = front_end_.report;
-    const std::size_t foreseen_refusals = front_end_.refusals.size();
-    EXPECT_EQ(tree_.Snapshot(), start);
-    for (int run = 0; run < 2; ++run) {
-      EXPECT_EQ(Run(tree_.Path("g"), "0", "5").kind, RunResult::Kind::kDone);
-      if (run == 0) {
-        EXPECT_EQ(front_end_.report, foreseen) << c.chart;
-        EXPECT_EQ(front_end_.refusals.size(), foreseen_refusals) << c.chart;
-      }
-      if (c.same_file) {
-        EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t1") << c.chart << " run " << run;
-        EXPECT_TRUE(front_end_.refusals.empty()) << c.chart;
-        EXPECT_EQ(tree_.Snapshot(), (std::map<std::string, std::string>{
-                                        {"g", "<dir>"},
-                                        {"g/clear.dat", ""},
-                                        {"g/" + c.second_name, Chart("#PLAYLEVEL 5")}}))
-            << c.chart << " run " << run;
-      } else {
-        EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t0");
-        EXPECT_EQ(front_end_.refusals.size(), 2u);  // the restore, and the disable
-        EXPECT_EQ(tree_.Snapshot(), start);
-      }
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(Wide(tree_.Path("g"))), ignored);
-  }
 }
 
 // A chart that is a symbolic link to a file is renamed itself, never the file it points to,

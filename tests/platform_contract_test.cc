@@ -1,0 +1,358 @@
+// What every system's platform does alike, run against the system's own platform: on Linux
+// natively, on Windows under Wine. Where the systems differ, what each gives is data below.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "run/disable_run.h"
+#include "support/recording_front_end.h"
+#include "support/system_platform.h"
+#include "support/temp_tree.h"
+
+namespace lumwick {
+namespace {
+
+using testing::Chart;
+using testing::RecordingFrontEnd;
+using testing::TempTree;
+
+// How the systems differ, as far as these cases see.
+struct SystemTraits {
+  const char* program;    // the file name of this test's program
+  bool holds_case_twins;  // a directory may hold names that differ in letter case only
+  // A rename of an entry to its own name is made (and changes nothing), as Windows' own
+  // rename does, rather than refused.
+  bool renames_onto_itself;
+};
+#ifdef _WIN32
+constexpr SystemTraits kSystem = {"lumwick_win32_tests.exe", false, true};
+#else
+constexpr SystemTraits kSystem = {"lumwick_posix_tests", true, false};
+#endif
+
+// A test's UTF-8 path for the standard library's file functions.
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Every entry of a listing but "." and "..", by the name the run sees.
+std::map<std::string, DirEntry> List(Directory& directory) {
+  std::map<std::string, DirEntry> entries;
+  DirEntry entry;
+  while (directory.Next(&entry)) {
+    if (entry.name != "." && entry.name != "..") entries[entry.name] = entry;
+  }
+  return entries;
+}
+
+// The report line of one level.
+std::string LineOf(const std::string& report, int level) {
+  std::size_t at = report.find("\r\n" + std::to_string(level) + "\t");
+  return report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
+}
+
+class PlatformContractTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::string& game_dir, const std::string& easy, const std::string& hard,
+                RunOptions options = {}) {
+    front_end_ = RecordingFrontEnd();
+    front_end_.game_dir = game_dir;
+    front_end_.easy = easy;
+    front_end_.hard = hard;
+    return PerformDisableRun(platform_, front_end_, options);
+  }
+  // Renames an entry listed in `directory` to the plain name `target`.
+  RenameResult Rename(Directory& directory, DirEntry* entry, const std::string& target,
+                      NameClash clash) {
+    return directory.Rename(entry, directory.KeyFor(target, NameForm::kExact), clash);
+  }
+
+  TempTree tree_;
+  Platform& platform_ = testing::SystemPlatformIn(65001);
+  RecordingFrontEnd front_end_;
+};
+
+TEST_F(PlatformContractTest, PathsResolveWithoutRegardToLetterCase) {
+  tree_.Write("Game/Songs/A.bms", "x");
+  tree_.Write("Game/CLEAR.DAT", "line");
+  const std::string root = tree_.root();
+  EXPECT_TRUE(platform_.DirectoryExists(root + "/Game"));
+  EXPECT_TRUE(platform_.DirectoryExists(root + "\\game\\songs"));
+  EXPECT_TRUE(platform_.DirectoryExists(root + "/game/songs/"));
+  EXPECT_FALSE(platform_.DirectoryExists(root + "/game/songs/a.bms"));
+  EXPECT_FALSE(platform_.DirectoryExists(root + "/nothing"));
+  EXPECT_FALSE(platform_.DirectoryExists(""));
+  EXPECT_EQ(platform_.ReadWholeFile(root + "/game\\\\clear.dat").bytes, "line");
+  EXPECT_TRUE(platform_.FileTest(root + "/GAME/Clear.Dat"));
+}
+
+TEST_F(PlatformContractTest, FileTestWantsAnEntryThatIsNoDirectoryWhateverItsDate) {
+  tree_.Write("g/clear.dat", "");
+  tree_.MakeDir("h/clear.dat");
+  // Archives and backups often leave dates outside what MS-DOS times can hold.
+  const struct {
+    const char* file;
+    std::chrono::sys_seconds date;
+  } dates[] = {
+      {"old/clear.dat", std::chrono::sys_days{std::chrono::January / 1 / 1970}},
+      {"late/clear.dat", std::chrono::sys_days{std::chrono::January / 1 / 2108}},
+  };
+  for (const auto& d : dates) {
+    tree_.Write(d.file, "");
+    std::filesystem::last_write_time(FsPath(tree_.Path(d.file)),
+                                     std::chrono::file_clock::from_sys(d.date));
+    EXPECT_TRUE(platform_.FileTest(tree_.Path(d.file))) << d.file;
+  }
+  EXPECT_TRUE(platform_.FileTest(tree_.Path("g/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("h/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("none/clear.dat")));
+  EXPECT_FALSE(platform_.FileTest(tree_.Path("g/none.dat")));
+}
+
+// Windows' own codes, on every system: the run's messages are Windows'.
+TEST_F(PlatformContractTest, WholeFileReadReportsWindowsCodes) {
+  tree_.MakeDir("dir");
+  const struct {
+    const char* path;
+    int code;
+  } cases[] = {{"missing", 2}, {"nodir/missing", 3}, {"dir", 5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform_.ReadWholeFile(tree_.Path(c.path)).error, c.code) << c.path;
+  }
+}
+
+TEST_F(PlatformContractTest, ListingTellsFilesFromDirectoriesAndOpensThemByTheirEntry) {
+  tree_.Write("g/chart.bms", "y");
+  tree_.Write("g/gone.bms", "z");
+  tree_.MakeDir("g/sub");
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  auto entries = List(*directory);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries["chart.bms"].kind, EntryKind::kFile);
+  EXPECT_EQ(entries["sub"].kind, EntryKind::kDirectory);
+  OpenResult open = directory->OpenFile(entries["chart.bms"]);
+  ASSERT_TRUE(open.file);
+  char byte = 0;
+  EXPECT_EQ(open.file->Read(&byte, 1).bytes, 1u);
+  EXPECT_EQ(byte, 'y');
+  EXPECT_EQ(directory->OpenFile(entries["sub"]).error, 5);
+  // Removed between the listing and the read.
+  std::filesystem::remove(FsPath(tree_.Path("g/gone.bms")));
+  EXPECT_EQ(directory->OpenFile(entries["gone.bms"]).error, 2);
+  EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("g/chart.bms")));
+  EXPECT_FALSE(platform_.OpenDirectory(tree_.Path("missing")));
+}
+
+TEST_F(PlatformContractTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
+  tree_.Write("g/a.bms", "a");
+  tree_.Write("g/b.bms", "b");
+  tree_.Write("g/B.$$$", "B");
+  tree_.Write("g/c.bms", "c");
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  auto entries = List(*directory);
+
+  DirEntry a = entries["a.bms"];
+  RenameResult renamed = Rename(*directory, &a, "a.$$$", NameClash::kAnyLetterCase);
+  EXPECT_TRUE(renamed.renamed) << renamed.reason;
+  EXPECT_EQ(a.name, "a.$$$");
+  EXPECT_EQ(tree_.Read("g/a.$$$"), "a");
+
+  DirEntry b = entries["b.bms"];
+  // "B.$$$" holds the name in other letter case.
+  RenameResult refused = Rename(*directory, &b, "b.$$$", NameClash::kAnyLetterCase);
+  EXPECT_FALSE(refused.renamed);
+  EXPECT_FALSE(refused.reason.empty());
+  EXPECT_EQ(b.name, "b.bms");
+
+  DirEntry c = entries["c.bms"];
+  EXPECT_FALSE(Rename(*directory, &c, "A.$$$", NameClash::kAnyLetterCase).renamed);
+  EXPECT_EQ(Rename(*directory, &c, "c.bms", NameClash::kAnyLetterCase).renamed,
+            kSystem.renames_onto_itself);
+  EXPECT_EQ(c.name, "c.bms");
+  // Only the very name counts as taken: "a.$$$" made by the first rename still is.
+  EXPECT_FALSE(Rename(*directory, &c, "a.$$$", NameClash::kExactName).renamed);
+
+  EXPECT_EQ(
+      tree_.Snapshot(),
+      (std::map<std::string, std::string>{
+          {"g", "<dir>"}, {"g/a.$$$", "a"}, {"g/b.bms", "b"}, {"g/B.$$$", "B"}, {"g/c.bms", "c"}}));
+}
+
+TEST_F(PlatformContractTest, ARunNeverReplacesANameTakenInAnyLetterCase) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 9"));
+  tree_.Write("g/TUNE.$$$", "the hidden one");
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "9").kind, RunResult::Kind::kDone);
+  EXPECT_EQ(tree_.Read("g/TUNE.$$$"), "the hidden one");
+  EXPECT_EQ(tree_.Read("g/tune.bms"), Chart("#PLAYLEVEL 9"));
+  EXPECT_EQ(front_end_.refusals.size(), 2u);  // the restore, and the disable
+}
+
+// A rename made as a link and an unlink, cut off between the two, leaves the file under both
+// names; the next rename of it finishes it by removing the old name. Another file holding the
+// name still refuses it.
+TEST_F(PlatformContractTest, ARenameCutOffBetweenLinkAndUnlinkIsFinished) {
+  const struct {
+    std::string entry, second_name, new_name;
+    NameClash clash;
+    std::string other;  // another file beside them, or empty
+    bool renamed;
+  } cases[] = {
+      {"song.bms", "song.$$$", "song.$$$", NameClash::kAnyLetterCase, "", true},
+      {"Song.BMS", "SONG.$$$", "song.$$$", NameClash::kAnyLetterCase, "", true},
+      {"song.$$$", "song.bms", "song.bms", NameClash::kExactName, "", true},
+      {"song.$$$", "Song.BMS", "song.bms", NameClash::kExactName, "", true},
+      // Where a directory holds case twins: the very name is the file's own; a restore heeds
+      // no other letter case.
+      {"song.$$$", "song.bms", "song.bms", NameClash::kExactName, "SONG.BMS", true},
+      // Held in other letter case by another file as well: a disable is refused.
+      {"song.bms", "song.$$$", "song.$$$", NameClash::kAnyLetterCase, "SONG.$$$", false},
+  };
+  for (const auto& c : cases) {
+    if (!c.other.empty() && !kSystem.holds_case_twins) continue;
+    TempTree tree;
+    tree.Write("g/" + c.entry, "chart");
+    std::filesystem::create_hard_link(FsPath(tree.Path("g/" + c.entry)),
+                                      FsPath(tree.Path("g/" + c.second_name)));
+    if (!c.other.empty()) tree.Write("g/" + c.other, "other");
+    auto directory = platform_.OpenDirectory(tree.Path("g"));
+    ASSERT_TRUE(directory);
+    DirEntry entry = List(*directory)[c.entry];
+    RenameResult result = Rename(*directory, &entry, c.new_name, c.clash);
+    EXPECT_EQ(result.renamed, c.renamed) << c.entry << " " << result.reason;
+    std::map<std::string, std::string> expected = {{"g", "<dir>"}, {"g/" + c.second_name, "chart"}};
+    if (!c.renamed) expected["g/" + c.entry] = "chart";
+    if (!c.other.empty()) expected["g/" + c.other] = "other";
+    EXPECT_EQ(tree.Snapshot(), expected) << c.entry;
+    if (c.renamed) {
+      EXPECT_EQ(entry.name, c.second_name);
+    }
+  }
+}
+
+// The same through whole runs: the next run finishes it, the dry run foresees that, and
+// another file holding the name still stops it.
+TEST_F(PlatformContractTest, ARenameCutOffBetweenLinkAndUnlinkIsFinishedByTheNextRun) {
+  const struct {
+    std::string chart, second_name;
+    bool same_file;
+  } cases[] = {
+      {"song.bms", "song.$$$", true},
+      {"Song.BMS", "song.$$$", true},
+      {"song.bms", "song.$$$", false},
+  };
+  for (const auto& c : cases) {
+    tree_.Write("g/clear.dat", "");
+    tree_.Write("g/" + c.chart, Chart("#PLAYLEVEL 5"));
+    if (c.same_file) {
+      std::filesystem::create_hard_link(FsPath(tree_.Path("g/" + c.chart)),
+                                        FsPath(tree_.Path("g/" + c.second_name)));
+    } else {
+      tree_.Write("g/" + c.second_name, "another");
+    }
+    const auto start = tree_.Snapshot();
+    EXPECT_EQ(Run(tree_.Path("g"), "0", "5", {.dry_run = true}).kind, RunResult::Kind::kDone);
+    const std::string foreseen = front_end_.report;
+    const std::size_t foreseen_refusals = front_end_.refusals.size();
+    EXPECT_EQ(tree_.Snapshot(), start);
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Run(tree_.Path("g"), "0", "5").kind, RunResult::Kind::kDone);
+      if (run == 0) {
+        EXPECT_EQ(front_end_.report, foreseen) << c.chart;
+        EXPECT_EQ(front_end_.refusals.size(), foreseen_refusals) << c.chart;
+      }
+      if (c.same_file) {
+        EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t1") << c.chart << " run " << run;
+        EXPECT_TRUE(front_end_.refusals.empty()) << c.chart;
+        EXPECT_EQ(tree_.Snapshot(), (std::map<std::string, std::string>{
+                                        {"g", "<dir>"},
+                                        {"g/clear.dat", ""},
+                                        {"g/" + c.second_name, Chart("#PLAYLEVEL 5")}}))
+            << c.chart << " run " << run;
+      } else {
+        EXPECT_EQ(LineOf(front_end_.report, 5), "5\t1\t0\t0");
+        EXPECT_EQ(front_end_.refusals.size(), 2u);  // the restore, and the disable
+        EXPECT_EQ(tree_.Snapshot(), start);
+      }
+    }
+    std::filesystem::remove_all(FsPath(tree_.Path("g")));
+  }
+}
+
+TEST_F(PlatformContractTest, PathsBeyond260CharactersAreWalkedAndRenamed) {
+  std::string deep = "g";
+  while (deep.size() < 600) deep += "/a_rather_long_directory_name_to_pass_max_path";
+  tree_.Write("g/clear.dat", "");
+  tree_.Write(deep + "/x.bms", Chart("#PLAYLEVEL 2"));
+  ASSERT_GT(tree_.Path(deep).size(), 600u);
+  EXPECT_EQ(Run(tree_.Path("g"), "0", "2").kind, RunResult::Kind::kDone);
+  EXPECT_TRUE(tree_.Exists(deep + "/x.$$$"));
+  // A game directory that is itself that long.
+  tree_.Write(deep + "/clear.dat", "x.bms");
+  EXPECT_EQ(Run(tree_.Path(deep), "16", "17").kind, RunResult::Kind::kDone);
+  EXPECT_EQ(LineOf(front_end_.report, 2), "2\t1\t1\t1");
+}
+
+TEST_F(PlatformContractTest, TheFetcherListsInUtf8AtAnyDepthWhateverTheLetterCase) {
+  const std::string deep = "G/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/" +
+                           std::string(120, 'f') + "/ゲーム";
+  tree_.Write(deep + "/a.bms", Chart("#PLAYLEVEL 2"));
+  tree_.Write(deep + "/readme.txt", "not a chart");
+  tree_.MakeDir(deep + "/Sub");
+  ASSERT_GT(tree_.Path(deep).size(), 360u);
+  // Found as the walk finds its top: without regard to letter case.
+  std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.Path("g"));
+  ASSERT_TRUE(fetcher);
+
+  std::string directory = fetcher->top();
+  for (const std::string& name : {std::string(120, 'd'), std::string(120, 'e'),
+                                  std::string(120, 'f'), std::string("ゲーム")}) {
+    directory = fetcher->Join(directory, name);
+  }
+  std::map<std::string, bool> listed;  // name: whether it is a directory
+  fetcher->List(directory, [&](std::string_view name, bool is_directory) {
+    listed[std::string(name)] = is_directory;
+    return true;
+  });
+  EXPECT_EQ(listed,
+            (std::map<std::string, bool>{{"a.bms", false}, {"readme.txt", false}, {"Sub", true}}));
+  // A visitor that says stop ends the listing.
+  int visits = 0;
+  fetcher->List(directory, [&](std::string_view, bool) { return ++visits < 1; });
+  EXPECT_EQ(visits, 1);
+  // A chart that is gone: nothing to tell, and the others are read, never changed.
+  const std::string files[] = {fetcher->Join(directory, "gone.bms"),
+                               fetcher->Join(directory, "a.bms")};
+  fetcher->FetchHeads(files, 4096);
+  EXPECT_EQ(tree_.Read(deep + "/a.bms"), Chart("#PLAYLEVEL 2"));
+}
+
+TEST_F(PlatformContractTest, WholeFileWriteReplacesInOneStep) {
+  tree_.Write("s/lumwick.ini", "old");
+  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("S/LUMWICK.INI"), "new"), 0);
+  EXPECT_EQ(tree_.Read("s/lumwick.ini"), "new");
+  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("s/fresh.ini"), "x"), 0);
+  EXPECT_EQ(tree_.Read("s/fresh.ini"), "x");
+  EXPECT_EQ(platform_.WriteWholeFile(tree_.Path("none/x.ini"), "x"), 3);
+  EXPECT_EQ(tree_.Snapshot().size(), 3u);  // no temporary file left behind
+}
+
+TEST_F(PlatformContractTest, ExecutablePathIsTheRunningProgram) {
+  const std::string path = platform_.ExecutablePath();
+  const std::string name = kSystem.program;
+  ASSERT_GT(path.size(), name.size());
+  EXPECT_EQ(path.substr(path.size() - name.size() - 1),
+            std::string(1, platform_.PathSeparator()) + name);
+  EXPECT_TRUE(platform_.FileTest(path));
+  EXPECT_TRUE(FsPath(path).is_absolute()) << path;
+}
+
+}  // namespace
+}  // namespace lumwick
