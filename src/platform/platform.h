@@ -1,6 +1,7 @@
 #pragma once
 
-// Everything the run takes from the system, behind one interface.
+// Everything the run takes from the system: text services, the file system and the facts of
+// the process, each its own interface, and a platform that is all three.
 //
 // The convention, for every platform and every call below:
 // - Texts are byte strings in the ANSI code page (`code_page()`); paths are as the run builds
@@ -18,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -215,6 +217,37 @@ class Directory {
   virtual std::optional<FileIdentity> IdentityOf(const DirEntry&) { return std::nullopt; }
 };
 
+// Forwards every call to another directory: the base of wrappers that change some of them.
+// EnterSubdirectory is left to the wrapper, which wraps the subdirectories it hands out too.
+class ForwardingDirectory : public Directory {
+ public:
+  explicit ForwardingDirectory(std::unique_ptr<Directory> inner) : inner_(std::move(inner)) {}
+  bool Next(DirEntry* entry) override { return inner_->Next(entry); }
+  const DirectoryFacts& Facts() const override { return inner_->Facts(); }
+  OpenResult OpenFile(const DirEntry& entry) override { return inner_->OpenFile(entry); }
+  RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) override {
+    return inner_->Rename(entry, target, clash);
+  }
+  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
+    return inner_->HoldersOf(entry, target);
+  }
+  std::string KeyFor(std::string_view text, NameForm form) const override {
+    return inner_->KeyFor(text, form);
+  }
+  std::string LowercaseKey(const std::string& key) const override {
+    return inner_->LowercaseKey(key);
+  }
+  std::size_t ExtensionAt(const std::string& key) const override {
+    return inner_->ExtensionAt(key);
+  }
+  std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
+    return inner_->IdentityOf(entry);
+  }
+
+ protected:
+  std::unique_ptr<Directory> inner_;
+};
+
 // Fetches into the system's cache what a walk is about to list and read, from any number of
 // threads at once. It never changes anything and reports no failure: whatever goes wrong,
 // the walk meets it itself when it gets there. Paths are in the fetcher's own form: its
@@ -254,11 +287,10 @@ struct FileBytes {
   int error = 0;
 };
 
-class Platform {
+// How texts are compared, converted and laid out: the code page and the user's locale.
+class TextServices {
  public:
-  virtual ~Platform() = default;
-
-  // Text services.
+  virtual ~TextServices() = default;
   virtual const CodePage& code_page() const = 0;
   // A lowercased copy of the same byte length, by the user's locale.
   virtual std::string Lowercase(std::string_view text) const = 0;
@@ -274,8 +306,12 @@ class Platform {
   virtual char PathSeparator() const = 0;
   // How lines end in a text file that the program makes anew: "\r\n" on Windows, "\n" else.
   virtual std::string_view TextLineEnd() const = 0;
+};
 
-  // Paths as the run builds them: "\" and "/" both separate components.
+// Files and directories. Paths as the run builds them: "\" and "/" both separate components.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
   virtual bool DirectoryExists(const std::string& path) = 0;
   // Exists and is not a directory.
   virtual bool FileTest(const std::string& path) = 0;
@@ -284,15 +320,6 @@ class Platform {
   // Replaces the file's whole content so that a crash or a full disk leaves either the old
   // content or the new, never a mix. Returns 0 or an error code.
   virtual int WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
-  // The running program's full path, in the code page, never cut.
-  virtual std::string ExecutablePath() const = 0;
-  // The user's own settings folder (for a program installed in a system folder), made if
-  // need be; empty where the platform has none.
-  virtual std::string UserSettingsFolder() const { return {}; }
-  // The user's own cache folder for this program, made if need be; empty where the platform
-  // has none (then nothing is cached).
-  virtual std::string UserCacheFolder() const { return {}; }
-
   // A fetcher for the tree at `directory` (as the run passes it); null when the platform
   // has none or the directory cannot be found.
   virtual std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& /*directory*/) {
@@ -301,19 +328,27 @@ class Platform {
   virtual ReadAheadStart read_ahead_start() const { return ReadAheadStart::kNever; }
 };
 
-// Forwards every call to another platform: the base of test wrappers that make single
-// operations fail.
-class ForwardingPlatform : public Platform {
+// Where the running program and the user's own folders are.
+class ProcessFacts {
  public:
-  explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
-  const CodePage& code_page() const override { return inner_.code_page(); }
-  std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
-  std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
-  std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
-  std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
-  std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
-  char PathSeparator() const override { return inner_.PathSeparator(); }
-  std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
+  virtual ~ProcessFacts() = default;
+  // The running program's full path, in the code page, never cut.
+  virtual std::string ExecutablePath() const = 0;
+  // The user's own settings folder (for a program installed in a system folder), made if
+  // need be; empty where the platform has none.
+  virtual std::string UserSettingsFolder() const { return {}; }
+  // The user's own cache folder for this program, made if need be; empty where the platform
+  // has none (then nothing is cached).
+  virtual std::string UserCacheFolder() const { return {}; }
+};
+
+// All the run takes from the system. Code that needs one part alone takes that part.
+class Platform : public TextServices, public FileSystem, public ProcessFacts {};
+
+// Forwards every call to another file system: the base of wrappers that change some of them.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
   bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
   bool FileTest(const std::string& path) override { return inner_.FileTest(path); }
   FileBytes ReadWholeFile(const std::string& path) override { return inner_.ReadWholeFile(path); }
@@ -323,16 +358,53 @@ class ForwardingPlatform : public Platform {
   int WriteWholeFile(const std::string& path, std::string_view bytes) override {
     return inner_.WriteWholeFile(path, bytes);
   }
-  std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
-  std::string UserSettingsFolder() const override { return inner_.UserSettingsFolder(); }
-  std::string UserCacheFolder() const override { return inner_.UserCacheFolder(); }
   std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override {
     return inner_.OpenCacheFetcher(directory);
   }
   ReadAheadStart read_ahead_start() const override { return inner_.read_ahead_start(); }
 
  protected:
+  FileSystem& inner_;
+};
+
+// Another platform's text services and process facts, with its file system or one that wraps
+// it: the base of wrappers that change single calls.
+class ForwardingPlatform : public Platform {
+ public:
+  explicit ForwardingPlatform(Platform& inner) : ForwardingPlatform(inner, inner) {}
+  // `files` is only kept here, not called, so it may be a member of a class derived from this.
+  ForwardingPlatform(Platform& inner, FileSystem& files) : inner_(inner), files_(files) {}
+
+  const CodePage& code_page() const override { return inner_.code_page(); }
+  std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
+  std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
+  std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
+  std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
+  std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
+  char PathSeparator() const override { return inner_.PathSeparator(); }
+  std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
+
+  std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
+  std::string UserSettingsFolder() const override { return inner_.UserSettingsFolder(); }
+  std::string UserCacheFolder() const override { return inner_.UserCacheFolder(); }
+
+  bool DirectoryExists(const std::string& path) override { return files_.DirectoryExists(path); }
+  bool FileTest(const std::string& path) override { return files_.FileTest(path); }
+  FileBytes ReadWholeFile(const std::string& path) override { return files_.ReadWholeFile(path); }
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override {
+    return files_.OpenDirectory(path);
+  }
+  int WriteWholeFile(const std::string& path, std::string_view bytes) override {
+    return files_.WriteWholeFile(path, bytes);
+  }
+  std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override {
+    return files_.OpenCacheFetcher(directory);
+  }
+  ReadAheadStart read_ahead_start() const override { return files_.read_ahead_start(); }
+
+ protected:
   Platform& inner_;
+  FileSystem& files_;
 };
 
 }  // namespace lumwick

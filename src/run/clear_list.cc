@@ -37,18 +37,16 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record) {
 // only still do so after a common first part is taken off both; and the game directory with
 // its "\" always ends at a character's end, since "\" never leads a double-byte character,
 // so the answers stay the same.
-SortedClearList::SortedClearList(const Platform& platform, std::string_view record,
+SortedClearList::SortedClearList(const TextServices& text, std::string_view record,
                                  std::string_view game_dir)
-    : platform_(&platform),
-      prefix_(std::string(game_dir) + '\\'),
-      prefix_key_(platform.FoldKey(prefix_)) {
+    : text_(&text), prefix_(std::string(game_dir) + '\\'), prefix_key_(text.FoldKey(prefix_)) {
   std::size_t count = 0;
   ForEachClearLine(record, [&](std::string_view) { ++count; });
   sorted_.reserve(count);
   // M1: every line, the first one too, is taken below the game directory.
   ForEachClearLine(record, [&](std::string_view line) {
     std::size_t start = keys_.size();
-    keys_ += platform.FoldKey(line);
+    keys_ += text.FoldKey(line);
     sorted_.push_back({start, keys_.size() - start});
   });
   std::sort(sorted_.begin(), sorted_.end(),
@@ -66,7 +64,7 @@ bool SortedClearList::Contains(std::string_view path) const {
   // a "\" byte: in a double-byte code page the separator can be the second byte of a
   // character whose other case is written without it.)
   for (std::size_t i = 1; i <= path.size(); ++i) {
-    if (platform_->FoldKey(path.substr(0, i)) == prefix_key_) {
+    if (text_->FoldKey(path.substr(0, i)) == prefix_key_) {
       return ContainsRelative(path.substr(i));
     }
   }
@@ -74,7 +72,7 @@ bool SortedClearList::Contains(std::string_view path) const {
 }
 
 bool SortedClearList::ContainsRelative(std::string_view relative) const {
-  std::string key = platform_->FoldKey(relative);
+  std::string key = text_->FoldKey(relative);
   std::size_t low = 0;
   std::size_t high = sorted_.size();  // one past the last candidate
   while (low < high) {
@@ -100,7 +98,7 @@ std::vector<std::string_view> SortedClearList::UnmatchedLines(std::string_view r
     if (line.empty() || told.count(line) != 0) return;
     // Lines that compare equal sort next to each other: a search found one of them, and so
     // found them all.
-    std::string key = platform_->FoldKey(line);
+    std::string key = text_->FoldKey(line);
     auto first = std::partition_point(sorted_.begin(), sorted_.end(),
                                       [&](const KeySpan& span) { return KeyOf(span) < key; });
     for (auto at = first; at != sorted_.end() && KeyOf(*at) == key; ++at) {

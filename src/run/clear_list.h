@@ -6,7 +6,7 @@
 
 namespace lumwick {
 
-class Platform;
+class TextServices;
 
 // The lines of a clear record: the text ends at its first NUL byte; CR LF, a lone CR and a
 // lone LF each end one line; a line end at the very end adds no empty line after it.
@@ -21,7 +21,7 @@ class SortedClearList {
  public:
   SortedClearList() = default;
   // Prefixes every line with `game_dir` and "\" and sorts the keys.
-  SortedClearList(const Platform& platform, std::string_view record, std::string_view game_dir);
+  SortedClearList(const TextServices& text, std::string_view record, std::string_view game_dir);
 
   std::size_t size() const { return sorted_.size(); }
   // A halving search for `path` (a chart's full path as the walk built it).
@@ -46,7 +46,7 @@ class SortedClearList {
     return std::string_view(keys_).substr(span.start, span.size);
   }
 
-  const Platform* platform_ = nullptr;
+  const TextServices* text_ = nullptr;
   std::string prefix_;                 // the game directory and "\"
   std::string prefix_key_;             // its fold key
   std::string keys_;                   // the keys of the lines, one after another

@@ -9,13 +9,10 @@ namespace lumwick {
 
 namespace {
 
-class DryRunDirectory : public Directory {
+class DryRunDirectory : public ForwardingDirectory {
  public:
-  explicit DryRunDirectory(std::unique_ptr<Directory> inner) : inner_(std::move(inner)) {}
-
-  bool Next(DirEntry* entry) override { return inner_->Next(entry); }
-
-  const DirectoryFacts& Facts() const override { return inner_->Facts(); }
+  explicit DryRunDirectory(std::unique_ptr<Directory> inner)
+      : ForwardingDirectory(std::move(inner)) {}
 
   SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
                                        const SubdirectoryCheck& check) override {
@@ -25,8 +22,6 @@ class DryRunDirectory : public Directory {
     }
     return sub;
   }
-
-  OpenResult OpenFile(const DirEntry& entry) override { return inner_->OpenFile(entry); }
 
   RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) override {
     const bool exact = clash == NameClash::kExactName;
@@ -87,22 +82,6 @@ class DryRunDirectory : public Directory {
     return {true, {}};
   }
 
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
-    return inner_->HoldersOf(entry, target);
-  }
-  std::string KeyFor(std::string_view text, NameForm form) const override {
-    return inner_->KeyFor(text, form);
-  }
-  std::string LowercaseKey(const std::string& key) const override {
-    return inner_->LowercaseKey(key);
-  }
-  std::size_t ExtensionAt(const std::string& key) const override {
-    return inner_->ExtensionAt(key);
-  }
-  std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
-    return inner_->IdentityOf(entry);
-  }
-
  private:
   static RenameResult Taken(bool exact) {
     return {false, exact ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
@@ -114,7 +93,6 @@ class DryRunDirectory : public Directory {
     std::string compare_key;
   };
 
-  std::unique_ptr<Directory> inner_;
   std::unordered_map<std::string, Given> renamed_;  // by the entry's key on disk
   // How many entries of this listing have been given each name, by key and by comparison key.
   std::unordered_map<std::string, int> given_targets_;

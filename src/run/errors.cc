@@ -35,11 +35,11 @@ std::string InOutMessageUtf8(int code) {
   }
 }
 
-IoError::IoError(const Platform& platform, int code)
-    : RunError(platform.FromUtf8(InOutMessageUtf8(code))), code_(code) {}
+IoError::IoError(const TextServices& services, int code)
+    : RunError(services.FromUtf8(InOutMessageUtf8(code))), code_(code) {}
 
-OpenError::OpenError(const Platform& platform, const std::string& path)
-    : RunError(platform.FromUtf8(messages::kCannotOpenBefore) + path +
-               platform.FromUtf8(messages::kCannotOpenAfter)) {}
+OpenError::OpenError(const TextServices& services, const std::string& path)
+    : RunError(services.FromUtf8(messages::kCannotOpenBefore) + path +
+               services.FromUtf8(messages::kCannotOpenAfter)) {}
 
 }  // namespace lumwick

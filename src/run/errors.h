@@ -7,7 +7,7 @@
 
 namespace lumwick {
 
-class Platform;
+class TextServices;
 
 class RunError : public std::runtime_error {
  public:
@@ -26,7 +26,7 @@ class RunError : public std::runtime_error {
 // A failed file step, with the system's error code; the message is chosen by the code.
 class IoError : public RunError {
  public:
-  IoError(const Platform& platform, int code);
+  IoError(const TextServices& services, int code);
   int code() const { return code_; }
 
  private:
@@ -36,7 +36,7 @@ class IoError : public RunError {
 // A file that cannot be opened as a whole.
 class OpenError : public RunError {
  public:
-  OpenError(const Platform& platform, const std::string& path);
+  OpenError(const TextServices& services, const std::string& path);
 };
 
 // A silent end: never shown.

@@ -84,7 +84,7 @@ bool PlayLevelScanner::Feed(std::string_view block) {
 
 int32_t PlayLevelScanner::Finish() const { return in_value_ ? value_.Result(0) : -1; }
 
-int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line,
+int32_t ReadChartLevel(const TextServices& text, InputFile& file, bool* has_level_line,
                        bool* waited) {
   PlayLevelScanner scanner;
   char buffer[kChartBlockSize];
@@ -92,7 +92,7 @@ int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_leve
     ReadResult read = file.Read(buffer, sizeof buffer);
     if (read.waited && waited != nullptr) *waited = true;
     if (read.error == kErrorBrokenPipe) break;  // the end of the file, not a failure
-    if (read.error != 0) throw IoError(platform, read.error);
+    if (read.error != 0) throw IoError(text, read.error);
     if (read.bytes == 0) break;
     if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
   }

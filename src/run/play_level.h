@@ -9,7 +9,7 @@
 
 namespace lumwick {
 
-class Platform;
+class TextServices;
 class InputFile;
 
 // Finds the first "#playlevel" header line of a chart as its bytes arrive, block by block,
@@ -42,7 +42,7 @@ class PlayLevelScanner {
 // The level of the chart that `file` holds, and, in `has_level_line` when given, whether it
 // has a header line at all; `waited`, when given, is set to whether any read had to wait
 // for the device. Raises IoError when a read fails.
-int32_t ReadChartLevel(const Platform& platform, InputFile& file, bool* has_level_line = nullptr,
+int32_t ReadChartLevel(const TextServices& text, InputFile& file, bool* has_level_line = nullptr,
                        bool* waited = nullptr);
 
 }  // namespace lumwick
