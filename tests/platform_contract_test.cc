@@ -310,6 +310,7 @@ TEST_F(PlatformContractTest, TheFetcherListsInUtf8AtAnyDepthWhateverTheLetterCas
   // Found as the walk finds its top: without regard to letter case.
   std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.Path("g"));
   ASSERT_TRUE(fetcher);
+  EXPECT_FALSE(platform_.OpenCacheFetcher(tree_.Path("missing")));
 
   std::string directory = fetcher->top();
   for (const std::string& name : {std::string(120, 'd'), std::string(120, 'e'),
@@ -331,6 +332,7 @@ TEST_F(PlatformContractTest, TheFetcherListsInUtf8AtAnyDepthWhateverTheLetterCas
   const std::string files[] = {fetcher->Join(directory, "gone.bms"),
                                fetcher->Join(directory, "a.bms")};
   fetcher->FetchHeads(files, 4096);
+  fetcher->FetchIdentities(files);
   EXPECT_EQ(tree_.Read(deep + "/a.bms"), Chart("#PLAYLEVEL 2"));
 }
 

@@ -130,12 +130,11 @@ TEST_F(Win32PlatformTest, TheGameDirectoryMayBeGivenInEveryWindowsForm) {
   SetCurrentDirectoryW(current);
 }
 
-TEST_F(Win32PlatformTest, TheFetcherOfAMissingTreeIsNoneAndNeverFailsAFetch) {
+TEST_F(Win32PlatformTest, TheFetcherNeverFailsAFetchOfAChartHeldByAnother) {
   tree_.Write("g/held.bms", Chart("#PLAYLEVEL 2"));
   tree_.Write("g/a.bms", Chart("#PLAYLEVEL 2"));
   std::unique_ptr<CacheFetcher> fetcher = platform_.OpenCacheFetcher(tree_.Path("g"));
   ASSERT_TRUE(fetcher);
-  EXPECT_FALSE(platform_.OpenCacheFetcher(tree_.Path("missing")));
   // Held for itself, sharing nothing: nothing to tell, and the chart after it is fetched.
   HANDLE held = CreateFileW(Wide(tree_.Path("g/held.bms")).c_str(), GENERIC_READ, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -130,7 +130,10 @@ int PosixPlatform::WriteWholeFile(const std::string& path, std::string_view byte
 
 std::unique_ptr<CacheFetcher> PosixPlatform::OpenCacheFetcher(const std::string& directory) {
   ResolvedPath resolved = ResolvePath(text_, directory);
-  if (resolved.path.empty()) return nullptr;
+  struct stat st;
+  if (resolved.path.empty() || stat(resolved.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return nullptr;
+  }
   return MakeCacheFetcher(std::move(resolved.path));
 }
 
