@@ -155,7 +155,10 @@ TEST_F(DisableRunTest, ARepeatRunRenamesOnlyWhatChanges) {
     tree_.Write(g + "/a/Old.$$$", Chart("#PLAYLEVEL 7"));    // brought back as old.bms
     int renames = 0;
     Faults faults;
-    faults.refuse_rename = [&](const DirEntry&, const std::string&) { return ++renames, false; };
+    faults.refuse_rename = [&](const DirEntry&, const std::string&) {
+      ++renames;
+      return std::string();
+    };
     FaultPlatform counting(platform_, faults);
     RecordingFrontEnd front_end;
     front_end.game_dir = tree_.Path(g);

@@ -158,7 +158,9 @@ TEST_F(WalkTest, AChartThatCannotBeRestoredIsLeftAlone) {
   TempTree other;
   other.Write("g/lone.$$$", Chart("#PLAYLEVEL 2"));
   Faults faults;
-  faults.refuse_rename = [](const DirEntry&, const std::string&) { return true; };
+  faults.refuse_rename = [](const DirEntry&, const std::string&) {
+    return std::string("refused by the test");
+  };
   FaultPlatform refusing(platform_, faults);
   RunRecord lone;
   WalkGameTree(refusing, other.Path("g"), lone, nullptr);
@@ -171,7 +173,7 @@ TEST_F(WalkTest, OnlyRenamesThatTookPlaceAreCountedAsDisabled) {
   tree_.Write("g/b.bms", Chart("#PLAYLEVEL 12"));
   Faults faults;
   faults.refuse_rename = [](const DirEntry& entry, const std::string&) {
-    return entry.name == "b.bms";
+    return std::string(entry.name == "b.bms" ? "refused by the test" : "");
   };
   FaultPlatform platform(platform_, faults);
   RunRecord tally = Walk(platform, "", 16, 1);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "faults/injecting_platform.h"
 #include "faults/inventory.h"
+#include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
 
@@ -190,11 +190,9 @@ TEST_F(DryRunTest, NamesTheCodePageCannotHoldClashOnlyAsTheirRealNamesDo) {
 
 // A chart that cannot be read ends a dry run with the same error and exit code as a real one.
 TEST_F(DryRunTest, EndsAtAnUnreadableChartAsARealRunDoes) {
-  class Unreadable : public Injector {
-   public:
-    int OpenError(const DirEntry& entry) override { return entry.name == "T.BMS" ? 32 : 0; }
-  } injector;
-  InjectingPlatform injecting(platform_, injector);
+  testing::Faults unreadable;
+  unreadable.open_error = [](const DirEntry& entry) { return entry.name == "T.BMS" ? 32 : 0; };
+  testing::FaultPlatform injecting(platform_, unreadable);
   WriteTree(tree_, "dry");
   WriteTree(tree_, "real");
   const Inventory before = TakeInventory(tree_.Path("dry"));

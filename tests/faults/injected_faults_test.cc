@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "faults/injecting_platform.h"
 #include "faults/inventory.h"
 #include "faults/report_counts.h"
 #include "run/disable_run.h"
 #include "run/errors.h"
+#include "support/fault_platform.h"
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
@@ -32,43 +32,11 @@ namespace lumwick::faults {
 namespace {
 
 using lumwick::testing::Chart;
+using lumwick::testing::FaultPlatform;
+using lumwick::testing::Faults;
 using lumwick::testing::RecordingFrontEnd;
 using lumwick::testing::TempTree;
 using Events = std::vector<std::string>;
-
-// An injector whose faults a test sets as functions, and which notes what it saw.
-class ScriptedInjector : public Injector {
- public:
-  std::function<bool(const std::string&)> refuse_listing;
-  std::function<bool(const std::string&, int)> break_listing;
-  std::function<void(const DirEntry&)> before_open;
-  std::function<int(const DirEntry&)> open_error;
-  std::function<int(const DirEntry&, int)> read_error;
-  std::function<std::string(const DirEntry&, const std::string&)> refuse_rename;
-  std::vector<std::string> listed;  // every listed name but "." and ".."
-  std::vector<std::string> opened;
-
-  bool RefuseListing(const std::string& where) override {
-    return refuse_listing && refuse_listing(where);
-  }
-  bool BreakListing(const std::string& directory, int index) override {
-    return break_listing && break_listing(directory, index);
-  }
-  void Listed(const DirEntry& entry) override {
-    if (entry.name != "." && entry.name != "..") listed.push_back(entry.name);
-  }
-  void BeforeOpen(const DirEntry& entry) override {
-    opened.push_back(entry.name);
-    if (before_open) before_open(entry);
-  }
-  int OpenError(const DirEntry& entry) override { return open_error ? open_error(entry) : 0; }
-  int ReadError(const DirEntry& entry, int index) override {
-    return read_error ? read_error(entry, index) : 0;
-  }
-  std::string RefuseRename(const DirEntry& entry, const std::string& new_name) override {
-    return refuse_rename ? refuse_rename(entry, new_name) : std::string();
-  }
-};
 
 std::string ZeroReport() {
   std::string report = "Level\tSum\tCleared\tDisabled\r\n";
@@ -82,7 +50,11 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 class InjectedFaultTest : public ::testing::Test {
  protected:
-  InjectedFaultTest() : injecting_(platform_, injector_) {}
+  InjectedFaultTest() {
+    faults_.listed = [this](const DirEntry& entry) {
+      if (entry.name != "." && entry.name != "..") listed_.push_back(entry.name);
+    };
+  }
 
   std::string game() const { return tree_.Path("g"); }
 
@@ -113,8 +85,9 @@ class InjectedFaultTest : public ::testing::Test {
 
   TempTree tree_;
   Platform& platform_ = testing::SystemPlatformIn(65001);
-  ScriptedInjector injector_;
-  InjectingPlatform injecting_;
+  FaultPlatform injecting_{platform_, {}};
+  Faults& faults_ = injecting_.faults();
+  std::vector<std::string> listed_;  // every listed name but "." and ".."
   RecordingFrontEnd front_end_;
   Inventory before_, after_;
   std::optional<std::string> error_;
@@ -126,7 +99,7 @@ TEST_F(InjectedFaultTest, ATopDirectoryThatCannotBeListedCountsNothingAndChanges
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/a.bms", Chart("#PLAYLEVEL 5"));
   tree_.Write("g/s/b.$$$", Chart("#PLAYLEVEL 5"));
-  injector_.refuse_listing = [&](const std::string& where) { return where == game(); };
+  faults_.refuse_listing = [&](const std::string& where) { return where == game(); };
   Run(front_end_, "16", "1");
   EXPECT_FALSE(error_);
   EXPECT_EQ(front_end_.events, (Events{"disable", "enable", "report"}));
@@ -139,7 +112,7 @@ TEST_F(InjectedFaultTest, ASubdirectoryThatCannotBeListedIsPassedOverQuietly) {
   tree_.Write("g/locked/x.$$$", Chart("#PLAYLEVEL 3"));
   tree_.Write("g/locked/deeper/y.bms", Chart("#PLAYLEVEL 3"));
   tree_.Write("g/open/z.bms", Chart("#PLAYLEVEL 3"));
-  injector_.refuse_listing = [](const std::string& where) { return where == "locked"; };
+  faults_.refuse_listing = [](const std::string& where) { return where == "locked"; };
   Run(front_end_, "16", "1");
   EXPECT_FALSE(error_);
   EXPECT_EQ(front_end_.events, (Events{"disable", "enable", "report"}));
@@ -158,7 +131,7 @@ TEST_F(InjectedFaultTest, AListingThatBreaksOffLeavesTheRestOfItsDirectoryAsItWa
   }
   tree_.Write("g/t/after.bms", Chart("#PLAYLEVEL 4"));
   // The listing of s ends after its sixth entry, "." and ".." included.
-  injector_.break_listing = [](const std::string& dir, int index) {
+  faults_.break_listing = [](const std::string& dir, int index) {
     return dir == "s" && index == 6;
   };
   Run(front_end_, "16", "1");
@@ -167,8 +140,8 @@ TEST_F(InjectedFaultTest, AListingThatBreaksOffLeavesTheRestOfItsDirectoryAsItWa
   int listed_c = 0, listed_d = 0;
   for (int i = 0; i < 6; ++i) {
     std::string c = "C" + std::to_string(i), d = "D" + std::to_string(i);
-    bool c_listed = Contains(injector_.listed, c + ".BMS");
-    bool d_listed = Contains(injector_.listed, d + ".$$$");
+    bool c_listed = Contains(listed_, c + ".BMS");
+    bool d_listed = Contains(listed_, d + ".$$$");
     listed_c += c_listed;
     listed_d += d_listed;
     // Listed: disabled (level 4) or restored (level 0, below the hard level); else as it was.
@@ -188,16 +161,16 @@ TEST_F(InjectedFaultTest, AChartThatCannotBeOpenedEndsTheRunAndKeepsEarlierRenam
   for (const char* name : {"a.bms", "b.bms", "c.bms", "d.bms"}) {
     tree_.Write(std::string("g/") + name, Chart("#PLAYLEVEL 2"));
   }
-  injector_.open_error = [](const DirEntry& entry) { return entry.name == "c.bms" ? 32 : 0; };
+  faults_.open_error = [](const DirEntry& entry) { return entry.name == "c.bms" ? 32 : 0; };
   EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitRunFailed);
   // No "." after a ")"; then the chart's real path.
   EXPECT_EQ(err_, "I/O エラー (32)\n" + tree_.Path("g/c.bms") + "\n");
   EXPECT_EQ(out_, "");  // no report
   // Charts listed before c are disabled; c and the rest are as they were.
-  auto c = std::find(injector_.listed.begin(), injector_.listed.end(), "c.bms");
-  ASSERT_NE(c, injector_.listed.end());
-  EXPECT_EQ(c + 1, injector_.listed.end());  // nothing is listed after the failure
-  const std::vector<std::string> earlier(injector_.listed.begin(), c);
+  auto c = std::find(listed_.begin(), listed_.end(), "c.bms");
+  ASSERT_NE(c, listed_.end());
+  EXPECT_EQ(c + 1, listed_.end());  // nothing is listed after the failure
+  const std::vector<std::string> earlier(listed_.begin(), c);
   for (std::string stem : {"a", "b", "c", "d"}) {
     bool disabled = Contains(earlier, stem + ".bms");
     EXPECT_TRUE(tree_.Exists("g/" + stem + (disabled ? ".$$$" : ".bms"))) << stem;
@@ -208,9 +181,7 @@ TEST_F(InjectedFaultTest, AChartThatCannotBeOpenedEndsTheRunAndKeepsEarlierRenam
 TEST_F(InjectedFaultTest, AReadThatFailsEndsTheRunWithItsCode) {
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/first.bms", Chart("#PLAYLEVEL 2"));
-  injector_.read_error = [](const DirEntry& entry, int) {
-    return entry.name == "first.bms" ? 5 : 0;
-  };
+  faults_.read_error = [](const DirEntry& entry, int) { return entry.name == "first.bms" ? 5 : 0; };
   Run(front_end_, "16", "1");
   EXPECT_EQ(error_, "ファイルへのアクセスが拒否されました");
   EXPECT_EQ(code_, 5);
@@ -222,7 +193,7 @@ TEST_F(InjectedFaultTest, AReadThatFailsPastTheFirstBlockEndsTheRunToo) {
   tree_.Write("g/clear.dat", "");
   // No level line in 64 KiB: the reader must read on, and the second read fails.
   tree_.Write("g/long.bms", std::string(65536, 'x'));
-  injector_.read_error = [](const DirEntry&, int index) { return index == 1 ? 1117 : 0; };
+  faults_.read_error = [](const DirEntry&, int index) { return index == 1 ? 1117 : 0; };
   EXPECT_EQ(RunCli({game()}), kExitRunFailed);
   EXPECT_EQ(err_, "I/O エラー (1117)\n" + tree_.Path("g/long.bms") + "\n");
   EXPECT_EQ(before_, after_);
@@ -235,7 +206,7 @@ TEST_F(InjectedFaultTest, RefusedRenamesAreReportedAndLeaveTheirFilesAsTheyWere)
   tree_.Write("g/ro/x.$$$", Chart("#PLAYLEVEL 5"));  // to be restored
   tree_.Write("g/ro/y.bms", Chart("#PLAYLEVEL 7"));  // to be disabled
   tree_.Write("g/ro/z.$$$", Chart("#PLAYLEVEL 7"));  // to stay disabled: needs no rename
-  injector_.refuse_rename = [](const DirEntry&, const std::string&) {
+  faults_.refuse_rename = [](const DirEntry&, const std::string&) {
     return std::string("Read-only file system");
   };
   EXPECT_EQ(RunCli({"--hard", "6", game()}), kExitOk);
@@ -382,7 +353,7 @@ TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2)
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/gone.bms", Chart("#PLAYLEVEL 5"));
   tree_.Write("g/other.bms", Chart("#PLAYLEVEL 5"));
-  injector_.before_open = [&](const DirEntry& entry) {
+  faults_.before_open = [&](const DirEntry& entry) {
     if (entry.name == "gone.bms") unlink(tree_.Path("g/gone.bms").c_str());
   };
   Inventory start = TakeInventory(tree_.root());

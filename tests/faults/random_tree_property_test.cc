@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "faults/injecting_platform.h"
 #include "faults/inventory.h"
 #include "platform/posix/posix_platform.h"
 #include "run/disable_run.h"
+#include "support/fault_platform.h"
 #include "support/read_ahead_platform.h"
 #include "support/recording_front_end.h"
 #include "support/temp_tree.h"
@@ -32,6 +32,8 @@ namespace lumwick::faults {
 namespace {
 
 using lumwick::testing::Chart;
+using lumwick::testing::FaultPlatform;
+using lumwick::testing::Faults;
 using lumwick::testing::ReadAheadPlatform;
 using lumwick::testing::TempTree;
 
@@ -41,15 +43,19 @@ int TreeCount(int fallback) {
 }
 
 // Fails each operation with a small chance, from its own seed.
-class RandomInjector : public Injector {
+class RandomFaults {
  public:
-  RandomInjector(uint32_t seed, double chance) : random_(seed), chance_(chance) {}
-  bool RefuseListing(const std::string&) override { return Roll(chance_ / 2); }
-  bool BreakListing(const std::string&, int) override { return Roll(chance_ / 8); }
-  int OpenError(const DirEntry&) override { return Roll(chance_ / 4) ? Code() : 0; }
-  int ReadError(const DirEntry&, int) override { return Roll(chance_ / 4) ? Code() : 0; }
-  std::string RefuseRename(const DirEntry&, const std::string&) override {
-    return Roll(chance_) ? "Read-only file system" : "";
+  RandomFaults(uint32_t seed, double chance) : random_(seed), chance_(chance) {}
+  Faults Hooks() {
+    Faults faults;
+    faults.refuse_listing = [this](const std::string&) { return Roll(chance_ / 2); };
+    faults.break_listing = [this](const std::string&, int) { return Roll(chance_ / 8); };
+    faults.open_error = [this](const DirEntry&) { return Roll(chance_ / 4) ? Code() : 0; };
+    faults.read_error = [this](const DirEntry&, int) { return Roll(chance_ / 4) ? Code() : 0; };
+    faults.refuse_rename = [this](const DirEntry&, const std::string&) {
+      return std::string(Roll(chance_) ? "Read-only file system" : "");
+    };
+    return faults;
   }
 
  private:
@@ -210,8 +216,8 @@ void CheckTrees(int code_page, const char* collation, NameRules rules, int count
 
     // A third of the trees run without faults, the rest with some.
     const bool faulty = seed % 3 != 0;
-    RandomInjector injector(seed * 7919u, faulty ? 0.15 : 0.0);
-    InjectingPlatform injecting(platform, injector);
+    RandomFaults random_faults(seed * 7919u, faulty ? 0.15 : 0.0);
+    FaultPlatform injecting(platform, random_faults.Hooks());
     Outcome first = RunCliOn(injecting, args);
     const Inventory after_first = TakeInventory(tree.root());
     ASSERT_TRUE(NothingLost(rules, start, after_first)) << first.err;
@@ -277,10 +283,10 @@ void CheckReadAheadChangesNothing(int code_page, const char* collation, int coun
     ASSERT_TRUE(EntriesOf(plain) == EntriesOf(fetched));  // the same tree twice
 
     const bool faulty = seed % 3 != 0;
-    RandomInjector plain_faults(seed * 7919u, faulty ? 0.15 : 0.0);
-    RandomInjector fetched_faults(seed * 7919u, faulty ? 0.15 : 0.0);
-    InjectingPlatform plain_platform(without, plain_faults);
-    InjectingPlatform fetched_platform(with, fetched_faults);
+    RandomFaults plain_faults(seed * 7919u, faulty ? 0.15 : 0.0);
+    RandomFaults fetched_faults(seed * 7919u, faulty ? 0.15 : 0.0);
+    FaultPlatform plain_platform(without, plain_faults.Hooks());
+    FaultPlatform fetched_platform(with, fetched_faults.Hooks());
     Outcome expected = RunCliOn(plain_platform, {"--easy", easy, "--hard", hard, plain.Path("g")});
     Outcome actual =
         RunCliOn(fetched_platform, {"--easy", easy, "--hard", hard, fetched.Path("g")});
@@ -349,13 +355,16 @@ TEST(RandomTreePropertyTest, ShiftJisTreesLoseNothing) {
 }
 
 // Lets every rename through, and counts those asked for, and the charts opened.
-class RenameCounter : public Injector {
- public:
-  std::string RefuseRename(const DirEntry&, const std::string&) override {
-    ++renames;
-    return {};
+struct RenameCounter {
+  Faults Hooks() {
+    Faults faults;
+    faults.refuse_rename = [this](const DirEntry&, const std::string&) {
+      ++renames;
+      return std::string();
+    };
+    faults.before_open = [this](const DirEntry&) { ++opens; };
+    return faults;
   }
-  void BeforeOpen(const DirEntry&) override { ++opens; }
   int renames = 0;
   int opens = 0;
 };
@@ -385,7 +394,7 @@ void RunRecorded(Platform& platform, const TempTree& tree, const std::string& ea
                  const std::string& hard, bool step_by_step, Recorded* recorded,
                  bool level_cache = false) {
   RenameCounter counter;
-  InjectingPlatform counting(platform, counter);
+  FaultPlatform counting(platform, counter.Hooks());
   recorded->front_end.game_dir = tree.Path("g");
   recorded->front_end.easy = easy;
   recorded->front_end.hard = hard;

@@ -6,13 +6,32 @@ namespace lumwick::testing {
 
 namespace {
 
-class FaultDirectory : public Directory {
+class FaultFile : public InputFile {
  public:
-  FaultDirectory(std::unique_ptr<Directory> inner, const Faults& faults)
-      : inner_(std::move(inner)), faults_(faults) {}
+  FaultFile(std::unique_ptr<InputFile> inner, DirEntry entry, const Faults& faults)
+      : inner_(std::move(inner)), entry_(std::move(entry)), faults_(faults) {}
+  ReadResult Read(char* buffer, std::size_t size) override {
+    if (faults_.read_error) {
+      if (int error = faults_.read_error(entry_, reads_++); error != 0) return {0, error};
+    }
+    return inner_->Read(buffer, size);
+  }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+  DirEntry entry_;
+  const Faults& faults_;
+  int reads_ = 0;
+};
+
+class FaultDirectory : public ForwardingDirectory {
+ public:
+  FaultDirectory(std::unique_ptr<Directory> inner, std::string name, const Faults& faults)
+      : ForwardingDirectory(std::move(inner)), name_(std::move(name)), faults_(faults) {}
 
   bool Next(DirEntry* entry) override {
     if (faults_.break_listing_after >= 0 && listed_ >= faults_.break_listing_after) return false;
+    if (faults_.break_listing && faults_.break_listing(name_, listed_)) return false;
     if (!relisted_.empty()) {
       *entry = relisted_.front();
       relisted_.pop_front();
@@ -22,21 +41,21 @@ class FaultDirectory : public Directory {
       } while (faults_.hide_dots && (entry->name == "." || entry->name == ".."));
     }
     ++listed_;
+    if (faults_.listed) faults_.listed(*entry);
     return true;
   }
 
-  const DirectoryFacts& Facts() const override { return inner_->Facts(); }
-
   SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
                                        const SubdirectoryCheck& check) override {
-    if (faults_.refuse_subdirectory && faults_.refuse_subdirectory(entry)) {
+    if ((faults_.refuse_listing && faults_.refuse_listing(entry.name)) ||
+        (faults_.refuse_subdirectory && faults_.refuse_subdirectory(entry))) {
       return {nullptr, kErrorAccessDenied};
     }
     if (faults_.subdirectory_error) {
       if (int error = faults_.subdirectory_error(entry); error != 0) return {nullptr, error};
     }
     SubdirectoryResult sub = inner_->EnterSubdirectory(entry, check);
-    if (sub.directory) sub.directory = WrapDirectory(std::move(sub.directory), faults_);
+    if (sub.directory) sub.directory = WrapDirectory(std::move(sub.directory), entry.name, faults_);
     return sub;
   }
 
@@ -45,36 +64,26 @@ class FaultDirectory : public Directory {
     if (faults_.open_error) {
       if (int error = faults_.open_error(entry); error != 0) return {nullptr, error};
     }
-    return inner_->OpenFile(entry);
+    OpenResult open = inner_->OpenFile(entry);
+    if (open.file && faults_.read_error) {
+      open.file = std::make_unique<FaultFile>(std::move(open.file), entry, faults_);
+    }
+    return open;
   }
 
   RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
-    if (faults_.refuse_rename && faults_.refuse_rename(*entry, new_name)) {
-      return {false, "refused by the test"};
+    if (faults_.refuse_rename) {
+      if (std::string reason = faults_.refuse_rename(*entry, new_name); !reason.empty()) {
+        return {false, reason};
+      }
     }
     RenameResult result = inner_->Rename(entry, new_name, clash);
     if (result.renamed && faults_.relist_renamed) relisted_.push_back(*entry);
     return result;
   }
 
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
-    return inner_->HoldersOf(entry, target);
-  }
-  std::string KeyFor(std::string_view text, NameForm form) const override {
-    return inner_->KeyFor(text, form);
-  }
-  std::string LowercaseKey(const std::string& key) const override {
-    return inner_->LowercaseKey(key);
-  }
-  std::size_t ExtensionAt(const std::string& key) const override {
-    return inner_->ExtensionAt(key);
-  }
-  std::optional<FileIdentity> IdentityOf(const DirEntry& entry) override {
-    return inner_->IdentityOf(entry);
-  }
-
  private:
-  std::unique_ptr<Directory> inner_;
+  std::string name_;
   const Faults& faults_;
   std::deque<DirEntry> relisted_;
   int listed_ = 0;
@@ -82,16 +91,18 @@ class FaultDirectory : public Directory {
 
 }  // namespace
 
-std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> inner, const Faults& faults) {
-  return std::make_unique<FaultDirectory>(std::move(inner), faults);
+std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> inner, std::string name,
+                                         const Faults& faults) {
+  return std::make_unique<FaultDirectory>(std::move(inner), std::move(name), faults);
 }
 
-std::unique_ptr<Directory> FaultPlatform::OpenDirectory(const std::string& path) {
+std::unique_ptr<Directory> FaultFileSystem::OpenDirectory(const std::string& path) {
+  if (faults_.refuse_listing && faults_.refuse_listing(path)) return nullptr;
   std::unique_ptr<Directory> directory = inner_.OpenDirectory(path);
-  return directory ? WrapDirectory(std::move(directory), faults_) : nullptr;
+  return directory ? WrapDirectory(std::move(directory), path, faults_) : nullptr;
 }
 
-FileBytes FaultPlatform::ReadWholeFile(const std::string& path) {
+FileBytes FaultFileSystem::ReadWholeFile(const std::string& path) {
   if (faults_.read_whole_file_error != 0) return {{}, faults_.read_whole_file_error};
   return inner_.ReadWholeFile(path);
 }

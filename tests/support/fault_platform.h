@@ -8,42 +8,64 @@
 
 namespace lumwick::testing {
 
-// What a FaultPlatform does differently from the platform it wraps. Every hook is optional.
+// What a FaultPlatform does differently from the platform it wraps. Every hook is optional;
+// a test may set them after the platform is made, and they apply from then on.
 struct Faults {
-  // A code to fail the opening of a chart with, or 0 to open it.
-  std::function<int(const DirEntry&)> open_error;
-  // Runs right before a chart is opened (to make it vanish, say).
-  std::function<void(const DirEntry&)> before_open;
-  // True to refuse renaming the entry to the name.
-  std::function<bool(const DirEntry&, const std::string&)> refuse_rename;
+  // True to refuse listing `where`: the path given for a top listing, or the entry's listed
+  // name for a subdirectory.
+  std::function<bool(const std::string& where)> refuse_listing;
   // True to make the subdirectory impossible to list.
   std::function<bool(const DirEntry&)> refuse_subdirectory;
   // A code to fail the listing of a subdirectory with, or 0 to list it.
   std::function<int(const DirEntry&)> subdirectory_error;
+  // True to end the listing of `directory` (the name it was opened by) before entry `index`.
+  std::function<bool(const std::string& directory, int index)> break_listing;
   // The listing of a directory breaks off after this many entries (-1: never).
   int break_listing_after = -1;
   // List no "." and "..", as at a drive's root.
   bool hide_dots = false;
+  // Called with every entry a listing hands out.
+  std::function<void(const DirEntry&)> listed;
+  // Runs right before a chart is opened (to make it vanish, say).
+  std::function<void(const DirEntry&)> before_open;
+  // A code to fail the opening of a chart with, or 0 to open it.
+  std::function<int(const DirEntry&)> open_error;
+  // A code to fail the `index`-th read of the chart with, or 0.
+  std::function<int(const DirEntry&, int index)> read_error;
+  // A reason to refuse renaming the entry to the name with, or empty to let it through.
+  std::function<std::string(const DirEntry&, const std::string&)> refuse_rename;
   // List every renamed entry once more under its new name, as some file systems do.
   bool relist_renamed = false;
   // Fail the whole-file read with this code (0: read it).
   int read_whole_file_error = 0;
 };
 
-// The real platform with faults injected where a test asks for them.
-class FaultPlatform : public ForwardingPlatform {
+// Another file system with faults injected where a test asks for them.
+class FaultFileSystem : public ForwardingFileSystem {
  public:
-  FaultPlatform(Platform& inner, Faults faults)
-      : ForwardingPlatform(inner), faults_(std::move(faults)) {}
+  FaultFileSystem(FileSystem& inner, Faults faults)
+      : ForwardingFileSystem(inner), faults_(std::move(faults)) {}
   std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
   FileBytes ReadWholeFile(const std::string& path) override;
-  const Faults& faults() const { return faults_; }
+  Faults& faults() { return faults_; }
 
  private:
   Faults faults_;
 };
 
-// Wraps a directory of the real platform with the faults.
-std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> inner, const Faults& faults);
+// The real platform with its file system's faults injected; text and process as they are.
+class FaultPlatform : public ForwardingPlatform {
+ public:
+  FaultPlatform(Platform& inner, Faults faults)
+      : ForwardingPlatform(inner, files_), files_(inner, std::move(faults)) {}
+  Faults& faults() { return files_.faults(); }
+
+ private:
+  FaultFileSystem files_;
+};
+
+// Wraps a directory of the real platform, opened by the name `name`, with the faults.
+std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> inner, std::string name,
+                                         const Faults& faults);
 
 }  // namespace lumwick::testing
