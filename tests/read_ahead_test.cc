@@ -315,7 +315,7 @@ TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsKeepWaitingAndFe
     for (int c = 0; c < 4; ++c) {
       std::string chart = "g/d" + std::to_string(d) + "/c" + std::to_string(c) + ".bms";
       tree_.Write(chart, Chart("#PLAYLEVEL 1"));
-      charts.insert(tree_.Path(chart));
+      charts.insert(chart.substr(2));
     }
   }
   auto slow_listing = [](ReadAhead& read_ahead) {
@@ -360,8 +360,14 @@ TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsKeepWaitingAndFe
   ASSERT_TRUE(Eventually([&] { return read_ahead.fetched() == 1 + 3 + charts.size(); }));
   Linger();
   std::lock_guard<std::mutex> lock(platform.log.mutex);
-  EXPECT_EQ(std::set<std::string>(platform.log.identities.begin(), platform.log.identities.end()),
-            charts);
+  // Below the fetcher's own form of the top ("\\?\C:\..." on Windows), as "d/c.bms".
+  std::set<std::string> fetched;
+  for (std::string path : platform.log.identities) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::size_t name = path.rfind('/');
+    fetched.insert(path.substr(path.rfind('/', name - 1) + 1));
+  }
+  EXPECT_EQ(fetched, charts);
   EXPECT_EQ(platform.log.identities.size(), charts.size());
   EXPECT_EQ(platform.log.heads, 0u);
 }
