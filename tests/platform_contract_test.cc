@@ -10,6 +10,7 @@
 #include <string>
 
 #include "run/disable_run.h"
+#include "support/listing.h"
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
@@ -18,6 +19,7 @@ namespace lumwick {
 namespace {
 
 using testing::Chart;
+using testing::ListEntries;
 using testing::RecordingFrontEnd;
 using testing::TempTree;
 
@@ -38,16 +40,6 @@ constexpr SystemTraits kSystem = {"lumwick_posix_tests", true, false};
 // A test's UTF-8 path for the standard library's file functions.
 std::filesystem::path FsPath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-// Every entry of a listing but "." and "..", by the name the run sees.
-std::map<std::string, DirEntry> List(Directory& directory) {
-  std::map<std::string, DirEntry> entries;
-  DirEntry entry;
-  while (directory.Next(&entry)) {
-    if (entry.name != "." && entry.name != "..") entries[entry.name] = entry;
-  }
-  return entries;
 }
 
 // The report line of one level.
@@ -132,7 +124,7 @@ TEST_F(PlatformContractTest, ListingTellsFilesFromDirectoriesAndOpensThemByTheir
   tree_.MakeDir("g/sub");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
   ASSERT_TRUE(directory);
-  auto entries = List(*directory);
+  auto entries = ListEntries(*directory);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries["chart.bms"].kind, EntryKind::kFile);
   EXPECT_EQ(entries["sub"].kind, EntryKind::kDirectory);
@@ -156,7 +148,7 @@ TEST_F(PlatformContractTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
   tree_.Write("g/c.bms", "c");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
   ASSERT_TRUE(directory);
-  auto entries = List(*directory);
+  auto entries = ListEntries(*directory);
 
   DirEntry a = entries["a.bms"];
   RenameResult renamed = Rename(*directory, &a, "a.$$$", NameClash::kAnyLetterCase);
@@ -224,7 +216,7 @@ TEST_F(PlatformContractTest, ARenameCutOffBetweenLinkAndUnlinkIsFinished) {
     if (!c.other.empty()) tree.Write("g/" + c.other, "other");
     auto directory = platform_.OpenDirectory(tree.Path("g"));
     ASSERT_TRUE(directory);
-    DirEntry entry = List(*directory)[c.entry];
+    DirEntry entry = ListEntries(*directory)[c.entry];
     RenameResult result = Rename(*directory, &entry, c.new_name, c.clash);
     EXPECT_EQ(result.renamed, c.renamed) << c.entry << " " << result.reason;
     std::map<std::string, std::string> expected = {{"g", "<dir>"}, {"g/" + c.second_name, "chart"}};

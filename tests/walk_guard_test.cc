@@ -10,30 +10,22 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "support/listing.h"
 #include "support/temp_tree.h"
 
 namespace lumwick {
 namespace {
 
+using testing::ListEntries;
 using testing::TempTree;
 using Verdict = WalkGuard::Verdict;
-
-// Every entry of a listing but "." and "..", by name.
-std::map<std::string, DirEntry> List(Directory& directory) {
-  std::map<std::string, DirEntry> entries;
-  DirEntry entry;
-  while (directory.Next(&entry)) {
-    if (entry.name != "." && entry.name != "..") entries[entry.name] = entry;
-  }
-  return entries;
-}
 
 // A walk by hand, one directory at a time, with the guard asked as the run's walk asks it.
 class GuardedWalk {
  public:
   GuardedWalk(Platform& platform, const std::string& top)
       : top_(platform.OpenDirectory(top)), guard_(top_->Facts()) {
-    listed_.push_back(List(*top_));
+    listed_.push_back(ListEntries(*top_));
   }
 
   // What the guard says of the subdirectory `name` of the directory entered last; none when
@@ -56,7 +48,7 @@ class GuardedWalk {
     if (!sub.directory) return false;
     guard_.Enter(sub.directory->Facts());
     open_.push_back(std::move(sub.directory));
-    listed_.push_back(List(*open_.back()));
+    listed_.push_back(ListEntries(*open_.back()));
     return true;
   }
 

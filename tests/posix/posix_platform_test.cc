@@ -21,22 +21,14 @@
 #include "platform/posix/posix_directory.h"
 #include "run/errors.h"
 #include "run/rename_target.h"
+#include "support/listing.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::posix {
 namespace {
 
+using lumwick::testing::ListEntries;
 using lumwick::testing::TempTree;
-
-// Every entry of a listing but "." and "..", by name.
-std::map<std::string, DirEntry> List(Directory& directory) {
-  std::map<std::string, DirEntry> entries;
-  DirEntry entry;
-  while (directory.Next(&entry)) {
-    if (entry.name != "." && entry.name != "..") entries[entry.name] = entry;
-  }
-  return entries;
-}
 
 // The lowercased file name of this test's program, as the settings file is named after it.
 std::string ProgramName() {
@@ -69,7 +61,7 @@ class PosixPlatformTest : public ::testing::Test {
   std::unique_ptr<InputFile> OpenListed(const std::string& name) {
     auto directory = platform_.OpenDirectory(tree_.root());
     if (!directory) return nullptr;
-    auto entries = List(*directory);
+    auto entries = ListEntries(*directory);
     return directory->OpenFile(entries[name]).file;
   }
 
@@ -102,7 +94,7 @@ TEST_F(PosixPlatformTest, ListingTellsFilesFromDirectoriesAndLinks) {
   tree_.Write("g/back\\slash.bms", "y");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
   ASSERT_TRUE(directory);
-  auto entries = List(*directory);
+  auto entries = ListEntries(*directory);
   ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries["chart.bms"].kind, EntryKind::kFile);
   EXPECT_EQ(entries["sub"].kind, EntryKind::kDirectory);
@@ -222,7 +214,7 @@ TEST_F(PosixPlatformTest, AChartAfterARefusedReadTellsWhetherItsBytesWereInMemor
     }
     auto directory = platform_.OpenDirectory(tree_.Path(folder));
     ASSERT_TRUE(directory);
-    auto entries = List(*directory);
+    auto entries = ListEntries(*directory);
     seen.clear();
     for (const auto& read : reads) {
       std::unique_ptr<InputFile> file = directory->OpenFile(entries[read.name]).file;
@@ -298,7 +290,7 @@ TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   tree_.Write("g/a.$$$", "hidden");
   tree_.Write("g/A.BMS", "twin");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
-  DirEntry hidden = List(*directory)["a.$$$"];
+  DirEntry hidden = ListEntries(*directory)["a.$$$"];
   EXPECT_FALSE(directory->Rename(&hidden, "a.bms", NameClash::kAnyLetterCase).renamed);
   EXPECT_TRUE(directory->Rename(&hidden, "a.bms", NameClash::kExactName).renamed);
   EXPECT_EQ(tree_.Read("g/a.bms"), "hidden");
@@ -318,7 +310,7 @@ TEST_F(PosixPlatformTest, AnotherFileOrAnotherLinkHoldingTheNameIsNoSecondName) 
   ASSERT_EQ(link(tree_.Path("g/kept.bms").c_str(), tree_.Path("elsewhere/kept.bms").c_str()), 0);
   const auto before = tree_.Snapshot();
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
-  auto entries = List(*directory);
+  auto entries = ListEntries(*directory);
   for (NameClash clash : {NameClash::kAnyLetterCase, NameClash::kExactName}) {
     DirEntry copy = entries["copy.bms"];
     EXPECT_FALSE(directory->Rename(&copy, "copy.$$$", clash).renamed);
@@ -357,7 +349,7 @@ TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExte
   const std::string stem = "\x83\x41\x83\x43\x83\x45";
   tree_.Write("g/" + stem + ".BMS", "raw");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
-  DirEntry entry = List(*directory)[stem + ".BMS"];
+  DirEntry entry = ListEntries(*directory)[stem + ".BMS"];
   ASSERT_TRUE(directory
                   ->Rename(&entry,
                            RenameTarget(*directory, entry,
@@ -383,7 +375,7 @@ TEST_F(PosixPlatformTest, ASubdirectoryIsKnownByItsIdentityAndRealPath) {
   auto g = platform_.OpenDirectory(tree_.Path("g"));
   ASSERT_TRUE(g);
   const std::string top = g->Facts().RealPath();
-  auto entries = List(*g);
+  auto entries = ListEntries(*g);
   struct Case {
     const char* name;
     const char* real;  // the directory it is, below the tree
@@ -421,13 +413,13 @@ TEST_F(PosixPlatformTest, ASubdirectoryTellsWhyItCannotBeListed) {
                     [&] {
                       auto g = platform_.OpenDirectory(tree_.Path("g"));
                       if (!g) return 1;
-                      const DirEntry entry = List(*g)["a"];
+                      const DirEntry entry = ListEntries(*g)["a"];
                       auto yes = [](const DirectoryFacts&) { return true; };
                       auto no = [](const DirectoryFacts&) { return false; };
                       SubdirectoryResult a = g->EnterSubdirectory(entry, yes);
                       if (!a.directory || a.error != 0) return 2;
                       SubdirectoryResult up =
-                          a.directory->EnterSubdirectory(List(*a.directory)["up"], no);
+                          a.directory->EnterSubdirectory(ListEntries(*a.directory)["up"], no);
                       if (up.directory || up.error != 0) return 3;  // not to be listed
                       std::vector<int> taken;
                       for (int fd; (fd = open("/", O_RDONLY | O_CLOEXEC)) >= 0;)
