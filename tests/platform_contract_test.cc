@@ -10,6 +10,7 @@
 #include <string>
 
 #include "run/disable_run.h"
+#include "run/rename_entry.h"
 #include "support/listing.h"
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
@@ -27,14 +28,11 @@ using testing::TempTree;
 struct SystemTraits {
   const char* program;    // the file name of this test's program
   bool holds_case_twins;  // a directory may hold names that differ in letter case only
-  // A rename of an entry to its own name is made (and changes nothing), as Windows' own
-  // rename does, rather than refused.
-  bool renames_onto_itself;
 };
 #ifdef _WIN32
-constexpr SystemTraits kSystem = {"lumwick_win32_tests.exe", false, true};
+constexpr SystemTraits kSystem = {"lumwick_win32_tests.exe", false};
 #else
-constexpr SystemTraits kSystem = {"lumwick_posix_tests", true, false};
+constexpr SystemTraits kSystem = {"lumwick_posix_tests", true};
 #endif
 
 // A test's UTF-8 path for the standard library's file functions.
@@ -61,7 +59,7 @@ class PlatformContractTest : public ::testing::Test {
   // Renames an entry listed in `directory` to the plain name `target`.
   RenameResult Rename(Directory& directory, DirEntry* entry, const std::string& target,
                       NameClash clash) {
-    return directory.Rename(entry, directory.KeyFor(target, NameForm::kExact), clash);
+    return RenameEntry(directory, entry, directory.KeyFor(target, NameForm::kExact), clash);
   }
 
   TempTree tree_;
@@ -165,8 +163,8 @@ TEST_F(PlatformContractTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
 
   DirEntry c = entries["c.bms"];
   EXPECT_FALSE(Rename(*directory, &c, "A.$$$", NameClash::kAnyLetterCase).renamed);
-  EXPECT_EQ(Rename(*directory, &c, "c.bms", NameClash::kAnyLetterCase).renamed,
-            kSystem.renames_onto_itself);
+  // The entry itself holds its own name, on every system.
+  EXPECT_FALSE(Rename(*directory, &c, "c.bms", NameClash::kAnyLetterCase).renamed);
   EXPECT_EQ(c.name, "c.bms");
   // Only the very name counts as taken: "a.$$$" made by the first rename still is.
   EXPECT_FALSE(Rename(*directory, &c, "a.$$$", NameClash::kExactName).renamed);

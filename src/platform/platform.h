@@ -89,12 +89,6 @@ struct OpenResult {
   int error = 0;  // set when `file` is null
 };
 
-// Which names a rename takes to be in use already.
-enum class NameClash {
-  kExactName,      // only the very name
-  kAnyLetterCase,  // the name in any letter case
-};
-
 struct RenameResult {
   bool renamed = false;
   std::string reason;  // why not, in words (UTF-8), when not renamed
@@ -192,14 +186,15 @@ class Directory {
     return EnterSubdirectory(entry, [](const DirectoryFacts&) { return true; }).directory;
   }
   virtual OpenResult OpenFile(const DirEntry& entry) = 0;
-  // Renames the entry within this directory to `target` (a name in the form of DirEntry::key).
-  // Never replaces an entry; with kAnyLetterCase, a name that differs only in letter case from
-  // an entry's counts as taken too. On success `entry` names the renamed entry.
-  // A name held by the entry's own file under a second name (that very name, or the only
-  // holder in other letter case), and by no other entry as `clash` counts it, is the trace of
-  // a rename cut off between link and unlink: the rename is finished by removing the entry's
-  // old name, and is made; `entry` then names the second name.
-  virtual RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) = 0;
+  // Renames the entry within this directory to `target` (a name in the form of DirEntry::key),
+  // never replacing an entry: a name the file system holds already refuses it (on Windows in
+  // any letter case, as its file systems match names). Which other names count as taken is the
+  // run's to decide, from HoldersOf, before it asks. On success `entry` names the renamed entry.
+  virtual RenameResult Rename(DirEntry* entry, const std::string& target) = 0;
+  // Removes the entry's name where `second_name` holds the entry's own file too (as HoldersOf
+  // reports it in `same_file`), checked again now; otherwise refuses and changes nothing. On
+  // success `entry` names the file under `second_name`.
+  virtual RenameResult RemoveName(DirEntry* entry, const std::string& second_name) = 0;
   // What renaming the entry to `target` (as for Rename) would meet, as far as the system can
   // tell without trying; changes nothing.
   virtual NameHolders HoldersOf(const DirEntry& entry, const std::string& target) = 0;
@@ -225,8 +220,11 @@ class ForwardingDirectory : public Directory {
   bool Next(DirEntry* entry) override { return inner_->Next(entry); }
   const DirectoryFacts& Facts() const override { return inner_->Facts(); }
   OpenResult OpenFile(const DirEntry& entry) override { return inner_->OpenFile(entry); }
-  RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) override {
-    return inner_->Rename(entry, target, clash);
+  RenameResult Rename(DirEntry* entry, const std::string& target) override {
+    return inner_->Rename(entry, target);
+  }
+  RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override {
+    return inner_->RemoveName(entry, second_name);
   }
   NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
     return inner_->HoldersOf(entry, target);

@@ -8,17 +8,26 @@
 
 namespace lumwick {
 
-// The system as a run that renames nothing sees it: every rename is answered as the file
-// system would answer it, as far as that can be told without trying (the name taken, exactly
-// or letter case aside, as the rename asks), and the entry keeps its name on disk, so the walk goes
-// on reading it by its original name (or by its second name, when the new name is held by the
-// entry's own file: the rename a run finishes). Renames answered earlier in a listing count as
-// made for the questions after them. Nothing is written either.
-class DryRunPlatform : public ForwardingPlatform {
+// A file system as a run that renames nothing sees it. Every rename is made in thought: the
+// entry keeps its name on disk, so the walk goes on reading it by its original name (or by its
+// second name, when the run finishes a rename cut off midway), and the names a directory is
+// asked about are those its renames in thought have left, so that the run's own rule answers
+// each rename as the file system would, as far as that can be told without trying. Nothing is
+// written either.
+class DryRunFileSystem : public ForwardingFileSystem {
  public:
-  explicit DryRunPlatform(Platform& inner) : ForwardingPlatform(inner) {}
+  explicit DryRunFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
   std::unique_ptr<Directory> OpenDirectory(const std::string& path) override;
   int WriteWholeFile(const std::string& path, std::string_view bytes) override;
+};
+
+// A platform with its file system seen so; its texts and process facts as they are.
+class DryRunPlatform : public ForwardingPlatform {
+ public:
+  explicit DryRunPlatform(Platform& inner) : ForwardingPlatform(inner, files_), files_(inner) {}
+
+ private:
+  DryRunFileSystem files_;
 };
 
 }  // namespace lumwick

@@ -12,6 +12,7 @@
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/play_level.h"
+#include "run/rename_entry.h"
 #include "run/rename_target.h"
 #include "run/run_listener.h"
 #include "run/run_record.h"
@@ -248,7 +249,7 @@ class Walk {
   std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name,
                                       NameClash clash, bool* handled_already = nullptr) {
     const std::string target = RenameTarget(*frame.directory, entry, new_name);
-    RenameResult result = frame.directory->Rename(&entry, target, clash);
+    RenameResult result = RenameEntry(*frame.directory, &entry, target, clash);
     if (result.renamed) {
       const bool fresh = frame.handled.insert(entry.key).second;
       if (handled_already) *handled_already = !fresh;

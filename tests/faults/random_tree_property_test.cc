@@ -354,14 +354,11 @@ TEST(RandomTreePropertyTest, ShiftJisTreesLoseNothing) {
   CheckTrees(932, "ja_JP", NameRules::kCodePage932, TreeCount(80));
 }
 
-// Lets every rename through, and counts those asked for, and the charts opened.
+// Counts the renames made, and the charts opened.
 struct RenameCounter {
   Faults Hooks() {
     Faults faults;
-    faults.refuse_rename = [this](const DirEntry&, const std::string&) {
-      ++renames;
-      return std::string();
-    };
+    faults.renamed = [this](const DirEntry&) { ++renames; };
     faults.before_open = [this](const DirEntry&) { ++opens; };
     return faults;
   }
@@ -408,8 +405,7 @@ void RunRecorded(Platform& platform, const TempTree& tree, const std::string& ea
                            .count() +
                        std::chrono::nanoseconds(std::chrono::minutes(10)).count();
   recorded->result = PerformDisableRun(counting, recorded->front_end, options);
-  // Each refusal the run told of was one rename asked for and not made.
-  recorded->renames = counter.renames - static_cast<int>(recorded->front_end.refusals.size());
+  recorded->renames = counter.renames;
   recorded->opens = counter.opens;
 }
 

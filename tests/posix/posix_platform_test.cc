@@ -20,6 +20,7 @@
 #include "platform/posix/head_reads.h"
 #include "platform/posix/posix_directory.h"
 #include "run/errors.h"
+#include "run/rename_entry.h"
 #include "run/rename_target.h"
 #include "support/listing.h"
 #include "support/temp_tree.h"
@@ -291,8 +292,8 @@ TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   tree_.Write("g/A.BMS", "twin");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
   DirEntry hidden = ListEntries(*directory)["a.$$$"];
-  EXPECT_FALSE(directory->Rename(&hidden, "a.bms", NameClash::kAnyLetterCase).renamed);
-  EXPECT_TRUE(directory->Rename(&hidden, "a.bms", NameClash::kExactName).renamed);
+  EXPECT_FALSE(RenameEntry(*directory, &hidden, "a.bms", NameClash::kAnyLetterCase).renamed);
+  EXPECT_TRUE(RenameEntry(*directory, &hidden, "a.bms", NameClash::kExactName).renamed);
   EXPECT_EQ(tree_.Read("g/a.bms"), "hidden");
   EXPECT_EQ(tree_.Read("g/A.BMS"), "twin");
 }
@@ -313,14 +314,14 @@ TEST_F(PosixPlatformTest, AnotherFileOrAnotherLinkHoldingTheNameIsNoSecondName) 
   auto entries = ListEntries(*directory);
   for (NameClash clash : {NameClash::kAnyLetterCase, NameClash::kExactName}) {
     DirEntry copy = entries["copy.bms"];
-    EXPECT_FALSE(directory->Rename(&copy, "copy.$$$", clash).renamed);
+    EXPECT_FALSE(RenameEntry(*directory, &copy, "copy.$$$", clash).renamed);
     DirEntry l = entries["l.bms"];
-    EXPECT_FALSE(directory->Rename(&l, "l.$$$", clash).renamed);
+    EXPECT_FALSE(RenameEntry(*directory, &l, "l.$$$", clash).renamed);
     DirEntry kept = entries["kept.bms"];
-    EXPECT_FALSE(directory->Rename(&kept, "kept.bms", clash).renamed);
+    EXPECT_FALSE(RenameEntry(*directory, &kept, "kept.bms", clash).renamed);
   }
   DirEntry kept = entries["kept.bms"];
-  EXPECT_FALSE(directory->Rename(&kept, "KEPT.BMS", NameClash::kAnyLetterCase).renamed);
+  EXPECT_FALSE(RenameEntry(*directory, &kept, "KEPT.BMS", NameClash::kAnyLetterCase).renamed);
   EXPECT_EQ(tree_.Snapshot(), before);
 }
 
@@ -350,17 +351,15 @@ TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExte
   tree_.Write("g/" + stem + ".BMS", "raw");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
   DirEntry entry = ListEntries(*directory)[stem + ".BMS"];
-  ASSERT_TRUE(directory
-                  ->Rename(&entry,
-                           RenameTarget(*directory, entry,
-                                        platform_.Lowercase(entry.name.substr(0, 6)) + ".$$$"),
-                           NameClash::kAnyLetterCase)
+  ASSERT_TRUE(RenameEntry(*directory, &entry,
+                          RenameTarget(*directory, entry,
+                                       platform_.Lowercase(entry.name.substr(0, 6)) + ".$$$"),
+                          NameClash::kAnyLetterCase)
                   .renamed);
   EXPECT_EQ(tree_.Read("g/" + stem + ".$$$"), "raw");
-  ASSERT_TRUE(
-      directory
-          ->Rename(&entry, RenameTarget(*directory, entry, "whatever.bms"), NameClash::kExactName)
-          .renamed);
+  ASSERT_TRUE(RenameEntry(*directory, &entry, RenameTarget(*directory, entry, "whatever.bms"),
+                          NameClash::kExactName)
+                  .renamed);
   EXPECT_EQ(tree_.Read("g/" + stem + ".bms"), "raw");
   EXPECT_EQ(tree_.Snapshot().size(), 2u);
 }
@@ -479,12 +478,11 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
   for (auto& [key, found] : entries) {
     if (key == "." || key == "..") continue;
     std::string lowered = cp932.Lowercase(found.name);
-    ASSERT_TRUE(directory
-                    ->Rename(&found,
-                             RenameTarget(*directory, found,
-                                          lowered.substr(0, lowered.size() - 4) + ".$$$"),
-                             NameClash::kAnyLetterCase)
-                    .renamed)
+    ASSERT_TRUE(
+        RenameEntry(*directory, &found,
+                    RenameTarget(*directory, found, lowered.substr(0, lowered.size() - 4) + ".$$$"),
+                    NameClash::kAnyLetterCase)
+            .renamed)
         << key;
   }
   EXPECT_EQ(tree.Read("g/曲.$$$"), "utf8");
@@ -505,11 +503,10 @@ TEST(PosixPlatformShiftJisTest, ANameIsTakenWhateverFormItIsStoredIn) {
   while (directory->Next(&entry) && entry.key != "ａ.BMS") {
   }
   ASSERT_EQ(entry.key, "ａ.BMS");
-  EXPECT_FALSE(directory
-                   ->Rename(&entry,
-                            RenameTarget(*directory, entry,
-                                         cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$"),
-                            NameClash::kAnyLetterCase)
+  EXPECT_FALSE(RenameEntry(*directory, &entry,
+                           RenameTarget(*directory, entry,
+                                        cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$"),
+                           NameClash::kAnyLetterCase)
                    .renamed);
   EXPECT_TRUE(tree.Exists("g/ａ.BMS"));
 }

@@ -71,18 +71,28 @@ class FaultDirectory : public ForwardingDirectory {
     return open;
   }
 
-  RenameResult Rename(DirEntry* entry, const std::string& new_name, NameClash clash) override {
+  RenameResult Rename(DirEntry* entry, const std::string& new_name) override {
+    return Renamed(entry, new_name, [&] { return inner_->Rename(entry, new_name); });
+  }
+  // The end of a rename cut off midway is a rename to the run.
+  RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override {
+    return Renamed(entry, second_name, [&] { return inner_->RemoveName(entry, second_name); });
+  }
+
+ private:
+  template <typename RenameFn>
+  RenameResult Renamed(DirEntry* entry, const std::string& new_name, RenameFn&& rename) {
     if (faults_.refuse_rename) {
       if (std::string reason = faults_.refuse_rename(*entry, new_name); !reason.empty()) {
         return {false, reason};
       }
     }
-    RenameResult result = inner_->Rename(entry, new_name, clash);
+    RenameResult result = rename();
+    if (result.renamed && faults_.renamed) faults_.renamed(*entry);
     if (result.renamed && faults_.relist_renamed) relisted_.push_back(*entry);
     return result;
   }
 
- private:
   std::string name_;
   const Faults& faults_;
   std::deque<DirEntry> relisted_;

@@ -34,6 +34,9 @@ struct Faults {
   std::function<int(const DirEntry&, int index)> read_error;
   // A reason to refuse renaming the entry to the name with, or empty to let it through.
   std::function<std::string(const DirEntry&, const std::string&)> refuse_rename;
+  // Called with every entry a rename has been made of (the end of a cut-off one too), under
+  // its new name.
+  std::function<void(const DirEntry&)> renamed;
   // List every renamed entry once more under its new name, as some file systems do.
   bool relist_renamed = false;
   // Fail the whole-file read with this code (0: read it).

@@ -317,15 +317,6 @@ bool PosixDirectory::IsSecondName(const std::string& key, std::string_view name)
          entry.st_dev == other.st_dev && entry.st_ino == other.st_ino && entry.st_nlink > 1;
 }
 
-std::string PosixDirectory::SecondNameFoldedAs(const std::string& key, const std::string& target) {
-  auto folded = NamesByFold().find(text_.FoldDiskName(target));
-  if (folded == names_by_fold_.end()) return {};
-  for (const std::string& name : folded->second) {
-    if (name != target && IsSecondName(key, name)) return name;
-  }
-  return {};
-}
-
 void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
   entry->key = disk_name;
   entry->form = text_.DiskNameToText(disk_name, &entry->name);
@@ -337,28 +328,15 @@ void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
   }
 }
 
-RenameResult PosixDirectory::FinishRename(DirEntry* entry, const std::string& second_name) {
+RenameResult PosixDirectory::RemoveName(DirEntry* entry, const std::string& second_name) {
+  if (!IsSecondName(entry->key, second_name)) return {false, kReasonNameTaken};
   if (unlinkat(fd_, entry->key.c_str(), 0) != 0) return {false, std::strerror(errno)};
   NameMoved(entry->key, {});
   Name(entry, second_name);
   return {true, {}};
 }
 
-RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& target, NameClash clash) {
-  auto taken = NamesByFold().find(text_.FoldDiskName(target));
-  const std::size_t holders = taken == names_by_fold_.end() ? 0 : taken->second.size();
-  if (holders > 0) {
-    // M13: a holder that is the entry's own file under a second name is a rename cut off between
-    // its link and its unlink (see RenameNoReplace): it is finished, unless another entry
-    // holds the name as this rename counts it. The very name, or else the only holder.
-    std::string second_name = IsSecondName(entry->key, target) ? target
-                              : holders == 1 ? SecondNameFoldedAs(entry->key, target)
-                                             : std::string();
-    if (!second_name.empty() && (clash == NameClash::kExactName || holders == 1)) {
-      return FinishRename(entry, second_name);
-    }
-    if (clash == NameClash::kAnyLetterCase) return {false, kReasonNameTakenLetterCaseAside};
-  }
+RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& target) {
   if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
     return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
   }

@@ -78,7 +78,8 @@ class PosixDirectory : public Directory {
   SubdirectoryResult EnterSubdirectory(const DirEntry& entry,
                                        const SubdirectoryCheck& check) override;
   OpenResult OpenFile(const DirEntry& entry) override;
-  RenameResult Rename(DirEntry* entry, const std::string& target, NameClash clash) override;
+  RenameResult Rename(DirEntry* entry, const std::string& target) override;
+  RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override;
   NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override;
   std::string KeyFor(std::string_view text, NameForm form) const override;
   std::string LowercaseKey(const std::string& key) const override;
@@ -100,12 +101,6 @@ class PosixDirectory : public Directory {
   // Whether `name` is a second name of the file the entry `key` names (same device and
   // inode, a file of more than one name), which can go without losing the file.
   bool IsSecondName(const std::string& key, std::string_view name) const;
-  // A name other than `target` but folded as it that is a second name of the entry's file;
-  // empty if none.
-  std::string SecondNameFoldedAs(const std::string& key, const std::string& target);
-  // Finishes a rename cut off between its link and its unlink: removes the entry's name,
-  // leaving the file under `second_name`.
-  RenameResult FinishRename(DirEntry* entry, const std::string& second_name);
   // Gives the entry the name `disk_name` (its key) and what the run sees of it.
   void Name(DirEntry* entry, const std::string& disk_name) const;
 

@@ -319,15 +319,12 @@ class Win32Directory : public Directory {
   }
 
   // Windows' file systems match names without regard to letter case, so a name taken in any
-  // letter case is taken for the file system itself, whichever `clash` the run asks for.
-  RenameResult Rename(DirEntry* entry, const std::string& target_key, NameClash) override {
-    std::wstring target = NameOf(target_key);
+  // letter case is taken for the file system itself.
+  RenameResult Rename(DirEntry* entry, const std::string& target_key) override {
+    const std::wstring target = NameOf(target_key);
     const std::wstring old_path = Join(path_, NameOf(entry->key));
     Handle handle(OpenEntryItself(old_path, DELETE | FILE_READ_ATTRIBUTES));
-    if (!handle.valid()) return {false, ErrorWords(GetLastError())};
-    if (!IsEntryItself(handle.get(), NameOf(entry->key))) {
-      return {false, "the system cannot rename this symbolic link itself, only what it points to"};
-    }
+    if (std::string reason = WhyNotItself(handle, *entry); !reason.empty()) return {false, reason};
     DWORD error = RenameOpenEntry(handle.get(), Join(path_, target));
     // Wine takes a rename onto another name of the same file for made and leaves both names,
     // where Windows finds the name taken.
@@ -335,21 +332,27 @@ class Win32Directory : public Directory {
       error = ERROR_ALREADY_EXISTS;
     }
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-      // M13: held by the entry's own file under a second name: a rename made as a link and an
-      // unlink (by a system without an atomic rename that never replaces) and cut off
-      // between the two. It is finished now.
-      std::wstring second_name = SecondNameOf(handle.get(), NameOf(entry->key), target);
-      if (second_name.empty()) return {false, kReasonNameTakenLetterCaseAside};
-      FILE_DISPOSITION_INFO remove = {TRUE};
-      if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove)) {
-        return {false, ErrorWords(GetLastError())};
-      }
-      target = std::move(second_name);
-    } else if (error != 0) {
-      return {false, ErrorWords(error)};
+      return {false, kReasonNameTakenLetterCaseAside};
     }
+    if (error != 0) return {false, ErrorWords(error)};
     NameMoved(NameOf(entry->key), target);
     Name(entry, target);
+    return {true, {}};
+  }
+
+  RenameResult RemoveName(DirEntry* entry, const std::string& second_key) override {
+    const std::wstring second_name = NameOf(second_key);
+    Handle handle(OpenEntryItself(Join(path_, NameOf(entry->key)), DELETE | FILE_READ_ATTRIBUTES));
+    if (std::string reason = WhyNotItself(handle, *entry); !reason.empty()) return {false, reason};
+    if (!IsSecondNameOf(handle.get(), NameOf(entry->key), path_, second_name)) {
+      return {false, kReasonNameTakenLetterCaseAside};
+    }
+    FILE_DISPOSITION_INFO remove = {TRUE};
+    if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove)) {
+      return {false, ErrorWords(GetLastError())};
+    }
+    NameMoved(NameOf(entry->key), second_name);
+    Name(entry, second_name);
     return {true, {}};
   }
 
@@ -414,17 +417,14 @@ class Win32Directory : public Directory {
                                 static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
   }
 
-  // The name, as stored, that holds `target` letter case aside as a second name of the open
-  // entry's file; empty when another entry holds it.
-  std::wstring SecondNameOf(HANDLE entry, const std::wstring& entry_name,
-                            const std::wstring& target) const {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(Join(path_, target).c_str(), FindExInfoBasic, &data,
-                                   FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return {};
-    FindClose(find);
-    std::wstring name = data.cFileName;
-    return IsSecondNameOf(entry, entry_name, path_, name) ? name : std::wstring();
+  // Why the handle opened for a change of the entry's names cannot make it: it is not open,
+  // or it holds what a symbolic link points to instead of the link. Empty when it can.
+  std::string WhyNotItself(const Handle& handle, const DirEntry& entry) {
+    if (!handle.valid()) return ErrorWords(GetLastError());
+    if (!IsEntryItself(handle.get(), NameOf(entry.key))) {
+      return "the system cannot rename this symbolic link itself, only what it points to";
+    }
+    return {};
   }
 
   // Gives the entry the name `name` (its key) and what the run sees of it.

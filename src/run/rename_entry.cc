@@ -1,0 +1,55 @@
+#include "run/rename_entry.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lumwick {
+
+namespace {
+
+bool Holds(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+}  // namespace
+
+NameVerdict JudgeName(const NameHolders& holders, NameClash clash) {
+  const std::vector<std::string>& holding = holders.letter_case_aside;
+  const bool very_name = Holds(holders.exact, holders.target);
+  // M13: the entry's own file under a second name is what a rename made as a link and an
+  // unlink leaves when it is cut off between the two: the very name, or else the only holder.
+  std::string own;
+  if (very_name && Holds(holders.same_file, holders.target)) {
+    own = holders.target;
+  } else if (holding.size() == 1 && Holds(holders.same_file, holding.front())) {
+    own = holding.front();
+  }
+  using Kind = NameVerdict::Kind;
+  if (clash == NameClash::kExactName) {
+    // M11: a restore heeds the very name alone, so that a chart hidden beside a twin in other
+    // letter case can always come back.
+    if (!own.empty()) return {Kind::kOwnSecondName, own};
+    return {very_name ? Kind::kTaken : Kind::kFree, {}};
+  }
+  if (holding.empty()) return {};
+  // Another entry holding the name in any letter case still refuses it.
+  if (!own.empty() && holding.size() == 1) return {Kind::kOwnSecondName, own};
+  return {Kind::kTaken, {}};
+}
+
+RenameResult RenameEntry(Directory& directory, DirEntry* entry, const std::string& target,
+                         NameClash clash) {
+  NameVerdict verdict = JudgeName(directory.HoldersOf(*entry, target), clash);
+  switch (verdict.kind) {
+    case NameVerdict::Kind::kTaken:
+      return {false,
+              clash == NameClash::kExactName ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
+    case NameVerdict::Kind::kOwnSecondName:
+      return directory.RemoveName(entry, verdict.second_name);
+    case NameVerdict::Kind::kFree:
+      break;
+  }
+  return directory.Rename(entry, target);
+}
+
+}  // namespace lumwick

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace lumwick {
+
+// Which names a rename takes to be in use already.
+enum class NameClash {
+  kExactName,      // only the very name
+  kAnyLetterCase,  // the name in any letter case
+};
+
+// What a rename would meet at its new name, judged from the holders a directory reports.
+struct NameVerdict {
+  enum class Kind {
+    kFree,           // rename it
+    kTaken,          // refuse it
+    kOwnSecondName,  // finish a rename cut off between its link and its unlink
+  };
+  Kind kind = Kind::kFree;
+  std::string second_name;  // kOwnSecondName: the key by which the entry's own file holds it
+};
+
+// Judged once here for real runs on every system and for the dry run, which reports the
+// holders as its renames in thought have left them.
+NameVerdict JudgeName(const NameHolders& holders, NameClash clash);
+
+// Renames the entry of `directory` to `target` (a name in the form of DirEntry::key) as a run
+// renames: never replacing an entry, with the names `clash` counts as taken refusing it, and a
+// name held only by the entry's own file under a second name taken for a rename cut off
+// midway, which is finished by removing the old name. On success `entry` names the entry
+// under its new name.
+RenameResult RenameEntry(Directory& directory, DirEntry* entry, const std::string& target,
+                         NameClash clash);
+
+}  // namespace lumwick
