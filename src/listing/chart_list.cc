@@ -38,8 +38,8 @@ bool LevelCounts(const ChartEvent& event) {
 
 class TsvList : public ChartList {
  public:
-  TsvList(const Platform& platform, std::ostream& out)
-      : platform_(platform), terminal_(TerminalCodePage()), out_(out) {
+  TsvList(const TextServices& texts, std::ostream& out)
+      : texts_(texts), terminal_(TerminalCodePage()), out_(out) {
     out_ << "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\n";
   }
 
@@ -48,7 +48,7 @@ class TsvList : public ChartList {
     // Name by name, so that one name that does not convert keeps the others readable.
     ForEachName(
         event, [&](std::string_view name) { WriteField(Terminal(name)); },
-        [&](std::string_view real) { WriteField(PeopleTextForTerminal(platform_, real)); },
+        [&](std::string_view real) { WriteField(PeopleTextForTerminal(texts_, real)); },
         [&] { out_ << '/'; });
     out_ << '\t';
     if (event.level && event.level_line) out_ << *event.level;
@@ -67,7 +67,7 @@ class TsvList : public ChartList {
   }
 
  private:
-  std::string Terminal(std::string_view text) const { return TextForTerminal(platform_, text); }
+  std::string Terminal(std::string_view text) const { return TextForTerminal(texts_, text); }
 
   // Character by character in the terminal's encoding, as a reader decodes the list: the
   // second byte of a double-byte character is no backslash, even where its value is 0x5C.
@@ -99,7 +99,7 @@ class TsvList : public ChartList {
     }
   }
 
-  const Platform& platform_;
+  const TextServices& texts_;
   const CodePage terminal_;
   std::ostream& out_;
 };
@@ -156,7 +156,7 @@ void AppendEscapedBytes(std::string_view bytes, std::string* out) {
 
 class JsonList : public ChartList {
  public:
-  JsonList(const Platform& platform, std::ostream& out) : platform_(platform), out_(out) {}
+  JsonList(const TextServices& texts, std::ostream& out) : texts_(texts), out_(out) {}
 
   void Chart(const ChartEvent& event) override {
     std::string path;
@@ -182,7 +182,7 @@ class JsonList : public ChartList {
  private:
   // A text as the inside of a JSON string: its characters where it converts, else its bytes.
   void AppendText(std::string_view text, std::string* out) const {
-    if (std::optional<std::string> utf8 = LosslessUtf8(platform_, text)) {
+    if (std::optional<std::string> utf8 = LosslessUtf8(texts_, text)) {
       AppendJsonText(*utf8, out);
     } else {
       AppendEscapedBytes(text, out);
@@ -202,19 +202,19 @@ class JsonList : public ChartList {
     out_ << '\n';
   }
 
-  const Platform& platform_;
+  const TextServices& texts_;
   std::ostream& out_;
 };
 
 }  // namespace
 
-std::string TextForTerminal(const Platform& platform, std::string_view text) {
-  std::optional<std::string> utf8 = LosslessUtf8(platform, text);
+std::string TextForTerminal(const TextServices& texts, std::string_view text) {
+  std::optional<std::string> utf8 = LosslessUtf8(texts, text);
   return utf8 ? Utf8ToTerminal(*utf8) : std::string(text);
 }
 
-std::string PeopleTextForTerminal(const Platform& platform, std::string_view text) {
-  if (platform.ToUtf8(platform.FromUtf8(text)) == text) return Utf8ToTerminal(text);
+std::string PeopleTextForTerminal(const TextServices& texts, std::string_view text) {
+  if (texts.ToUtf8(texts.FromUtf8(text)) == text) return Utf8ToTerminal(text);
   return std::string(text);
 }
 
@@ -255,10 +255,10 @@ std::string_view RuleName(ListedRule rule) {
 
 std::string_view RuleName(const ChartEvent& event) { return RuleName(ListedRuleOf(event)); }
 
-std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& platform,
+std::unique_ptr<ChartList> MakeChartList(ListFormat format, const TextServices& texts,
                                          std::ostream& out) {
-  if (format == ListFormat::kJson) return std::make_unique<JsonList>(platform, out);
-  return std::make_unique<TsvList>(platform, out);
+  if (format == ListFormat::kJson) return std::make_unique<JsonList>(texts, out);
+  return std::make_unique<TsvList>(texts, out);
 }
 
 }  // namespace lumwick

@@ -10,7 +10,7 @@
 
 namespace lumwick {
 
-class Platform;
+class TextServices;
 
 // The decision list: one record per chart in walk order, then the clear record's unmatched
 // lines as records of their own kind.
@@ -28,17 +28,17 @@ enum class ListFormat { kTsv, kJson };
 // in a field are written \\, \t, \r and \n, character by character in that encoding (a
 // double-byte character's second byte 0x5C stays as it is). JSON Lines: one object per line,
 // in UTF-8.
-std::unique_ptr<ChartList> MakeChartList(ListFormat format, const Platform& platform,
+std::unique_ptr<ChartList> MakeChartList(ListFormat format, const TextServices& texts,
                                          std::ostream& out);
 
 // A text of the run (code page bytes) in the terminal's encoding where it converts without
 // loss, else its bytes as they stand, so that nothing is silently replaced.
-std::string TextForTerminal(const Platform& platform, std::string_view text);
+std::string TextForTerminal(const TextServices& texts, std::string_view text);
 
 // A text for people (UTF-8, with the bytes of names that are text in no code page as they
 // stand: see RefusedRename) in the terminal's encoding where the code page holds it, else
 // its bytes as they stand.
-std::string PeopleTextForTerminal(const Platform& platform, std::string_view text);
+std::string PeopleTextForTerminal(const TextServices& texts, std::string_view text);
 
 // How a decision ended, as the list tells it.
 enum class ListedRule : uint8_t {

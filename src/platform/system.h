@@ -45,7 +45,7 @@ std::string Utf8ToTerminal(std::string_view utf8);
 // it has no form there: it is never replaced by "?" or a look-alike ("１２" by "12"), which
 // would be another path or level. Bytes that are no character of the terminal's encoding
 // (a name in another encoding) are kept as they are.
-std::optional<std::string> ArgumentInCodePage(const Platform& platform, std::string_view arg);
+std::optional<std::string> ArgumentInCodePage(const TextServices& texts, std::string_view arg);
 
 // Which bytes of the terminal's encoding lead a double-byte character, for cutting its text
 // into characters: the double-byte code page (932, 936, 949, 950) that the encoding is or

@@ -72,16 +72,16 @@ CodePage TerminalCodePage() {
   return CodePageFor(65001);
 }
 
-std::optional<std::string> ArgumentInCodePage(const Platform& platform, std::string_view arg) {
+std::optional<std::string> ArgumentInCodePage(const TextServices& texts, std::string_view arg) {
   std::string utf8 = TerminalToUtf8(arg);
-  std::string text = platform.FromUtf8(utf8);
+  std::string text = texts.FromUtf8(utf8);
   // Bytes that are no UTF-8 were no characters of the terminal's: they stay as they were.
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strFromUTF8(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
   if (status == U_INVALID_CHAR_FOUND) return text;
   // A character the code page holds comes back from it as it was.
-  if (platform.ToUtf8(text) != utf8) return std::nullopt;
+  if (texts.ToUtf8(text) != utf8) return std::nullopt;
   return text;
 }
 

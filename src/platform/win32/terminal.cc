@@ -141,8 +141,8 @@ std::string Utf8ToTerminal(std::string_view utf8) { return Convert(CP_UTF8, CP_A
 
 CodePage TerminalCodePage() { return CodePageFor(static_cast<int>(GetACP())); }
 
-std::optional<std::string> ArgumentInCodePage(const Platform& platform, std::string_view arg) {
-  const auto code_page = static_cast<UINT>(platform.code_page().id);
+std::optional<std::string> ArgumentInCodePage(const TextServices& texts, std::string_view arg) {
+  const auto code_page = static_cast<UINT>(texts.code_page().id);
   if (code_page == CP_UTF8 || arg.empty()) return std::string(arg);  // UTF-8 holds them all
   std::wstring wide = win32::Utf8ToWide(arg);
   int size = static_cast<int>(wide.size());
