@@ -158,7 +158,7 @@ TEST_F(PlatformContractTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
   // "B.$$$" holds the name in other letter case.
   RenameResult refused = Rename(*directory, &b, "b.$$$", NameClash::kAnyLetterCase);
   EXPECT_FALSE(refused.renamed);
-  EXPECT_FALSE(refused.reason.empty());
+  EXPECT_EQ(refused.reason, kReasonNameTakenLetterCaseAside);
   EXPECT_EQ(b.name, "b.bms");
 
   DirEntry c = entries["c.bms"];
@@ -166,8 +166,11 @@ TEST_F(PlatformContractTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
   // The entry itself holds its own name, on every system.
   EXPECT_FALSE(Rename(*directory, &c, "c.bms", NameClash::kAnyLetterCase).renamed);
   EXPECT_EQ(c.name, "c.bms");
-  // Only the very name counts as taken: "a.$$$" made by the first rename still is.
-  EXPECT_FALSE(Rename(*directory, &c, "a.$$$", NameClash::kExactName).renamed);
+  // Only the very name counts as taken: "a.$$$" made by the first rename still is, and the
+  // reason says so on every system.
+  RenameResult exact = Rename(*directory, &c, "a.$$$", NameClash::kExactName);
+  EXPECT_FALSE(exact.renamed);
+  EXPECT_EQ(exact.reason, kReasonNameTaken);
 
   EXPECT_EQ(
       tree_.Snapshot(),
