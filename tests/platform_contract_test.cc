@@ -56,10 +56,11 @@ class PlatformContractTest : public ::testing::Test {
     front_end_.hard = hard;
     return PerformDisableRun(platform_, front_end_, options);
   }
-  // Renames an entry listed in `directory` to the plain name `target`.
-  RenameResult Rename(Directory& directory, DirEntry* entry, const std::string& target,
-                      NameClash clash) {
-    return RenameEntry(directory, entry, directory.KeyFor(target, NameForm::kExact), clash);
+  // Renames an entry listed in `directory`, whose names `names` knows, to the plain name
+  // `target`, as a run renames.
+  RenameResult Rename(Directory& directory, NameIndex& names, DirEntry* entry,
+                      const std::string& target, NameClash clash) {
+    return RenameEntry(directory, names, entry, directory.KeyFor(target, NameForm::kExact), clash);
   }
 
   TempTree tree_;
@@ -147,28 +148,29 @@ TEST_F(PlatformContractTest, RenameNeverReplacesAnEntryInAnyLetterCase) {
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
   ASSERT_TRUE(directory);
   auto entries = ListEntries(*directory);
+  NameIndex names;
 
   DirEntry a = entries["a.bms"];
-  RenameResult renamed = Rename(*directory, &a, "a.$$$", NameClash::kAnyLetterCase);
+  RenameResult renamed = Rename(*directory, names, &a, "a.$$$", NameClash::kAnyLetterCase);
   EXPECT_TRUE(renamed.renamed) << renamed.reason;
   EXPECT_EQ(a.name, "a.$$$");
   EXPECT_EQ(tree_.Read("g/a.$$$"), "a");
 
   DirEntry b = entries["b.bms"];
   // "B.$$$" holds the name in other letter case.
-  RenameResult refused = Rename(*directory, &b, "b.$$$", NameClash::kAnyLetterCase);
+  RenameResult refused = Rename(*directory, names, &b, "b.$$$", NameClash::kAnyLetterCase);
   EXPECT_FALSE(refused.renamed);
   EXPECT_EQ(refused.reason, kReasonNameTakenLetterCaseAside);
   EXPECT_EQ(b.name, "b.bms");
 
   DirEntry c = entries["c.bms"];
-  EXPECT_FALSE(Rename(*directory, &c, "A.$$$", NameClash::kAnyLetterCase).renamed);
+  EXPECT_FALSE(Rename(*directory, names, &c, "A.$$$", NameClash::kAnyLetterCase).renamed);
   // The entry itself holds its own name, on every system.
-  EXPECT_FALSE(Rename(*directory, &c, "c.bms", NameClash::kAnyLetterCase).renamed);
+  EXPECT_FALSE(Rename(*directory, names, &c, "c.bms", NameClash::kAnyLetterCase).renamed);
   EXPECT_EQ(c.name, "c.bms");
   // Only the very name counts as taken: "a.$$$" made by the first rename still is, and the
   // reason says so on every system.
-  RenameResult exact = Rename(*directory, &c, "a.$$$", NameClash::kExactName);
+  RenameResult exact = Rename(*directory, names, &c, "a.$$$", NameClash::kExactName);
   EXPECT_FALSE(exact.renamed);
   EXPECT_EQ(exact.reason, kReasonNameTaken);
 
@@ -218,7 +220,8 @@ TEST_F(PlatformContractTest, ARenameCutOffBetweenLinkAndUnlinkIsFinished) {
     auto directory = platform_.OpenDirectory(tree.Path("g"));
     ASSERT_TRUE(directory);
     DirEntry entry = ListEntries(*directory)[c.entry];
-    RenameResult result = Rename(*directory, &entry, c.new_name, c.clash);
+    NameIndex names;
+    RenameResult result = Rename(*directory, names, &entry, c.new_name, c.clash);
     EXPECT_EQ(result.renamed, c.renamed) << c.entry << " " << result.reason;
     std::map<std::string, std::string> expected = {{"g", "<dir>"}, {"g/" + c.second_name, "chart"}};
     if (!c.renamed) expected["g/" + c.entry] = "chart";

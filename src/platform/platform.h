@@ -99,25 +99,6 @@ inline constexpr char kReasonNameTaken[] = "an entry of that name already exists
 inline constexpr char kReasonNameTakenLetterCaseAside[] =
     "an entry of that name already exists (letter case aside)";
 
-// What a rename would meet, found without making it: the key the entry would get, and the
-// keys of the entries of the directory that hold that name now.
-struct NameHolders {
-  std::string target;
-  std::vector<std::string> exact;              // hold exactly that name
-  std::vector<std::string> letter_case_aside;  // hold it, letter case aside (`exact` included)
-  // Those of `letter_case_aside` that are the entry's own file under a second name (same
-  // device and inode, or volume and file index): what a rename made as a link and then an
-  // unlink of the old name leaves when it is cut off between the two.
-  std::vector<std::string> same_file;
-  // Equal for two targets exactly when a rename takes them for one name, letter case aside:
-  // found from the names on disk, since two names the code page cannot hold may look alike
-  // in it ("?.bms") and still be two names.
-  std::string target_fold;
-  // The name the entry would get, for people (as DirEntry::real_name), where the code page
-  // cannot hold it; empty where it can.
-  std::string real_target;
-};
-
 // What tells a file's contents apart without reading them: where it lies (device and file
 // number), its size, and its last modification and status change, to the nanosecond as the
 // file system keeps them. A file whose identity is unchanged has not been written since,
@@ -189,15 +170,32 @@ class Directory {
   // Renames the entry within this directory to `target` (a name in the form of DirEntry::key),
   // never replacing an entry: a name the file system holds already refuses it (on Windows in
   // any letter case, as its file systems match names). Which other names count as taken is the
-  // run's to decide, from HoldersOf, before it asks. On success `entry` names the renamed entry.
+  // run's to decide before it asks. On success `entry` names the renamed entry.
   virtual RenameResult Rename(DirEntry* entry, const std::string& target) = 0;
-  // Removes the entry's name where `second_name` holds the entry's own file too (as HoldersOf
-  // reports it in `same_file`), checked again now; otherwise refuses and changes nothing. On
-  // success `entry` names the file under `second_name`.
+  // Removes the entry's name where `second_name` is a second name of its file (see
+  // IsSecondName), checked again now; otherwise refuses and changes nothing. On success
+  // `entry` names the file under `second_name`.
   virtual RenameResult RemoveName(DirEntry* entry, const std::string& second_name) = 0;
-  // What renaming the entry to `target` (as for Rename) would meet, as far as the system can
-  // tell without trying; changes nothing.
-  virtual NameHolders HoldersOf(const DirEntry& entry, const std::string& target) = 0;
+  // Calls `name` with every name the directory holds on disk now ("." and ".." aside), as
+  // keys; the walk's own listing goes on where it stands.
+  virtual void ForEachName(const std::function<void(const std::string& key)>& name) = 0;
+  // A byte string that is equal for two keys when the file system may take them for one name,
+  // letter case aside (on POSIX, as Windows would): made from the names on disk, since two
+  // names the code page cannot hold may look alike in it ("?.bms") and still be two names.
+  virtual std::string NameFold(const std::string& key) const = 0;
+  // Whether two keys of equal NameFold are one name to the file system, where the fold only
+  // narrows the search.
+  virtual bool SameName(const std::string& /*key*/, const std::string& /*other*/) const {
+    return true;
+  }
+  // Whether `key` names the entry's own file under a second name (the same device and inode,
+  // or volume and file index, a file of more than one name), which can go without losing the
+  // file: what a rename made as a link and an unlink leaves when it is cut off between the
+  // two. Never the entry's own name in other letter case, which may be the entry itself.
+  virtual bool IsSecondName(const DirEntry& entry, const std::string& key) = 0;
+  // The name `key` for people (as DirEntry::real_name) where the code page cannot hold it;
+  // empty where it can.
+  virtual std::string RealNameOf(const std::string& key) const = 0;
   // Names in the form of DirEntry::key, which belongs to the platform:
   // The name for the code page text `text`, stored as a name of the form `form` is: kRaw and
   // kNotText keep its bytes as they stand.
@@ -226,9 +224,17 @@ class ForwardingDirectory : public Directory {
   RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override {
     return inner_->RemoveName(entry, second_name);
   }
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override {
-    return inner_->HoldersOf(entry, target);
+  void ForEachName(const std::function<void(const std::string& key)>& name) override {
+    inner_->ForEachName(name);
   }
+  std::string NameFold(const std::string& key) const override { return inner_->NameFold(key); }
+  bool SameName(const std::string& key, const std::string& other) const override {
+    return inner_->SameName(key, other);
+  }
+  bool IsSecondName(const DirEntry& entry, const std::string& key) override {
+    return inner_->IsSecondName(entry, key);
+  }
+  std::string RealNameOf(const std::string& key) const override { return inner_->RealNameOf(key); }
   std::string KeyFor(std::string_view text, NameForm form) const override {
     return inner_->KeyFor(text, form);
   }

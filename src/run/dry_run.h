@@ -8,11 +8,11 @@
 
 namespace lumwick {
 
-// A file system as a run that renames nothing sees it. Every rename is made in thought: the
-// entry keeps its name on disk, so the walk goes on reading it by its original name (or by its
-// second name, when the run finishes a rename cut off midway), and the names a directory is
-// asked about are those its renames in thought have left, so that the run's own rule answers
-// each rename as the file system would, as far as that can be told without trying. Nothing is
+// A file system as a run that renames nothing sees it: every rename is made in thought, and
+// the entry keeps its name on disk (or, where the run finishes a rename cut off midway, goes on
+// under its second name), so the walk goes on reading it. The run's index of each directory's
+// names keeps the names its renames in thought give, so that the run's own rule answers each
+// rename as the file system would, as far as that can be told without trying. Nothing is
 // written either.
 class DryRunFileSystem : public ForwardingFileSystem {
  public:

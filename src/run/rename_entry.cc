@@ -37,19 +37,19 @@ NameVerdict JudgeName(const NameHolders& holders, NameClash clash) {
   return {Kind::kTaken, {}};
 }
 
-RenameResult RenameEntry(Directory& directory, DirEntry* entry, const std::string& target,
-                         NameClash clash) {
-  NameVerdict verdict = JudgeName(directory.HoldersOf(*entry, target), clash);
-  switch (verdict.kind) {
-    case NameVerdict::Kind::kTaken:
-      return {false,
-              clash == NameClash::kExactName ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
-    case NameVerdict::Kind::kOwnSecondName:
-      return directory.RemoveName(entry, verdict.second_name);
-    case NameVerdict::Kind::kFree:
-      break;
+RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry,
+                         const std::string& target, NameClash clash) {
+  NameVerdict verdict = JudgeName(names.HoldersOf(directory, *entry, target), clash);
+  if (verdict.kind == NameVerdict::Kind::kTaken) {
+    return {false,
+            clash == NameClash::kExactName ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
   }
-  return directory.Rename(entry, target);
+  const std::string from = names.NameOf(*entry);
+  const bool finishes = verdict.kind == NameVerdict::Kind::kOwnSecondName;
+  const std::string& to = finishes ? verdict.second_name : target;
+  RenameResult result = finishes ? directory.RemoveName(entry, to) : directory.Rename(entry, to);
+  if (result.renamed) names.Renamed(directory, *entry, from, to);
+  return result;
 }
 
 }  // namespace lumwick

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "run/name_index.h"
 
 namespace lumwick {
 
@@ -30,9 +31,9 @@ NameVerdict JudgeName(const NameHolders& holders, NameClash clash);
 // Renames the entry of `directory` to `target` (a name in the form of DirEntry::key) as a run
 // renames: never replacing an entry, with the names `clash` counts as taken refusing it, and a
 // name held only by the entry's own file under a second name taken for a rename cut off
-// midway, which is finished by removing the old name. On success `entry` names the entry
-// under its new name.
-RenameResult RenameEntry(Directory& directory, DirEntry* entry, const std::string& target,
-                         NameClash clash);
+// midway, which is finished by removing the old name. `names` is the directory's index, and
+// follows the rename. On success `entry` names the entry under its new name.
+RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry,
+                         const std::string& target, NameClash clash);
 
 }  // namespace lumwick

@@ -42,6 +42,7 @@ struct Frame {
   std::size_t path_size;
   std::size_t relative_size;
   std::unordered_set<std::string> handled;
+  NameIndex names;  // the names the directory holds, as the walk's renames leave them
 };
 
 class Walk {
@@ -62,7 +63,7 @@ class Walk {
     read_ahead_ = &read_ahead;
     if (record_.level_cache && record_.level_cache->HasRecords()) read_ahead.KnowChartsByIdentity();
     path_ = top_;
-    stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}});
+    stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}, {}});
     if (listener_) listener_->DirectoryEntered();
     DirEntry entry;
     while (!stack_.empty()) {
@@ -109,7 +110,7 @@ class Walk {
       relative_ += entry.name;
       real_names_.push_back(entry.real_name);
       guard_->Enter(sub.directory->Facts());
-      stack_.push_back(Frame{std::move(sub.directory), path_.size(), relative_.size(), {}});
+      stack_.push_back(Frame{std::move(sub.directory), path_.size(), relative_.size(), {}, {}});
       read_ahead_->DirectoryEntered();
       if (listener_) listener_->DirectoryEntered();
       return;
@@ -167,10 +168,11 @@ class Walk {
   // would finish), and none but the entry itself holds the disabled one in any letter case.
   bool StepsEndWhereItIs(Frame& frame, const DirEntry& entry, const std::string& restored) {
     Directory& directory = *frame.directory;
-    NameHolders back = directory.HoldersOf(entry, RenameTarget(directory, entry, restored));
+    NameHolders back =
+        frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored));
     if (!back.exact.empty() || !back.same_file.empty()) return false;
-    NameHolders again = directory.HoldersOf(
-        entry,
+    NameHolders again = frame.names.HoldersOf(
+        directory, entry,
         RenameTarget(directory, entry, ReplaceExtension(code_page_, restored, kDisabledExt)));
     return again.target == entry.key && again.letter_case_aside.size() == 1 &&
            again.letter_case_aside.front() == entry.key;
@@ -249,7 +251,7 @@ class Walk {
   std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name,
                                       NameClash clash, bool* handled_already = nullptr) {
     const std::string target = RenameTarget(*frame.directory, entry, new_name);
-    RenameResult result = RenameEntry(*frame.directory, &entry, target, clash);
+    RenameResult result = RenameEntry(*frame.directory, frame.names, &entry, target, clash);
     if (result.renamed) {
       const bool fresh = frame.handled.insert(entry.key).second;
       if (handled_already) *handled_already = !fresh;
@@ -261,8 +263,7 @@ class Walk {
     to += platform_.PathSeparator();
     // A name the code page cannot hold is shown as it would be on disk.
     std::string real_target;
-    if (!entry.real_name.empty())
-      real_target = frame.directory->HoldersOf(entry, target).real_target;
+    if (!entry.real_name.empty()) real_target = frame.directory->RealNameOf(target);
     to += real_target.empty() ? TextForPeople(platform_, new_name) : real_target;
     return RefusedRename{std::move(from), std::move(to), std::move(result.reason)};
   }

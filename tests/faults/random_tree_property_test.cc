@@ -389,7 +389,7 @@ struct Recorded {
 
 void RunRecorded(Platform& platform, const TempTree& tree, const std::string& easy,
                  const std::string& hard, bool step_by_step, Recorded* recorded,
-                 bool level_cache = false) {
+                 bool level_cache = false, bool dry_run = false) {
   RenameCounter counter;
   FaultPlatform counting(platform, counter.Hooks());
   recorded->front_end.game_dir = tree.Path("g");
@@ -399,6 +399,7 @@ void RunRecorded(Platform& platform, const TempTree& tree, const std::string& ea
   options.find_unmatched = true;
   options.step_by_step = step_by_step;
   options.level_cache = level_cache;
+  options.dry_run = dry_run;
   // Later than any change the test makes: the cache may trust every identity it meets.
   options.started_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
@@ -422,8 +423,14 @@ void CheckNetRenames(int code_page, const char* collation, int count) {
     auto [easy, hard] = TreeMaker(step_tree, seed, code_page == 932, platform).Make();
     TreeMaker(net_tree, seed, code_page == 932, platform).Make();
     for (int run = 0; run < 3; ++run) {
-      Recorded steps, net;
+      Recorded steps, net, foreseen;
+      // Step by step, a dry run renames each hidden chart twice in thought, and foresees the
+      // real steps all the same.
+      RunRecorded(platform, step_tree, easy, hard, true, &foreseen, false, /*dry_run=*/true);
       RunRecorded(platform, step_tree, easy, hard, true, &steps);
+      ASSERT_EQ(foreseen.front_end.report, steps.front_end.report);
+      ASSERT_EQ(foreseen.front_end.charts, steps.front_end.charts);
+      ASSERT_EQ(foreseen.front_end.refusals, steps.front_end.refusals);
       RunRecorded(platform, net_tree, easy, hard, false, &net);
       ASSERT_EQ(net.result.kind, steps.result.kind) << net.result.message;
       ASSERT_EQ(net.result.kind, RunResult::Kind::kDone) << net.result.message;

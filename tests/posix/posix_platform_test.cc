@@ -291,9 +291,10 @@ TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   tree_.Write("g/a.$$$", "hidden");
   tree_.Write("g/A.BMS", "twin");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  NameIndex names;
   DirEntry hidden = ListEntries(*directory)["a.$$$"];
-  EXPECT_FALSE(RenameEntry(*directory, &hidden, "a.bms", NameClash::kAnyLetterCase).renamed);
-  EXPECT_TRUE(RenameEntry(*directory, &hidden, "a.bms", NameClash::kExactName).renamed);
+  EXPECT_FALSE(RenameEntry(*directory, names, &hidden, "a.bms", NameClash::kAnyLetterCase).renamed);
+  EXPECT_TRUE(RenameEntry(*directory, names, &hidden, "a.bms", NameClash::kExactName).renamed);
   EXPECT_EQ(tree_.Read("g/a.bms"), "hidden");
   EXPECT_EQ(tree_.Read("g/A.BMS"), "twin");
 }
@@ -311,17 +312,19 @@ TEST_F(PosixPlatformTest, AnotherFileOrAnotherLinkHoldingTheNameIsNoSecondName) 
   ASSERT_EQ(link(tree_.Path("g/kept.bms").c_str(), tree_.Path("elsewhere/kept.bms").c_str()), 0);
   const auto before = tree_.Snapshot();
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  NameIndex names;
   auto entries = ListEntries(*directory);
   for (NameClash clash : {NameClash::kAnyLetterCase, NameClash::kExactName}) {
     DirEntry copy = entries["copy.bms"];
-    EXPECT_FALSE(RenameEntry(*directory, &copy, "copy.$$$", clash).renamed);
+    EXPECT_FALSE(RenameEntry(*directory, names, &copy, "copy.$$$", clash).renamed);
     DirEntry l = entries["l.bms"];
-    EXPECT_FALSE(RenameEntry(*directory, &l, "l.$$$", clash).renamed);
+    EXPECT_FALSE(RenameEntry(*directory, names, &l, "l.$$$", clash).renamed);
     DirEntry kept = entries["kept.bms"];
-    EXPECT_FALSE(RenameEntry(*directory, &kept, "kept.bms", clash).renamed);
+    EXPECT_FALSE(RenameEntry(*directory, names, &kept, "kept.bms", clash).renamed);
   }
   DirEntry kept = entries["kept.bms"];
-  EXPECT_FALSE(RenameEntry(*directory, &kept, "KEPT.BMS", NameClash::kAnyLetterCase).renamed);
+  EXPECT_FALSE(
+      RenameEntry(*directory, names, &kept, "KEPT.BMS", NameClash::kAnyLetterCase).renamed);
   EXPECT_EQ(tree_.Snapshot(), before);
 }
 
@@ -350,15 +353,16 @@ TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExte
   const std::string stem = "\x83\x41\x83\x43\x83\x45";
   tree_.Write("g/" + stem + ".BMS", "raw");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  NameIndex names;
   DirEntry entry = ListEntries(*directory)[stem + ".BMS"];
-  ASSERT_TRUE(RenameEntry(*directory, &entry,
+  ASSERT_TRUE(RenameEntry(*directory, names, &entry,
                           RenameTarget(*directory, entry,
                                        platform_.Lowercase(entry.name.substr(0, 6)) + ".$$$"),
                           NameClash::kAnyLetterCase)
                   .renamed);
   EXPECT_EQ(tree_.Read("g/" + stem + ".$$$"), "raw");
-  ASSERT_TRUE(RenameEntry(*directory, &entry, RenameTarget(*directory, entry, "whatever.bms"),
-                          NameClash::kExactName)
+  ASSERT_TRUE(RenameEntry(*directory, names, &entry,
+                          RenameTarget(*directory, entry, "whatever.bms"), NameClash::kExactName)
                   .renamed);
   EXPECT_EQ(tree_.Read("g/" + stem + ".bms"), "raw");
   EXPECT_EQ(tree_.Snapshot().size(), 2u);
@@ -469,6 +473,7 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
   tree.Write("g/\x89\xB9.BMS", "raw");  // "音.BMS" from a pack unpacked with Shift-JIS names
   tree.Write("g/한.BMS", "lossy");
   auto directory = cp932.OpenDirectory(tree.Path("g"));
+  NameIndex names;
   ASSERT_TRUE(directory);
   DirEntry entry;
   std::map<std::string, DirEntry> entries;
@@ -479,7 +484,7 @@ TEST(PosixPlatformShiftJisTest, NamesAreShownInTheCodePageAndRenamedBackInUtf8) 
     if (key == "." || key == "..") continue;
     std::string lowered = cp932.Lowercase(found.name);
     ASSERT_TRUE(
-        RenameEntry(*directory, &found,
+        RenameEntry(*directory, names, &found,
                     RenameTarget(*directory, found, lowered.substr(0, lowered.size() - 4) + ".$$$"),
                     NameClash::kAnyLetterCase)
             .renamed)
@@ -498,12 +503,13 @@ TEST(PosixPlatformShiftJisTest, ANameIsTakenWhateverFormItIsStoredIn) {
   tree.Write("g/\x82\x60.$$$", "raw");
   tree.Write("g/ａ.BMS", "utf8");
   auto directory = cp932.OpenDirectory(tree.Path("g"));
+  NameIndex names;
   ASSERT_TRUE(directory);
   DirEntry entry;
   while (directory->Next(&entry) && entry.key != "ａ.BMS") {
   }
   ASSERT_EQ(entry.key, "ａ.BMS");
-  EXPECT_FALSE(RenameEntry(*directory, &entry,
+  EXPECT_FALSE(RenameEntry(*directory, names, &entry,
                            RenameTarget(*directory, entry,
                                         cp932.Lowercase(entry.name.substr(0, 2)) + ".$$$"),
                            NameClash::kAnyLetterCase)

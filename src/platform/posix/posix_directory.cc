@@ -113,6 +113,12 @@ std::string RealPathOf(int fd) {
   }
 }
 
+// Hands a name of a listing on, "." and ".." aside.
+void Offer(const char* name, const std::function<void(const std::string& key)>& to) {
+  const std::string_view listed = name;
+  if (listed != "." && listed != "..") to(std::string(listed));
+}
+
 }  // namespace
 
 int RenameByLink(int fd, const std::string& from, const std::string& to) {
@@ -245,8 +251,7 @@ std::size_t PosixDirectory::ExtensionAt(const std::string& key) const {
   return dot == std::string::npos ? key.size() : dot;
 }
 
-template <typename NameFn>
-void PosixDirectory::ForEachDiskName(NameFn&& name) {
+void PosixDirectory::ForEachName(const std::function<void(const std::string& key)>& name) {
   if (blocks_ == 1) {
     // Everything listed so far is still at hand (in a small directory, all of it): the
     // rest of the listing is read now, and the names come from the listing itself rather
@@ -265,7 +270,7 @@ void PosixDirectory::ForEachDiskName(NameFn&& name) {
     block_.insert(block_.end(), rest.begin(), rest.end());
     for (std::size_t at = 0; at < block_.size();) {
       const auto* d = reinterpret_cast<const dirent64*>(block_.data() + at);
-      name(std::string_view(d->d_name));
+      Offer(d->d_name, name);
       at += d->d_reclen;
     }
     return;
@@ -280,41 +285,31 @@ void PosixDirectory::ForEachDiskName(NameFn&& name) {
     if (n <= 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
-      name(std::string_view(d->d_name));
+      Offer(d->d_name, name);
       at += d->d_reclen;
     }
   }
   close(fd);
 }
 
-std::unordered_map<std::u16string, std::vector<std::string>>& PosixDirectory::NamesByFold() {
-  if (!names_loaded_) {
-    names_loaded_ = true;
-    ForEachDiskName([this](std::string_view name) {
-      if (name == "." || name == "..") return;
-      names_by_fold_[text_.FoldDiskName(name)].emplace_back(name);
-    });
-  }
-  return names_by_fold_;
+std::string PosixDirectory::NameFold(const std::string& key) const {
+  const std::u16string fold = text_.FoldDiskName(key);
+  return std::string(reinterpret_cast<const char*>(fold.data()), fold.size() * sizeof(char16_t));
 }
 
-void PosixDirectory::NameMoved(const std::string& from, const std::string& to) {
-  auto& names = NamesByFold();
-  if (auto old = names.find(text_.FoldDiskName(from)); old != names.end()) {
-    std::erase(old->second, from);
-    if (old->second.empty()) names.erase(old);
-  }
-  if (!to.empty()) names[text_.FoldDiskName(to)].push_back(to);
+std::string PosixDirectory::RealNameOf(const std::string& key) const {
+  std::string text;
+  return text_.DiskNameToText(key, &text) == NameForm::kLossy ? key : std::string();
 }
 
-bool PosixDirectory::IsSecondName(const std::string& key, std::string_view name) const {
+bool PosixDirectory::IsSecondName(const DirEntry& entry, const std::string& name) {
   // A name that folds as the entry's own may be the very same entry on a file system that
   // ignores letter case: removing "the other" name would remove the file.
-  if (text_.FoldDiskName(name) == text_.FoldDiskName(key)) return false;
-  struct stat entry, other;
-  return fstatat(fd_, key.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstatat(fd_, std::string(name).c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-         entry.st_dev == other.st_dev && entry.st_ino == other.st_ino && entry.st_nlink > 1;
+  if (text_.FoldDiskName(name) == text_.FoldDiskName(entry.key)) return false;
+  struct stat own, other;
+  return fstatat(fd_, entry.key.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(fd_, name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+         own.st_dev == other.st_dev && own.st_ino == other.st_ino && own.st_nlink > 1;
 }
 
 void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
@@ -329,9 +324,8 @@ void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
 }
 
 RenameResult PosixDirectory::RemoveName(DirEntry* entry, const std::string& second_name) {
-  if (!IsSecondName(entry->key, second_name)) return {false, kReasonNameTaken};
+  if (!IsSecondName(*entry, second_name)) return {false, kReasonNameTaken};
   if (unlinkat(fd_, entry->key.c_str(), 0) != 0) return {false, std::strerror(errno)};
-  NameMoved(entry->key, {});
   Name(entry, second_name);
   return {true, {}};
 }
@@ -340,7 +334,6 @@ RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& target) 
   if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
     return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
   }
-  NameMoved(entry->key, target);
   Name(entry, target);
   return {true, {}};
 }
@@ -353,26 +346,6 @@ std::optional<FileIdentity> PosixDirectory::IdentityOf(const DirEntry& entry) {
   };
   return FileIdentity{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
                       nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
-NameHolders PosixDirectory::HoldersOf(const DirEntry& entry, const std::string& target) {
-  NameHolders holders;
-  holders.target = target;
-  std::string target_text;
-  if (text_.DiskNameToText(holders.target, &target_text) == NameForm::kLossy) {
-    holders.real_target = holders.target;
-  }
-  const std::u16string fold = text_.FoldDiskName(holders.target);
-  holders.target_fold.assign(reinterpret_cast<const char*>(fold.data()),
-                             fold.size() * sizeof(char16_t));
-  auto found = NamesByFold().find(fold);
-  if (found == names_by_fold_.end()) return holders;
-  holders.letter_case_aside = found->second;
-  for (const std::string& name : found->second) {
-    if (name == holders.target) holders.exact.push_back(name);
-    if (IsSecondName(entry.key, name)) holders.same_file.push_back(name);
-  }
-  return holders;
 }
 
 }  // namespace lumwick::posix

@@ -3,10 +3,10 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,7 +80,10 @@ class PosixDirectory : public Directory {
   OpenResult OpenFile(const DirEntry& entry) override;
   RenameResult Rename(DirEntry* entry, const std::string& target) override;
   RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override;
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& target) override;
+  void ForEachName(const std::function<void(const std::string& key)>& name) override;
+  std::string NameFold(const std::string& key) const override;
+  bool IsSecondName(const DirEntry& entry, const std::string& key) override;
+  std::string RealNameOf(const std::string& key) const override;
   std::string KeyFor(std::string_view text, NameForm form) const override;
   std::string LowercaseKey(const std::string& key) const override;
   std::size_t ExtensionAt(const std::string& key) const override;
@@ -90,17 +93,6 @@ class PosixDirectory : public Directory {
   PosixDirectory(const IcuText& text, int fd, std::shared_ptr<ReadState> reads);
   // Reads the next block of the listing from the kernel; false at its end or on a failure.
   bool Fill();
-  // Calls `name` with every name the directory holds on disk.
-  template <typename NameFn>
-  void ForEachDiskName(NameFn&& name);
-  // The names the directory holds on disk by their folded form, read once and kept up to
-  // date by the renames made through it.
-  std::unordered_map<std::u16string, std::vector<std::string>>& NamesByFold();
-  // Keeps NamesByFold() true when the name `from` goes, and `to` (unless empty) comes.
-  void NameMoved(const std::string& from, const std::string& to);
-  // Whether `name` is a second name of the file the entry `key` names (same device and
-  // inode, a file of more than one name), which can go without losing the file.
-  bool IsSecondName(const std::string& key, std::string_view name) const;
   // Gives the entry the name `disk_name` (its key) and what the run sees of it.
   void Name(DirEntry* entry, const std::string& disk_name) const;
 
@@ -114,9 +106,6 @@ class PosixDirectory : public Directory {
   bool ended_ = false;
   std::shared_ptr<ReadState> reads_;
   OpenDirectoryFacts facts_;
-  // See NamesByFold(): read at the first rename or question about one.
-  std::unordered_map<std::u16string, std::vector<std::string>> names_by_fold_;
-  bool names_loaded_ = false;
 };
 
 }  // namespace lumwick::posix

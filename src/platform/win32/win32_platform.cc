@@ -335,7 +335,6 @@ class Win32Directory : public Directory {
       return {false, kReasonNameTakenLetterCaseAside};
     }
     if (error != 0) return {false, ErrorWords(error)};
-    NameMoved(NameOf(entry->key), target);
     Name(entry, target);
     return {true, {}};
   }
@@ -351,7 +350,6 @@ class Win32Directory : public Directory {
     if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove)) {
       return {false, ErrorWords(GetLastError())};
     }
-    NameMoved(NameOf(entry->key), second_name);
     Name(entry, second_name);
     return {true, {}};
   }
@@ -365,29 +363,36 @@ class Win32Directory : public Directory {
     return found->second;
   }
 
-  NameHolders HoldersOf(const DirEntry& entry, const std::string& target_key) override {
-    NameHolders holders;
-    std::wstring target = NameOf(target_key);
-    holders.target = KeyOf(target);
-    holders.target_fold = KeyOf(FoldOf(target));
-    if (entry.form == NameForm::kLossy) holders.real_target = WideToUtf8(target);
-    std::optional<Handle> entry_id;  // opened at the first holder
-    auto bucket = NamesByFold().find(FoldOf(target));
-    if (bucket == names_->end()) return holders;
-    for (const std::wstring& name : bucket->second) {
-      if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), target.data(),
-                               static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
-        continue;
-      }
-      holders.letter_case_aside.push_back(KeyOf(name));
-      if (name == target) holders.exact.push_back(KeyOf(name));
-      if (!entry_id)
-        entry_id.emplace(OpenEntryItself(Join(path_, NameOf(entry.key)), FILE_READ_ATTRIBUTES));
-      if (IsSecondNameOf(entry_id->get(), NameOf(entry.key), path_, name)) {
-        holders.same_file.push_back(KeyOf(name));
-      }
-    }
-    return holders;
+  void ForEachName(const std::function<void(const std::string& key)>& name) override {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+      std::wstring_view listed = data.cFileName;
+      if (listed != L"." && listed != L"..") name(KeyOf(listed));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+
+  std::string NameFold(const std::string& key) const override { return KeyOf(FoldOf(NameOf(key))); }
+
+  // The file system's own comparison: the fold only narrows the search.
+  bool SameName(const std::string& key, const std::string& other) const override {
+    const std::wstring a = NameOf(key), b = NameOf(other);
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  }
+
+  bool IsSecondName(const DirEntry& entry, const std::string& key) override {
+    Handle handle(OpenEntryItself(Join(path_, NameOf(entry.key)), FILE_READ_ATTRIBUTES));
+    return handle.valid() && IsSecondNameOf(handle.get(), NameOf(entry.key), path_, NameOf(key));
+  }
+
+  std::string RealNameOf(const std::string& key) const override {
+    const std::wstring name = NameOf(key);
+    std::string text;
+    return text_.Encode(name, &text) ? std::string() : WideToUtf8(name);
   }
 
  private:
@@ -435,34 +440,6 @@ class Win32Directory : public Directory {
     entry->real_name = lossy ? WideToUtf8(name) : std::string();
   }
 
-  // The names in the directory by their folded form: one listing of its own, read once and
-  // kept up to date by the renames made through this directory. (The fold only narrows the
-  // search: a holder is one that the file system's own comparison finds alike.)
-  std::unordered_map<std::wstring, std::vector<std::wstring>>& NamesByFold() {
-    if (!names_) {
-      names_.emplace();
-      WIN32_FIND_DATAW data;
-      HANDLE find = FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoBasic, &data,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-      if (find != INVALID_HANDLE_VALUE) {
-        do {
-          std::wstring_view name = data.cFileName;
-          if (name != L"." && name != L"..") (*names_)[FoldOf(name)].emplace_back(name);
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-      }
-    }
-    return *names_;
-  }
-
-  // Keeps NamesByFold(), once read, true when the name `from` goes and `to` is held.
-  void NameMoved(const std::wstring& from, const std::wstring& to) {
-    if (!names_) return;
-    if (auto old = names_->find(FoldOf(from)); old != names_->end()) std::erase(old->second, from);
-    std::vector<std::wstring>& held = (*names_)[FoldOf(to)];
-    if (std::find(held.begin(), held.end(), to) == held.end()) held.push_back(to);
-  }
-
   // Windows decodes every name: none is kept as bytes.
   std::string KeyFor(std::string_view text, NameForm) const override {
     return KeyOf(text_.Decode(text));
@@ -500,9 +477,7 @@ class Win32Directory : public Directory {
   HANDLE find_;
   WIN32_FIND_DATAW pending_;
   bool have_pending_ = true;
-  Win32DirectoryFacts facts_;  // the path's alone: no handle is kept open
-  // See NamesByFold().
-  std::optional<std::unordered_map<std::wstring, std::vector<std::wstring>>> names_;
+  Win32DirectoryFacts facts_;                   // the path's alone: no handle is kept open
   std::optional<std::wstring> directory_name_;  // as NameInVolumeOf gives it, once asked
   std::optional<std::unordered_map<std::wstring, FileIdentity>> identities_;  // see IdentityOf
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace lumwick {
+
+// What renaming an entry to a name would meet: the key it would get, and the keys of the
+// entries of the directory that hold that name now.
+struct NameHolders {
+  std::string target;
+  std::vector<std::string> exact;              // hold exactly that name
+  std::vector<std::string> letter_case_aside;  // hold it, letter case aside (`exact` included)
+  // Those of `letter_case_aside` that are the entry's own file under a second name.
+  std::vector<std::string> same_file;
+};
+
+// The names one directory holds, by their fold: read from the directory at the first question,
+// before any rename there, and then kept by the renames the run makes through it. In a dry run
+// those renames are made in thought and the disk keeps its names, so the index is then what
+// the names would be: the entry keeps its key on disk, and the index knows the name it would
+// have.
+class NameIndex {
+ public:
+  NameHolders HoldersOf(Directory& directory, const DirEntry& entry, const std::string& target);
+  // The name the entry has now, as far as the run's renames go.
+  const std::string& NameOf(const DirEntry& entry) const;
+  // The entry, which had the name `from`, has the name `to` now (`entry` as the rename left
+  // it).
+  void Renamed(const Directory& directory, const DirEntry& entry, const std::string& from,
+               const std::string& to);
+
+ private:
+  void Load(Directory& directory);
+
+  bool loaded_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> names_by_fold_;
+  // By the key on disk of an entry renamed only in thought: the name it would have.
+  std::unordered_map<std::string, std::string> renamed_in_thought_;
+};
+
+}  // namespace lumwick
