@@ -309,7 +309,9 @@ TEST_F(ReadAheadTest, StartsWhenReadsKeepWaitingUnlessTheSystemSaysOtherwise) {
 // A walk that knows its charts by identity reads few of them: a cold cache shows in its
 // listings, whose first blocks keep coming slowly (here: slower than any listing from
 // memory), and what it fetches then is the charts' identities, never their heads.
-TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsKeepWaitingAndFetchesIdentities) {
+// A walk that knows its charts by identity reads few of them: its listings and the identities
+// it takes tell a cold cache instead, each by its own score.
+TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsOrIdentitiesKeepWaiting) {
   std::set<std::string> charts;
   for (int d = 0; d < 3; ++d) {
     for (int c = 0; c < 4; ++c) {
@@ -318,58 +320,67 @@ TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsKeepWaitingAndFe
       charts.insert(chart.substr(2));
     }
   }
-  auto slow_listing = [](ReadAhead& read_ahead) {
-    read_ahead.DirectoryEntered();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    read_ahead.EntryListed();
-    read_ahead.ChartKnown();
+  using Step = std::function<void(ReadAhead&, bool slow)>;
+  const struct {
+    const char* signal;
+    Step step;
+    int slow_steps_to_start;
+  } signals[] = {
+      {"listings",
+       [](ReadAhead& read_ahead, bool slow) {
+         read_ahead.DirectoryEntered();
+         if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         read_ahead.EntryListed();
+         read_ahead.ChartKnown();
+       },
+       8},
+      {"identities",
+       [](ReadAhead& read_ahead, bool slow) {
+         read_ahead.IdentityAsked();
+         if (slow) std::this_thread::sleep_for(std::chrono::microseconds(200));
+         read_ahead.IdentityTaken();
+         read_ahead.ChartKnown();
+       },
+       6},
   };
-  auto quick_listing = [](ReadAhead& read_ahead) {
-    read_ahead.DirectoryEntered();
-    read_ahead.EntryListed();
-    read_ahead.ChartKnown();
-  };
-  {
-    // Warm: a slow listing now and then, and a few in a row, never add up.
+  for (const auto& s : signals) {
+    SCOPED_TRACE(s.signal);
+    {
+      // Warm: a slow one now and then, and a few in a row, never add up.
+      LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
+      ReadAhead read_ahead(platform, game());
+      read_ahead.KnowChartsByIdentity();
+      for (int i = 0; i < 120; ++i) s.step(read_ahead, i % 40 < 5);
+      EXPECT_FALSE(read_ahead.running());
+    }
+    {
+      // Without charts known by identity they are no sign: reads tell.
+      LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
+      ReadAhead read_ahead(platform, game());
+      for (int i = 0; i < 20; ++i) s.step(read_ahead, true);
+      EXPECT_FALSE(read_ahead.running());
+    }
     LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
     ReadAhead read_ahead(platform, game());
     read_ahead.KnowChartsByIdentity();
-    for (int i = 0; i < 120; ++i) {
-      if (i % 40 < 5) {
-        slow_listing(read_ahead);
-      } else {
-        quick_listing(read_ahead);
-      }
+    for (int i = 1; i < s.slow_steps_to_start; ++i) s.step(read_ahead, true);
+    EXPECT_FALSE(read_ahead.running());
+    s.step(read_ahead, true);
+    ASSERT_TRUE(read_ahead.running());
+    ASSERT_TRUE(Eventually([&] { return read_ahead.fetched() == 1 + 3 + charts.size(); }));
+    Linger();
+    std::lock_guard<std::mutex> lock(platform.log.mutex);
+    // Below the fetcher's own form of the top ("\\?\C:\..." on Windows), as "d/c.bms".
+    std::set<std::string> fetched;
+    for (std::string path : platform.log.identities) {
+      std::replace(path.begin(), path.end(), '\\', '/');
+      const std::size_t name = path.rfind('/');
+      fetched.insert(path.substr(path.rfind('/', name - 1) + 1));
     }
-    EXPECT_FALSE(read_ahead.running());
+    EXPECT_EQ(fetched, charts);
+    EXPECT_EQ(platform.log.identities.size(), charts.size());
+    EXPECT_EQ(platform.log.heads, 0u);
   }
-  {
-    // Slow listings without charts known by identity are no sign: reads tell.
-    LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
-    ReadAhead read_ahead(platform, game());
-    for (int i = 0; i < 20; ++i) slow_listing(read_ahead);
-    EXPECT_FALSE(read_ahead.running());
-  }
-  LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
-  ReadAhead read_ahead(platform, game());
-  read_ahead.KnowChartsByIdentity();
-  for (int i = 0; i < 7; ++i) slow_listing(read_ahead);
-  EXPECT_FALSE(read_ahead.running());
-  slow_listing(read_ahead);
-  ASSERT_TRUE(read_ahead.running());
-  ASSERT_TRUE(Eventually([&] { return read_ahead.fetched() == 1 + 3 + charts.size(); }));
-  Linger();
-  std::lock_guard<std::mutex> lock(platform.log.mutex);
-  // Below the fetcher's own form of the top ("\\?\C:\..." on Windows), as "d/c.bms".
-  std::set<std::string> fetched;
-  for (std::string path : platform.log.identities) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    const std::size_t name = path.rfind('/');
-    fetched.insert(path.substr(path.rfind('/', name - 1) + 1));
-  }
-  EXPECT_EQ(fetched, charts);
-  EXPECT_EQ(platform.log.identities.size(), charts.size());
-  EXPECT_EQ(platform.log.heads, 0u);
 }
 
 TEST(ReadAheadPool, ThreadsAreSizedByTheDescriptorsTheWalkCanSpare) {

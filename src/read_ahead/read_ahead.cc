@@ -52,16 +52,23 @@ ReadAhead::ReadAhead(Platform& platform, std::string top, Limits limits)
 void ReadAhead::KnowChartsByIdentity() {
   identities_only_ = true;
   watching_listings_ = !tried_;
+  watching_identities_ = !tried_;
+}
+
+void ReadAhead::ScoreIdentity() {
+  const bool slow = std::chrono::steady_clock::now() - asked_at_ >= kSlowIdentity;
+  asked_at_ = {};
+  identity_score_ = slow                  ? identity_score_ + kSlowIdentityWeight
+                    : identity_score_ > 0 ? identity_score_ - 1
+                                          : 0;
+  if (identity_score_ >= kColdIdentityScore && !tried_) Start();
 }
 
 void ReadAhead::FirstEntryListed() {
   const bool slow = std::chrono::steady_clock::now() - entered_at_ >= kSlowListing;
   entered_at_ = {};
   slow_listings_ = slow ? slow_listings_ + 1 : slow_listings_ > 0 ? slow_listings_ - 1 : 0;
-  if (slow_listings_ >= kColdListings && !tried_) {
-    watching_listings_ = false;
-    Start();
-  }
+  if (slow_listings_ >= kColdListings && !tried_) Start();
 }
 
 ReadAhead::~ReadAhead() {
@@ -82,6 +89,8 @@ int ReadAhead::PoolThreads(std::size_t free_descriptors, std::size_t per_thread,
 
 void ReadAhead::Start() {
   tried_ = true;
+  watching_listings_ = false;
+  watching_identities_ = false;
   fetcher_ = platform_.OpenCacheFetcher(top_);
   if (!fetcher_) return;
   // Measured now, with the walk's listings so far open: what the pool takes, the walk cannot.

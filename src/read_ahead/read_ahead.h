@@ -74,6 +74,16 @@ class ReadAhead {
 
   // A chart whose level was known without reading it.
   void ChartKnown() { Advance(); }
+  // The walk asks for a chart's identity (for the level cache of earlier runs), and has it.
+  // On a cold cache the identity waits for the device every few charts (one block of the
+  // system's holds the identities of several files): a walk that knows its charts by
+  // identity and reads few of them tells a cold cache here first.
+  void IdentityAsked() {
+    if (watching_identities_) asked_at_ = std::chrono::steady_clock::now();
+  }
+  void IdentityTaken() {
+    if (asked_at_ != std::chrono::steady_clock::time_point{}) ScoreIdentity();
+  }
 
   bool running() const { return !workers_.empty(); }
   // How many listings and chart heads the pool has fetched so far.
@@ -103,6 +113,8 @@ class ReadAhead {
   void Start();
   // Scores how long the listing of the directory entered last took to give its first block.
   void FirstEntryListed();
+  // Scores how long the identity asked for last took.
+  void ScoreIdentity();
   void Advance() {
     if (!running()) return;
     std::size_t steps = progress_.fetch_add(1) + 1;
@@ -122,11 +134,20 @@ class ReadAhead {
   // (Linux cannot say which it was, as it can for a read); a score as for reads.
   static constexpr std::chrono::microseconds kSlowListing{100};
   static constexpr int kColdListings = 8;
+  // An identity from memory takes a microsecond or a few, one that waits for the device tens
+  // or hundreds. On a cold cache a slow one comes every few charts, on a warm one a handful
+  // in a hundred thousand: each slow one weighs as much as four quick ones in the score.
+  static constexpr std::chrono::microseconds kSlowIdentity{30};
+  static constexpr int kSlowIdentityWeight = 4;
+  static constexpr int kColdIdentityScore = 24;
 
   bool tried_ = false;                                // the walk's thread only
   bool watching_listings_ = false;                    // the walk's thread only
   int slow_listings_ = 0;                             // the walk's thread only
   std::chrono::steady_clock::time_point entered_at_;  // the walk's thread only
+  bool watching_identities_ = false;                  // the walk's thread only
+  int identity_score_ = 0;                            // the walk's thread only
+  std::chrono::steady_clock::time_point asked_at_;    // the walk's thread only
   std::atomic<bool> identities_only_{false};
   int cold_score_ = 0;  // the walk's thread only
   std::unique_ptr<CacheFetcher> fetcher_;

@@ -222,7 +222,9 @@ class Walk {
     // Taken before the read: a chart written while it is read has another identity after.
     std::optional<FileIdentity> identity;
     if (record_.level_cache) {
+      read_ahead_->IdentityAsked();
       identity = frame.directory->IdentityOf(entry);
+      read_ahead_->IdentityTaken();
       if (identity) {
         if (std::optional<LevelCache::Level> known = record_.level_cache->Find(*identity)) {
           *has_level_line = known->level_line;
