@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (lines.size() > 64) return 0;  // keys are slow; enough to check the splitter
 
   const lumwick::Platform& platform = PlatformFor(shift_jis);
-  lumwick::SortedClearList list(platform, record, game_dir);
+  lumwick::ClearList list(platform, record, game_dir);
   if (list.size() != lines.size()) std::abort();
 
   // The answer for a path: does any line, joined to the game directory, compare equal?

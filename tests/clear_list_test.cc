@@ -36,8 +36,8 @@ TEST(SplitClearRecordTest, CutsLinesAtEveryKindOfLineEnd) {
 
 class ClearListTest : public ::testing::Test {
  protected:
-  SortedClearList List(const std::string& record, const std::string& game_dir) {
-    return SortedClearList(platform_, record, game_dir);
+  ClearList List(const std::string& record, const std::string& game_dir) {
+    return ClearList(platform_, record, game_dir);
   }
   Platform& platform_ = testing::SystemPlatformIn(65001);
 };
@@ -45,18 +45,18 @@ class ClearListTest : public ::testing::Test {
 TEST_F(ClearListTest, EveryLineIsFoundWhereverItSorts) {
   // Lines that sort after the game directory's paths: with only the second entry on
   // prefixed, neither chart would be found.
-  SortedClearList list = List("song\\b.bms\r\nsong\\a.bms\r\n", "C:\\BM98");
+  ClearList list = List("song\\b.bms\r\nsong\\a.bms\r\n", "C:\\BM98");
   EXPECT_TRUE(list.Contains("C:\\BM98\\song\\a.bms"));
   EXPECT_TRUE(list.Contains("C:\\BM98\\song\\b.bms"));
   EXPECT_FALSE(list.Contains("song\\a.bms"));
   EXPECT_FALSE(list.Contains("C:\\BM98\\song\\c.bms"));
 
-  SortedClearList one = List("song\\a.bms", "C:\\BM98");
+  ClearList one = List("song\\a.bms", "C:\\BM98");
   EXPECT_TRUE(one.Contains("C:\\BM98\\song\\a.bms"));
 }
 
 TEST_F(ClearListTest, LettersMatchInAnyCaseButNothingElseIsForgiven) {
-  SortedClearList list = List(
+  ClearList list = List(
       "SONG\\A.BMS\r\nsong\\trailing.bms \r\nÄrger\\X.bms\r\n"
       "ｓｏｎｇ\\wide.bms\r\nsong\\a.bms\r\n",
       "/games/bm98");
@@ -73,10 +73,10 @@ TEST_F(ClearListTest, LettersMatchInAnyCaseButNothingElseIsForgiven) {
 }
 
 TEST_F(ClearListTest, EmptyRecordClearsNothing) {
-  SortedClearList list = List("", "/g");
+  ClearList list = List("", "/g");
   EXPECT_EQ(list.size(), 0u);
   EXPECT_FALSE(list.Contains("/g\\"));
-  SortedClearList empty_line = List("\r\n", "/g");
+  ClearList empty_line = List("\r\n", "/g");
   EXPECT_EQ(empty_line.size(), 1u);
   EXPECT_TRUE(empty_line.Contains("/g\\"));
 }
@@ -87,7 +87,7 @@ TEST_F(ClearListTest, FindsEveryLineOfALargeShuffledList) {
     int n = (i * 7919) % 2000;  // a fixed shuffle
     record += "Pack" + std::to_string(n % 37) + "\\Song " + std::to_string(n) + ".BMS\r\n";
   }
-  SortedClearList list = List(record, "/g");
+  ClearList list = List(record, "/g");
   for (int n = 0; n < 2000; ++n) {
     std::string path = "/g\\pack" + std::to_string(n % 37) + "\\song " + std::to_string(n) + ".bms";
     ASSERT_TRUE(list.Contains(path)) << path;
@@ -96,7 +96,7 @@ TEST_F(ClearListTest, FindsEveryLineOfALargeShuffledList) {
 }
 
 TEST_F(ClearListTest, UndecodableBytesNeverMakeDifferentTextsEqual) {
-  SortedClearList list = List("a\xff.bms\r\n", "/g");
+  ClearList list = List("a\xff.bms\r\n", "/g");
   EXPECT_TRUE(list.Contains("/g\\a\xff.bms"));
   EXPECT_TRUE(list.Contains("/g\\A\xff.BMS"));
   EXPECT_FALSE(list.Contains("/g\\a\xfe.bms"));
@@ -106,20 +106,20 @@ TEST_F(ClearListTest, UndecodableBytesNeverMakeDifferentTextsEqual) {
 
 TEST_F(ClearListTest, CopiesAndMovesAnswerAfterTheirSourceIsGone) {
   const std::string record = "Song\\B.bms\r\nsong\\a.bms\r\nGone.bms\r\n";
-  auto source = std::make_unique<SortedClearList>(List(record, "/g"));
-  auto moved_from = std::make_unique<SortedClearList>(List(record, "/g"));
-  auto assigned_from = std::make_unique<SortedClearList>(List(record, "/g"));
-  SortedClearList copied(*source);
-  SortedClearList copy_assigned;
+  auto source = std::make_unique<ClearList>(List(record, "/g"));
+  auto moved_from = std::make_unique<ClearList>(List(record, "/g"));
+  auto assigned_from = std::make_unique<ClearList>(List(record, "/g"));
+  ClearList copied(*source);
+  ClearList copy_assigned;
   copy_assigned = *source;
-  SortedClearList moved(std::move(*moved_from));
-  SortedClearList move_assigned;
+  ClearList moved(std::move(*moved_from));
+  ClearList move_assigned;
   move_assigned = std::move(*assigned_from);
   source.reset();
   moved_from.reset();
   assigned_from.reset();
 
-  for (SortedClearList* list : {&copied, &copy_assigned, &moved, &move_assigned}) {
+  for (ClearList* list : {&copied, &copy_assigned, &moved, &move_assigned}) {
     list->TrackMatches();
     EXPECT_TRUE(list->Contains("/g\\song\\a.bms"));
     EXPECT_TRUE(list->Contains("/g\\SONG\\b.BMS"));
@@ -134,7 +134,7 @@ TEST(ClearListShiftJisTest, ShiftJisLinesMatchLowercasedPaths) {
   const std::string kyoku = "\x8B\xC8";
   const std::string song_wide_upper = "\x82\x72\x82\x6E\x82\x6D\x82\x66";
   const std::string song_wide_lower = "\x82\x93\x82\x8F\x82\x8E\x82\x87";
-  SortedClearList list(cp932, kyoku + "\\" + song_wide_upper + ".BMS\r\n", "/g");
+  ClearList list(cp932, kyoku + "\\" + song_wide_upper + ".BMS\r\n", "/g");
   EXPECT_TRUE(list.Contains("/g\\" + kyoku + "\\" + song_wide_lower + ".bms"));
   EXPECT_FALSE(list.Contains("/g\\" + kyoku + "\\song.bms"));
 }

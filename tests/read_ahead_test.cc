@@ -441,7 +441,7 @@ struct WalkOutcome {
 WalkOutcome WalkTree(Platform& platform, const TempTree& tree, const std::string& record) {
   WalkOutcome outcome;
   RunRecord tally;
-  tally.clear_list = SortedClearList(platform, record, tree.Path("g"));
+  tally.clear_list = ClearList(platform, record, tree.Path("g"));
   tally.easy_level = 5;
   tally.hard_level = 8;
   try {

@@ -38,7 +38,7 @@ class WalkTest : public ::testing::Test {
   // Walks the tree's "g" as the game directory with the given clear record and levels.
   RunRecord Walk(Platform& platform, const std::string& clear_record, int32_t easy, int32_t hard) {
     RunRecord tally;
-    tally.clear_list = SortedClearList(platform, clear_record, game());
+    tally.clear_list = ClearList(platform, clear_record, game());
     tally.easy_level = easy;
     tally.hard_level = hard;
     WalkGameTree(platform, game(), tally, &refusals_);
@@ -361,7 +361,7 @@ TEST(WalkShiftJisTest, ShiftJisClearRecordMatchesUtf8NamesOnDisk) {
   // "曲集\ｓｏｎｇ.bms" in Shift-JIS, in another letter case than the name on disk.
   const std::string line = "\x8B\xC8\x8F\x57\\\x82\x93\x82\x8F\x82\x8E\x82\x87.bms";
   RunRecord tally;
-  tally.clear_list = SortedClearList(cp932, line + "\r\n", cp932.FromUtf8(tree.Path("g")));
+  tally.clear_list = ClearList(cp932, line + "\r\n", cp932.FromUtf8(tree.Path("g")));
   tally.easy_level = 2;
   tally.hard_level = 17;
   WalkGameTree(cp932, cp932.FromUtf8(tree.Path("g")), tally, nullptr);

@@ -1,6 +1,6 @@
 #include "run/clear_list.h"
 
-#include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "platform/platform.h"
@@ -37,24 +37,42 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record) {
 // only still do so after a common first part is taken off both; and the game directory with
 // its "\" always ends at a character's end, since "\" never leads a double-byte character,
 // so the answers stay the same.
-SortedClearList::SortedClearList(const TextServices& text, std::string_view record,
-                                 std::string_view game_dir)
+ClearList::ClearList(const TextServices& text, std::string_view record, std::string_view game_dir)
     : text_(&text), prefix_(std::string(game_dir) + '\\'), prefix_key_(text.FoldKey(prefix_)) {
-  std::size_t count = 0;
-  ForEachClearLine(record, [&](std::string_view) { ++count; });
-  sorted_.reserve(count);
+  ForEachClearLine(record, [&](std::string_view) { ++lines_; });
+  // At most half full, so that a search ends within a slot or two.
+  std::size_t slots = 2;
+  while (slots < 2 * lines_) slots *= 2;
+  slots_.assign(slots, kNone);
+  keys_at_.reserve(lines_);
   // M1: every line, the first one too, is taken below the game directory.
   ForEachClearLine(record, [&](std::string_view line) {
-    std::size_t start = keys_.size();
+    const std::size_t start = keys_.size();
     keys_ += text.FoldKey(line);
-    sorted_.push_back({start, keys_.size() - start});
+    const std::string_view key = std::string_view(keys_).substr(start);
+    uint32_t& slot = slots_[SlotOf(key)];
+    if (slot != kNone) {
+      keys_.resize(start);  // an equal line came before
+      return;
+    }
+    slot = static_cast<uint32_t>(keys_at_.size());
+    keys_at_.push_back({start, keys_.size() - start});
   });
-  std::sort(sorted_.begin(), sorted_.end(),
-            [this](const KeySpan& a, const KeySpan& b) { return KeyOf(a) < KeyOf(b); });
 }
 
-bool SortedClearList::Contains(std::string_view path) const {
-  if (sorted_.empty()) return false;
+std::size_t ClearList::SlotOf(std::string_view key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(key)&mask;
+  while (slots_[slot] != kNone && KeyOf(slots_[slot]) != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+uint32_t ClearList::Find(std::string_view key) const {
+  return slots_.empty() ? kNone : slots_[SlotOf(key)];
+}
+
+bool ClearList::Contains(std::string_view path) const {
+  if (lines_ == 0) return false;
   // The walk's paths all begin with the game directory as given.
   if (path.substr(0, prefix_.size()) == prefix_) {
     return ContainsRelative(path.substr(prefix_.size()));
@@ -71,39 +89,21 @@ bool SortedClearList::Contains(std::string_view path) const {
   return false;
 }
 
-bool SortedClearList::ContainsRelative(std::string_view relative) const {
-  std::string key = text_->FoldKey(relative);
-  std::size_t low = 0;
-  std::size_t high = sorted_.size();  // one past the last candidate
-  while (low < high) {
-    std::size_t middle = low + (high - low) / 2;
-    int c = KeyOf(sorted_[middle]).compare(key);
-    if (c == 0) {
-      if (!matched_.empty()) matched_[middle] = true;
-      return true;
-    }
-    if (c < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return false;
+bool ClearList::ContainsRelative(std::string_view relative) const {
+  const uint32_t place = Find(text_->FoldKey(relative));
+  if (place == kNone) return false;
+  if (!matched_.empty()) matched_[place] = true;
+  return true;
 }
 
-std::vector<std::string_view> SortedClearList::UnmatchedLines(std::string_view record) const {
+std::vector<std::string_view> ClearList::UnmatchedLines(std::string_view record) const {
   std::vector<std::string_view> unmatched;
   std::unordered_set<std::string_view> told;
   ForEachClearLine(record, [&](std::string_view line) {
     if (line.empty() || told.count(line) != 0) return;
-    // Lines that compare equal sort next to each other: a search found one of them, and so
-    // found them all.
-    std::string key = text_->FoldKey(line);
-    auto first = std::partition_point(sorted_.begin(), sorted_.end(),
-                                      [&](const KeySpan& span) { return KeyOf(span) < key; });
-    for (auto at = first; at != sorted_.end() && KeyOf(*at) == key; ++at) {
-      if (!matched_.empty() && matched_[static_cast<std::size_t>(at - sorted_.begin())]) return;
-    }
+    // Lines that compare equal share one key: a search that found one found them all.
+    const uint32_t place = Find(text_->FoldKey(line));
+    if (place != kNone && !matched_.empty() && matched_[place]) return;
     told.insert(line);
     unmatched.push_back(line);
   });

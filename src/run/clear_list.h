@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,43 +16,51 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record);
 // The cleared charts, each line of the clear record taken as a path below the game
 // directory. A lookup asks only whether some line equals the path by the list comparison
 // (letter case aside), never where it would sort, so the lines are held as the platform's
-// fold keys, in their byte order: the same answers as collation keys, at a fraction of the
-// cost.
-class SortedClearList {
+// fold keys, each distinct key once, in a hash table: the same answers as collation keys, at
+// a fraction of the cost.
+class ClearList {
  public:
-  SortedClearList() = default;
-  // Prefixes every line with `game_dir` and "\" and sorts the keys.
-  SortedClearList(const TextServices& text, std::string_view record, std::string_view game_dir);
+  ClearList() = default;
+  // Prefixes every line with `game_dir` and "\".
+  ClearList(const TextServices& text, std::string_view record, std::string_view game_dir);
 
-  std::size_t size() const { return sorted_.size(); }
-  // A halving search for `path` (a chart's full path as the walk built it).
+  // How many lines it was made of.
+  std::size_t size() const { return lines_; }
+  // Whether `path` (a chart's full path as the walk built it) is a line.
   bool Contains(std::string_view path) const;
 
   // From now on, remember which lines the searches find.
-  void TrackMatches() { matched_.assign(sorted_.size(), false); }
+  void TrackMatches() { matched_.assign(keys_at_.size(), false); }
   // The lines of `record`, the clear record this list was made from, that no search found
   // since TrackMatches: in file order, each text once, empty lines left out.
   std::vector<std::string_view> UnmatchedLines(std::string_view record) const;
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
   bool ContainsRelative(std::string_view relative) const;
+  // The place in keys_at_ of the key, or kNone.
+  uint32_t Find(std::string_view key) const;
+  // The slot of slots_ where the key is, or where it would go.
+  std::size_t SlotOf(std::string_view key) const;
 
-  // Where one line's key lies in keys_. Places, not views, so that a copy or a move of the
-  // list reads its own keys and never those of the list it came from.
+  // Where one key lies in keys_. Places and numbers, not views, so that a copy or a move of
+  // the list reads its own keys and never those of the list it came from.
   struct KeySpan {
     std::size_t start = 0;
     std::size_t size = 0;
   };
-  std::string_view KeyOf(const KeySpan& span) const {
-    return std::string_view(keys_).substr(span.start, span.size);
+  std::string_view KeyOf(uint32_t place) const {
+    return std::string_view(keys_).substr(keys_at_[place].start, keys_at_[place].size);
   }
 
   const TextServices* text_ = nullptr;
   std::string prefix_;                 // the game directory and "\"
   std::string prefix_key_;             // its fold key
-  std::string keys_;                   // the keys of the lines, one after another
-  std::vector<KeySpan> sorted_;        // into keys_, in the keys' byte order
-  mutable std::vector<bool> matched_;  // by place in sorted_, once tracked
+  std::size_t lines_ = 0;              // the lines, equal ones each counted
+  std::string keys_;                   // the distinct keys of the lines, one after another
+  std::vector<KeySpan> keys_at_;       // into keys_, in the order of the lines' first places
+  std::vector<uint32_t> slots_;        // open addressing: places in keys_at_, or kNone
+  mutable std::vector<bool> matched_;  // by place in keys_at_, once tracked
 };
 
 }  // namespace lumwick

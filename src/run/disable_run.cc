@@ -53,7 +53,7 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
     {
       FileBytes bytes = platform.ReadWholeFile(clear_record);
       if (bytes.error != 0) throw OpenError(platform, clear_record);
-      record.clear_list = SortedClearList(platform, bytes.bytes, game_dir);
+      record.clear_list = ClearList(platform, bytes.bytes, game_dir);
       // The record's text is needed again only to tell its unmatched lines.
       if (options.find_unmatched) record_bytes = std::move(bytes.bytes);
     }

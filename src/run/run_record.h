@@ -16,7 +16,7 @@ using LevelCounters = std::array<int32_t, kLevelCount>;
 struct RunRecord {
   int32_t easy_level = 16;  // cleared charts at or below it are disabled
   int32_t hard_level = 1;   // uncleared charts at or above it are disabled
-  SortedClearList clear_list;
+  ClearList clear_list;
   LevelCounters seen{};      // charts, per level
   LevelCounters cleared{};   // charts found in the clear list, per level
   LevelCounters disabled{};  // charts renamed to disabled, per level

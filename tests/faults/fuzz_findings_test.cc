@@ -16,7 +16,7 @@ namespace {
 TEST(FuzzFindingsTest, AGameDirectoryWhoseSeparatorIsASecondByteMatchesInAnyCase) {
   posix::PosixPlatform cp932(932, "ja_JP");
   const std::string game_dir = "/g\x87";
-  SortedClearList list(cp932, "a.bms\r\n", game_dir);
+  ClearList list(cp932, "a.bms\r\n", game_dir);
   const std::string path = game_dir + "\\a.bms";
   const std::string lowered = cp932.Lowercase(path);
   ASSERT_EQ(lowered.find('\\'), std::string::npos) << "the example has lost its point";
