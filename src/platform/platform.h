@@ -178,11 +178,11 @@ class Directory {
   virtual RenameResult RemoveName(DirEntry* entry, const std::string& second_name) = 0;
   // Calls `name` with every name the directory holds on disk now ("." and ".." aside), as
   // keys; the walk's own listing goes on where it stands.
-  virtual void ForEachName(const std::function<void(const std::string& key)>& name) = 0;
+  virtual void ForEachName(const std::function<void(std::string_view key)>& name) = 0;
   // A byte string that is equal for two keys when the file system may take them for one name,
   // letter case aside (on POSIX, as Windows would): made from the names on disk, since two
   // names the code page cannot hold may look alike in it ("?.bms") and still be two names.
-  virtual std::string NameFold(const std::string& key) const = 0;
+  virtual std::string NameFold(std::string_view key) const = 0;
   // Whether two keys of equal NameFold are one name to the file system, where the fold only
   // narrows the search.
   virtual bool SameName(const std::string& /*key*/, const std::string& /*other*/) const {
@@ -224,10 +224,10 @@ class ForwardingDirectory : public Directory {
   RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override {
     return inner_->RemoveName(entry, second_name);
   }
-  void ForEachName(const std::function<void(const std::string& key)>& name) override {
+  void ForEachName(const std::function<void(std::string_view key)>& name) override {
     inner_->ForEachName(name);
   }
-  std::string NameFold(const std::string& key) const override { return inner_->NameFold(key); }
+  std::string NameFold(std::string_view key) const override { return inner_->NameFold(key); }
   bool SameName(const std::string& key, const std::string& other) const override {
     return inner_->SameName(key, other);
   }

@@ -4,20 +4,25 @@
 
 namespace lumwick {
 
-void NameIndex::Load(Directory& directory) {
-  loaded_ = true;
-  directory.ForEachName(
-      [&](const std::string& key) { names_by_fold_[directory.NameFold(key)].push_back(key); });
+NameIndex::ByFold::iterator NameIndex::Held(std::string_view fold, std::string_view key) {
+  auto [from, to] = by_fold_.equal_range(fold);
+  auto held = std::find_if(from, to, [&](const auto& name) { return name.second == key; });
+  return held == to ? by_fold_.end() : held;
 }
 
 NameHolders NameIndex::HoldersOf(Directory& directory, const DirEntry& entry,
                                  const std::string& target) {
-  if (!loaded_) Load(directory);
+  if (!loaded_) {
+    loaded_ = true;
+    directory.ForEachName(
+        [&](std::string_view key) { by_fold_.emplace(directory.NameFold(key), key); });
+  }
   NameHolders holders;
   holders.target = target;
-  auto found = names_by_fold_.find(directory.NameFold(target));
-  if (found == names_by_fold_.end()) return holders;
-  for (const std::string& name : found->second) {
+  const std::string fold = directory.NameFold(target);
+  auto [from, to] = by_fold_.equal_range(std::string_view(fold));
+  for (auto held = from; held != to; ++held) {
+    const std::string name(held->second);
     if (!directory.SameName(name, target)) continue;
     holders.letter_case_aside.push_back(name);
     if (name == target) holders.exact.push_back(name);
@@ -34,12 +39,13 @@ const std::string& NameIndex::NameOf(const DirEntry& entry) const {
 
 void NameIndex::Renamed(const Directory& directory, const DirEntry& entry, const std::string& from,
                         const std::string& to) {
-  if (auto old = names_by_fold_.find(directory.NameFold(from)); old != names_by_fold_.end()) {
-    std::erase(old->second, from);
-    if (old->second.empty()) names_by_fold_.erase(old);
+  if (loaded_) {
+    if (auto old = Held(directory.NameFold(from), from); old != by_fold_.end()) {
+      by_fold_.erase(old);
+    }
+    const std::string fold = directory.NameFold(to);
+    if (Held(fold, to) == by_fold_.end()) by_fold_.emplace(fold, to);
   }
-  std::vector<std::string>& held = names_by_fold_[directory.NameFold(to)];
-  if (std::find(held.begin(), held.end(), to) == held.end()) held.push_back(to);
   if (entry.key == to) {
     renamed_in_thought_.erase(entry.key);
   } else {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/text_hash.h"
 
 namespace lumwick {
 
@@ -25,6 +29,11 @@ struct NameHolders {
 // have.
 class NameIndex {
  public:
+  // Its names are kept in `pool`: a directory's names are many small pieces, made and let go
+  // of at once.
+  explicit NameIndex(std::pmr::memory_resource* pool = std::pmr::get_default_resource())
+      : by_fold_(pool) {}
+
   NameHolders HoldersOf(Directory& directory, const DirEntry& entry, const std::string& target);
   // The name the entry has now, as far as the run's renames go.
   const std::string& NameOf(const DirEntry& entry) const;
@@ -34,10 +43,13 @@ class NameIndex {
                const std::string& to);
 
  private:
-  void Load(Directory& directory);
+  using ByFold =
+      std::pmr::unordered_multimap<std::pmr::string, std::pmr::string, TextHash, TextEqual>;
+  // Where `key` is held under `fold`; the end when it is not.
+  ByFold::iterator Held(std::string_view fold, std::string_view key);
 
-  bool loaded_ = false;
-  std::unordered_map<std::string, std::vector<std::string>> names_by_fold_;
+  bool loaded_ = false;  // read at the first question
+  ByFold by_fold_;
   // By the key on disk of an entry renamed only in thought: the name it would have.
   std::unordered_map<std::string, std::string> renamed_in_thought_;
 };

@@ -1,6 +1,8 @@
 #include "run/walk.h"
 
+#include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "run/run_listener.h"
 #include "run/run_record.h"
 #include "run/text_for_people.h"
+#include "run/text_hash.h"
 #include "run/walk_guard.h"
 
 namespace lumwick {
@@ -38,11 +41,18 @@ bool EndsTheRun(int listing_error) { return listing_error == kErrorTooManyOpenFi
 // new name, and a rename that finishes one cut off between its two names (a file under both)
 // lands on the other name, which may have been handled already: neither is handled twice.
 struct Frame {
+  Frame(std::unique_ptr<Directory> listing, std::size_t path_end, std::size_t relative_end)
+      : directory(std::move(listing)), path_size(path_end), relative_size(relative_end) {}
+
   std::unique_ptr<Directory> directory;
   std::size_t path_size;
   std::size_t relative_size;
-  std::unordered_set<std::string> handled;
-  NameIndex names;  // the names the directory holds, as the walk's renames leave them
+  // What the walk keeps of a directory while it lists it is many small pieces, made and let
+  // go of at once: from one pool of the directory's own, which grows as it must.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> pool =
+      std::make_unique<std::pmr::monotonic_buffer_resource>();
+  std::pmr::unordered_set<std::pmr::string, TextHash, TextEqual> handled{pool.get()};
+  NameIndex names{pool.get()};  // the names the directory holds, as the walk's renames leave them
 };
 
 class Walk {
@@ -63,7 +73,7 @@ class Walk {
     read_ahead_ = &read_ahead;
     if (record_.level_cache && record_.level_cache->HasRecords()) read_ahead.KnowChartsByIdentity();
     path_ = top_;
-    stack_.push_back(Frame{std::move(directory), path_.size(), 0, {}, {}});
+    stack_.emplace_back(std::move(directory), path_.size(), 0);
     if (listener_) listener_->DirectoryEntered();
     DirEntry entry;
     while (!stack_.empty()) {
@@ -110,7 +120,7 @@ class Walk {
       relative_ += entry.name;
       real_names_.push_back(entry.real_name);
       guard_->Enter(sub.directory->Facts());
-      stack_.push_back(Frame{std::move(sub.directory), path_.size(), relative_.size(), {}, {}});
+      stack_.emplace_back(std::move(sub.directory), path_.size(), relative_.size());
       read_ahead_->DirectoryEntered();
       if (listener_) listener_->DirectoryEntered();
       return;
@@ -214,7 +224,7 @@ class Walk {
         event.disabled_after = true;
       }
     }
-    frame.handled.insert(entry.key);
+    frame.handled.emplace(entry.key);
     Tell(event);
   }
 
@@ -255,7 +265,7 @@ class Walk {
     const std::string target = RenameTarget(*frame.directory, entry, new_name);
     RenameResult result = RenameEntry(*frame.directory, frame.names, &entry, target, clash);
     if (result.renamed) {
-      const bool fresh = frame.handled.insert(entry.key).second;
+      const bool fresh = frame.handled.emplace(entry.key).second;
       if (handled_already) *handled_already = !fresh;
       return std::nullopt;
     }

@@ -287,6 +287,27 @@ TEST(HeadReadsTest, ABatchGoesTogetherWhereTheKernelAllowsItAndOneByOneOtherwise
   }
 }
 
+// Names are one name, letter case aside, exactly when their simple case foldings are, and
+// a plain ASCII name's fold is the same whichever way it is made.
+TEST_F(PosixPlatformTest, NamesFoldAsOneExactlyWhenTheyDifferInLetterCaseOnly) {
+  tree_.MakeDir("g");
+  auto directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  const struct {
+    const char *name, *other;
+    bool one;
+  } cases[] = {
+      {"Song.BMS", "song.bms", true},     {"\u212A.bms", "K.BMS", true},  // the Kelvin sign
+      {"\u00C9.bms", "\u00E9.BMS", true}, {"\u00E9.bms", "e.bms", false},
+      {"\uFF41.bms", "\uFF21.BMS", true}, {"\uFF41.bms", "a.bms", false},   // width is no case
+      {"song.bms", "song.bms ", false},   {"\xE9.bms", "\xC9.bms", false},  // bytes no UTF-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(directory->NameFold(c.name) == directory->NameFold(c.other), c.one)
+        << c.name << " " << c.other;
+  }
+}
+
 TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   tree_.Write("g/a.$$$", "hidden");
   tree_.Write("g/A.BMS", "twin");

@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -114,9 +115,9 @@ std::string RealPathOf(int fd) {
 }
 
 // Hands a name of a listing on, "." and ".." aside.
-void Offer(const char* name, const std::function<void(const std::string& key)>& to) {
+void Offer(const char* name, const std::function<void(std::string_view key)>& to) {
   const std::string_view listed = name;
-  if (listed != "." && listed != "..") to(std::string(listed));
+  if (listed != "." && listed != "..") to(listed);
 }
 
 }  // namespace
@@ -251,7 +252,7 @@ std::size_t PosixDirectory::ExtensionAt(const std::string& key) const {
   return dot == std::string::npos ? key.size() : dot;
 }
 
-void PosixDirectory::ForEachName(const std::function<void(const std::string& key)>& name) {
+void PosixDirectory::ForEachName(const std::function<void(std::string_view key)>& name) {
   if (blocks_ == 1) {
     // Everything listed so far is still at hand (in a small directory, all of it): the
     // rest of the listing is read now, and the names come from the listing itself rather
@@ -292,9 +293,31 @@ void PosixDirectory::ForEachName(const std::function<void(const std::string& key
   close(fd);
 }
 
-std::string PosixDirectory::NameFold(const std::string& key) const {
-  const std::u16string fold = text_.FoldDiskName(key);
-  return std::string(reinterpret_cast<const char*>(fold.data()), fold.size() * sizeof(char16_t));
+// The folded name's UTF-16 units, each in the bytes UTF-8 would give it (a lone surrogate
+// too): equal exactly when the folds are, and an ASCII name, the most common, is its own
+// lowercase, short enough to need no memory of its own.
+std::string PosixDirectory::NameFold(std::string_view key) const {
+  std::string fold;
+  if (std::all_of(key.begin(), key.end(), [](char c) { return (c & 0x80) == 0; })) {
+    fold.assign(key);
+    for (char& c : fold) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return fold;
+  }
+  for (char16_t unit : text_.FoldDiskName(key)) {
+    if (unit < 0x80) {
+      fold += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      fold += static_cast<char>(0xC0 | (unit >> 6));
+      fold += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      fold += static_cast<char>(0xE0 | (unit >> 12));
+      fold += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      fold += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return fold;
 }
 
 std::string PosixDirectory::RealNameOf(const std::string& key) const {

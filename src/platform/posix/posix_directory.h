@@ -80,8 +80,8 @@ class PosixDirectory : public Directory {
   OpenResult OpenFile(const DirEntry& entry) override;
   RenameResult Rename(DirEntry* entry, const std::string& target) override;
   RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override;
-  void ForEachName(const std::function<void(const std::string& key)>& name) override;
-  std::string NameFold(const std::string& key) const override;
+  void ForEachName(const std::function<void(std::string_view key)>& name) override;
+  std::string NameFold(std::string_view key) const override;
   bool IsSecondName(const DirEntry& entry, const std::string& key) override;
   std::string RealNameOf(const std::string& key) const override;
   std::string KeyFor(std::string_view text, NameForm form) const override;

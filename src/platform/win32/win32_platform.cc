@@ -65,7 +65,7 @@ std::string KeyOf(std::wstring_view name) {
   return std::string(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t));
 }
 
-std::wstring NameOf(const std::string& key) {
+std::wstring NameOf(std::string_view key) {
   return std::wstring(reinterpret_cast<const wchar_t*>(key.data()), key.size() / sizeof(wchar_t));
 }
 
@@ -363,7 +363,7 @@ class Win32Directory : public Directory {
     return found->second;
   }
 
-  void ForEachName(const std::function<void(const std::string& key)>& name) override {
+  void ForEachName(const std::function<void(std::string_view key)>& name) override {
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoBasic, &data,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -375,7 +375,7 @@ class Win32Directory : public Directory {
     FindClose(find);
   }
 
-  std::string NameFold(const std::string& key) const override { return KeyOf(FoldOf(NameOf(key))); }
+  std::string NameFold(std::string_view key) const override { return KeyOf(FoldOf(NameOf(key))); }
 
   // The file system's own comparison: the fold only narrows the search.
   bool SameName(const std::string& key, const std::string& other) const override {
