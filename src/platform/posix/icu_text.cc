@@ -219,6 +219,7 @@ void IcuText::BuildTables() {
     }
     decode_single_[byte] = decode(&b, 1);
   }
+  for (int byte = 1; byte < 0x80; ++byte) ascii_as_utf8_ &= decode_single_[byte] == byte;
   std::string encoded;
   for (int byte = 0x80; byte < 256; ++byte) {
     char16_t unit = decode_single_[byte];
@@ -345,7 +346,8 @@ std::string IcuText::CompareKey(std::string_view text) const {
 }
 
 std::string IcuText::FoldKey(std::string_view text) const {
-  if (utf8() && IsAscii(text)) {
+  // ASCII folds to the same key in every code page that holds it as UTF-8 does.
+  if (ascii_as_utf8_ && IsAscii(text)) {
     std::string key(text);
     for (char& c : key) c = AsciiLower(c);
     return key;

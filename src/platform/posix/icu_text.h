@@ -60,6 +60,8 @@ class IcuText {
   std::vector<char16_t> decode_pair_;
   std::array<unsigned char, 256> lower_single_{};
   std::vector<uint16_t> lower_pair_;
+  // Every byte below 0x80 is the ASCII character of that number, as in UTF-8.
+  bool ascii_as_utf8_ = true;
 };
 
 // UTF-8 lowercased where a character's lowercase form has the same length; bytes that are
