@@ -337,7 +337,7 @@ TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsOrIdentitiesKeep
       {"identities",
        [](ReadAhead& read_ahead, bool slow) {
          read_ahead.IdentityAsked();
-         if (slow) std::this_thread::sleep_for(std::chrono::microseconds(200));
+         if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
          read_ahead.IdentityTaken();
          read_ahead.ChartKnown();
        },
