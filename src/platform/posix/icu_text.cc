@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace lumwick::posix {
@@ -219,7 +220,6 @@ void IcuText::BuildTables() {
     }
     decode_single_[byte] = decode(&b, 1);
   }
-  for (int byte = 1; byte < 0x80; ++byte) ascii_as_utf8_ &= decode_single_[byte] == byte;
   std::string encoded;
   for (int byte = 0x80; byte < 256; ++byte) {
     char16_t unit = decode_single_[byte];
@@ -345,9 +345,17 @@ std::string IcuText::CompareKey(std::string_view text) const {
   return key;
 }
 
+bool IcuText::IsAsciiAsInUtf8(std::string_view text) const {
+  if (utf8()) return IsAscii(text);
+  return std::all_of(text.begin(), text.end(), [this](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && decode_single_[byte] == byte;
+  });
+}
+
 std::string IcuText::FoldKey(std::string_view text) const {
-  // ASCII folds to the same key in every code page that holds it as UTF-8 does.
-  if (ascii_as_utf8_ && IsAscii(text)) {
+  // ASCII folds to the same key in any code page, where the code page holds it as UTF-8 does.
+  if (IsAsciiAsInUtf8(text)) {
     std::string key(text);
     for (char& c : key) c = AsciiLower(c);
     return key;

@@ -44,6 +44,9 @@ class IcuText {
 
  private:
   bool utf8() const { return converter_ == nullptr; }
+  // Whether every byte of the text is an ASCII character that the code page holds as that
+  // byte, as UTF-8 does (IBM's Shift-JIS swaps three control characters).
+  bool IsAsciiAsInUtf8(std::string_view text) const;
   // Decodes to UTF-16; a byte that does not decode becomes U+DC00 plus the byte, so that no
   // two different texts decode alike.
   void Decode(std::string_view text, std::u16string* out) const;
@@ -60,8 +63,6 @@ class IcuText {
   std::vector<char16_t> decode_pair_;
   std::array<unsigned char, 256> lower_single_{};
   std::vector<uint16_t> lower_pair_;
-  // Every byte below 0x80 is the ASCII character of that number, as in UTF-8.
-  bool ascii_as_utf8_ = true;
 };
 
 // UTF-8 lowercased where a character's lowercase form has the same length; bytes that are
