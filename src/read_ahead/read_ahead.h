@@ -45,8 +45,9 @@ class ReadAhead {
   ReadAhead(Platform& platform, std::string top);
   ReadAhead(Platform& platform, std::string top, Limits limits);
   // For a walk that knows most charts' levels by their identities (from the level cache of
-  // earlier runs): it reads few charts, so a cold cache shows in its listings instead, and
-  // what it needs fetched is the charts' identities, not their heads.
+  // earlier runs): it reads few charts, so a cold cache shows in its listings and in the
+  // identities it takes instead, and what it needs fetched is the charts' identities, not
+  // their heads.
   void KnowChartsByIdentity();
   // Stops the pool, waiting for the fetches under way (each a single listing or read).
   ~ReadAhead();
