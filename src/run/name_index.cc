@@ -26,8 +26,10 @@ NameHolders NameIndex::HoldersOf(Directory& directory, const DirEntry& entry,
     if (!directory.SameName(name, target)) continue;
     holders.letter_case_aside.push_back(name);
     if (name == target) holders.exact.push_back(name);
-    // A name given only in thought is no name on disk, and no second name of anything.
-    if (directory.IsSecondName(entry, name)) holders.same_file.push_back(name);
+    // The entry's own name is no second name of it, and asks the system nothing (a hidden
+    // chart's own name holds the name it would be hidden under again); a name given only in
+    // thought is no name on disk, and no second name of anything.
+    if (name != entry.key && directory.IsSecondName(entry, name)) holders.same_file.push_back(name);
   }
   return holders;
 }
