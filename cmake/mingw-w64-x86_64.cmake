@@ -17,7 +17,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/wine CACHE FILEPATH "")
+# Wine without address randomisation: Debian's Wine has no preloader to hold the addresses that
+# Windows fixes, and about one start in two thousand the system placed the loader's heap over
+# the page every Windows process shares (0x7ffe0000). Wine then ended at once with status 1
+# and, its errors silenced, without a word.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch;x86_64;--addr-no-randomize;/usr/bin/wine CACHE STRING "")
 
 # -O2 as the Linux build: at -O3, GCC 12 warns falsely of overlapping copies inside
 # std::string (GCC bug 105329), and warnings are errors.

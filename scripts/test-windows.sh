@@ -5,6 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every Wine start here without address randomisation, for the reason that
+# cmake/mingw-w64-x86_64.cmake gives: the test scripts' own calls of wine inherit it.
+if (((16#$(cat /proc/self/personality) & 16#40000) == 0)); then
+  exec setarch "$(uname -m)" --addr-no-randomize scripts/test-windows.sh "$@"
+fi
+
 cmake --preset windows-test >/dev/null
 cmake --build --preset windows-test
 scripts/wine-prefix.sh start
