@@ -39,6 +39,11 @@ class CliTest : public ::testing::Test {
     int code = RunCli(platform_, args, out, err);
     return {code, out.str(), err.str()};
   }
+  // Text as the terminal gets it from a run in the platform's code page.
+  std::string InTerminal(const std::string& utf8) {
+    TerminalForCodePage terminal(platform_.code_page().id);
+    return Utf8ToTerminal(utf8);
+  }
   TempTree tree_;
   Platform& platform_ = testing::SystemPlatformIn(65001);
 };
@@ -74,10 +79,10 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
   Outcome missing = Run({tree_.Path("nothing")});
   EXPECT_EQ(missing.code, 1);
   // Messages are in the terminal's encoding.
-  EXPECT_EQ(missing.err, Utf8ToTerminal("指定されたディレクトリは存在しません\n"));
+  EXPECT_EQ(missing.err, InTerminal("指定されたディレクトリは存在しません\n"));
   Outcome no_clear = Run({tree_.Path("empty")});
   EXPECT_EQ(no_clear.code, 1);
-  EXPECT_EQ(no_clear.err, Utf8ToTerminal(tree_.Path("empty") + "\\clear.datが存在しません\n"));
+  EXPECT_EQ(no_clear.err, InTerminal(tree_.Path("empty") + "\\clear.datが存在しません\n"));
 
   tree_.Write("bad/clear.dat", "");
   tree_.Write("bad/held.bms", Chart("#PLAYLEVEL 1"));
@@ -88,7 +93,7 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
   EXPECT_EQ(RunCli(held, {tree_.Path("bad")}, out, err), 2);
   EXPECT_EQ(out.str(), "");
   // The message as the error box shows it, then the file it is about.
-  EXPECT_EQ(err.str(), Utf8ToTerminal("I/O エラー (32)\n" + tree_.Path("bad/held.bms") + "\n"));
+  EXPECT_EQ(err.str(), InTerminal("I/O エラー (32)\n" + tree_.Path("bad/held.bms") + "\n"));
 }
 
 TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
@@ -109,7 +114,7 @@ TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
     EXPECT_EQ(RunCli(unreadable, {tree_.Path(g)}, out, err), 2);
     const std::string on_disk = g + "/sub/" + c.on_disk_at_the_error;
     EXPECT_TRUE(tree_.Exists(on_disk)) << on_disk;
-    const std::string path_line = "\n" + Utf8ToTerminal(tree_.Path(on_disk)) + "\n";
+    const std::string path_line = "\n" + InTerminal(tree_.Path(on_disk)) + "\n";
     EXPECT_TRUE(err.str().ends_with(path_line)) << err.str();
   }
 }

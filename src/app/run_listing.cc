@@ -363,6 +363,8 @@ std::string ListingView::PathsOf(std::span<const std::size_t> rows,
 }
 
 void ListingView::Export(ListFormat format, std::ostream& out) const {
+  // Names in the text the command line writes for a run in this code page.
+  TerminalForCodePage terminal(listing_->platform().code_page().id);
   std::unique_ptr<ChartList> list = MakeChartList(format, listing_->platform(), out);
   for (uint32_t index : rows_) {
     if (Unmatched()) {

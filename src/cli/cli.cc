@@ -118,6 +118,12 @@ int BadUsage(std::ostream& err, const std::string& what, std::string_view line_e
   return kExitUsage;
 }
 
+// An argument as text for the terminal (on Windows the arguments are UTF-8, and the
+// terminal's text is in a code page).
+std::string ArgumentForTerminal(const std::string& arg) {
+  return Utf8ToTerminal(TerminalToUtf8(arg));
+}
+
 // Standard output must have taken every byte: a report that was not written is no report.
 int Flushed(std::ostream& out, std::ostream& err, int exit_code) {
   if (out.flush()) return exit_code;
@@ -153,6 +159,9 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
     }
   }
   Platform& platform = chosen ? *chosen : system_platform;
+  // Names and messages go out in the run's code page where the system lets the program choose
+  // (Windows): it holds every name the run reads, where the system's own may hold none.
+  TerminalForCodePage terminal(platform.code_page().id);
   // A character the run's code page lacks would become "?" or a look-alike ("１２" as "12"):
   // another path or another level.
   const std::pair<const char*, const std::string*> kTexts[] = {
@@ -179,8 +188,8 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
     }
     OpenedOutputFile opened = system.open_output(options->list_file);
     if (!opened.file) {
-      err << "lumwick-cli: cannot write the list to " << options->list_file << ": "
-          << Utf8ToTerminal(opened.error) << '\n';
+      err << "lumwick-cli: cannot write the list to " << ArgumentForTerminal(options->list_file)
+          << ": " << Utf8ToTerminal(opened.error) << '\n';
       return kExitRunFailed;
     }
     list_file = std::move(opened.file);
@@ -234,8 +243,9 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
     case RunResult::Kind::kAborted:
       break;
   }
-  const std::string list_name =
-      options->list_file.empty() ? std::string("standard output") : options->list_file;
+  const std::string list_name = options->list_file.empty()
+                                    ? std::string("standard output")
+                                    : ArgumentForTerminal(options->list_file);
   std::string list_error;
   if (list_file) list_error = list_file->Commit();
   if (front_end.list_failed() || !list_error.empty()) {

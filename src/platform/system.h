@@ -53,6 +53,25 @@ std::optional<std::string> ArgumentInCodePage(const TextServices& texts, std::st
 // hold no byte below 0x80 but their own).
 CodePage TerminalCodePage();
 
+// While it lives, text for the terminal (Utf8ToTerminal, TerminalCodePage, and the standard
+// streams PrepareStandardStreams sets up) is for a run in code page `code_page_id`. On
+// Windows, where that text is in the ANSI code page, a run in another code page (the command
+// line's --code-page) writes to files and pipes in the run's own code page, which holds
+// every name the run could read, as on a system of that code page, and gives a console wide
+// text as ever. On POSIX the terminal's encoding is the locale's, whatever code page the
+// run works in, and nothing changes. Made and ended on one thread, the standard streams
+// flushed before it ends; another one made meanwhile must end first.
+class TerminalForCodePage {
+ public:
+  explicit TerminalForCodePage(int code_page_id);
+  ~TerminalForCodePage();
+  TerminalForCodePage(const TerminalForCodePage&) = delete;
+  TerminalForCodePage& operator=(const TerminalForCodePage&) = delete;
+
+ private:
+  [[maybe_unused]] unsigned previous_ = 0;  // what it was before, where it changes
+};
+
 // Sets up std::cout and std::cerr for a command-line program's bytes in the terminal's
 // encoding, where the system needs more than the standard library does (a Windows console
 // takes wide text; files and pipes get the bytes unchanged, with no line-end translation).

@@ -75,6 +75,45 @@ check "exit code, --code-page 932 on code page 1252" 0 "$code"
 check "nothing on standard error, --code-page 932" "" "$(cat "$work/err")"
 check "the cleared chart below the Japanese directory" yes \
   "$([[ -f "$work/ゲーム5/BM98 データ/曲/譜面.\$\$\$" ]] && echo yes)"
+# On code page 1252 with --code-page 932, names are never "?": the list, into a pipe and into a
+# file, and the messages into a pipe are in code page 932, as on a system of that code page
+# (where ソ and 表 end in the byte of a backslash), and a console shows them as text.
+game="$work/ゲーム1252/BM98 曲"
+names=(ソ/表.bms ソ/譜面.bms 曲一/a.bms 曲二/a.bms 二.bms 三.bms 拒否.bms 拒否.\$\$\$)
+for name in "${names[@]}"; do
+  mkdir -p "$(dirname "$game/$name")"
+  chart 16 >"$game/$name"
+done
+printf '' >"$game/clear.dat"
+sjis() { iconv -f UTF-8 -t CP932; }
+set +e
+LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$exe" --code-page 932 --hard 9 --dry-run --list "Z:$game" \
+  >"$work/piped" 2>"$work/err"
+code=$?
+LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$exe" --code-page 932 --hard 9 --dry-run --list-file "Z:$work/list.tsv" \
+  "Z:$game" >/dev/null 2>/dev/null
+set -e
+check "exit code, a list with --code-page 932 on code page 1252" 0 "$code"
+expected_paths=$(printf '%s\n' "${names[@]}" | sjis | LC_ALL=C sort)
+list_paths() { LC_ALL=C grep -a '^chart' "$1" | LC_ALL=C cut -f2 | LC_ALL=C sort; }
+check "the list's names into a pipe, in code page 932" "$expected_paths" "$(list_paths "$work/piped")"
+check "the list's names into a file, in code page 932" "$expected_paths" \
+  "$(list_paths "$work/list.tsv")"
+check "every row's name told apart" "${#names[@]}" "$(list_paths "$work/piped" | uniq | wc -l)"
+check "no ? in the list" 0 "$(LC_ALL=C grep -ac '?' "$work/piped" || true)"
+# The refused disable of 拒否.bms (拒否.$$$ holds its name) names both in code page 932.
+refused="a run would not rename Z:$game\\拒否.bms to Z:$game\\拒否.\$\$\$"
+check "the refused rename into a pipe, in code page 932" 1 \
+  "$(LC_ALL=C grep -acF "$(printf 'lumwick-cli: %s' "$refused" | sjis)" "$work/err" || true)"
+check "no ? in the messages" 0 "$(LC_ALL=C grep -ac '?' "$work/err" || true)"
+# Wine draws a console with escape sequences, and moves the cursor over blanks: those are
+# taken out of what it showed and of what is looked for. A wide terminal keeps lines whole.
+script -qec "stty cols 1000; env LANG=C.UTF-8 LC_ALL=C.UTF-8 wine '$exe' --code-page 932 --hard 9 \
+  --dry-run --no-report 'Z:$game'" /dev/null </dev/null |
+  sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g; s/ //g' >"$work/console" || true
+check "the refused rename on a console" 1 "$(grep -cF "${refused// /}" "$work/console" || true)"
+check "no ? on the console" 0 "$(grep -c '?' "$work/console" || true)"
+
 # A cleared level-13 chart: an easy level of 12 keeps it, text that is no number (16) hides
 # it, and bad usage renames nothing.
 mkdir -p "$work/fw"

@@ -85,6 +85,10 @@ std::optional<std::string> ArgumentInCodePage(const TextServices& texts, std::st
   return text;
 }
 
+// The locale's encoding, whatever the run's code page.
+TerminalForCodePage::TerminalForCodePage(int) {}
+TerminalForCodePage::~TerminalForCodePage() = default;
+
 // The standard streams already write bytes unchanged to terminals, files and pipes alike.
 void PrepareStandardStreams() {}
 

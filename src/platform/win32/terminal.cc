@@ -3,6 +3,7 @@
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +14,9 @@
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 
-// On Windows the terminal's encoding is the ANSI code page: what is written reaches a console
-// as wide text and a file or a pipe as the code page's bytes. Arguments arrive as wide text
+// On Windows the terminal's encoding is the ANSI code page, or the code page of the run
+// (TerminalForCodePage): what is written reaches a console as wide text and a file or a pipe
+// as the code page's bytes. Arguments arrive as wide text
 // and are kept in UTF-8, never in the ANSI code page: that one may not hold them, and its
 // conversion would put a look-alike or "?" in place of such a character, before the run's
 // own code page (--code-page) is even known.
@@ -23,8 +25,16 @@ namespace lumwick {
 
 namespace {
 
-// Converts between the ANSI code page and UTF-8; the bytes as they are when a byte does not
-// decode.
+// The code page of the text for the terminal; CP_ACP (0) for the ANSI code page.
+std::atomic<UINT> terminal_code_page{CP_ACP};
+
+UINT TerminalCodePageId() {
+  const UINT chosen = terminal_code_page.load(std::memory_order_relaxed);
+  return chosen != CP_ACP ? chosen : GetACP();
+}
+
+// Converts between a code page and UTF-8; the bytes as they are when a byte does not decode
+// or a character has no form in `to` (which would be written "?").
 std::string Convert(UINT from, UINT to, std::string_view bytes) {
   if (bytes.empty() || from == to) return std::string(bytes);
   int size = static_cast<int>(bytes.size());
@@ -32,9 +42,14 @@ std::string Convert(UINT from, UINT to, std::string_view bytes) {
   if (n <= 0) return std::string(bytes);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
-  int m = WideCharToMultiByte(to, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  // UTF-8 holds every character, and takes no question whether a default was used.
+  BOOL used_default = FALSE;
+  BOOL* lossy = to == CP_UTF8 ? nullptr : &used_default;
+  const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  int m = WideCharToMultiByte(to, flags, wide.data(), n, nullptr, 0, nullptr, lossy);
+  if (m <= 0 || used_default) return std::string(bytes);
   std::string out(static_cast<std::size_t>(m), '\0');
-  WideCharToMultiByte(to, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  WideCharToMultiByte(to, flags, wide.data(), n, out.data(), m, nullptr, nullptr);
   return out;
 }
 
@@ -87,15 +102,16 @@ class StandardStreamBuffer : public std::streambuf {
     text.resize(whole);
     if (text.empty()) return true;
     std::wstring wide(text.size(), L'\0');
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                static_cast<int>(wide.size()));
+    int n = MultiByteToWideChar(TerminalCodePageId(), 0, text.data(), static_cast<int>(text.size()),
+                                wide.data(), static_cast<int>(wide.size()));
     DWORD wrote = 0;
     return n > 0 && ::WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(n), &wrote, nullptr);
   }
 
-  // How much of `text` is whole characters of the ANSI code page.
+  // How much of `text` is whole characters of the terminal's code page.
   static std::size_t CompleteLength(std::string_view text) {
-    if (GetACP() == CP_UTF8) {
+    const UINT code_page = TerminalCodePageId();
+    if (code_page == CP_UTF8) {
       std::size_t at = text.size();
       std::size_t back = 0;
       while (at > 0 && back < 3 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) {
@@ -109,7 +125,7 @@ class StandardStreamBuffer : public std::streambuf {
     }
     std::size_t at = 0;
     while (at < text.size()) {
-      std::size_t length = IsDBCSLeadByte(static_cast<BYTE>(text[at])) != 0 ? 2 : 1;
+      std::size_t length = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(text[at])) != 0 ? 2 : 1;
       if (at + length > text.size()) break;
       at += length;
     }
@@ -137,9 +153,16 @@ std::vector<std::string> TerminalArguments(int, char**) {
 // The terminal gives nothing but the arguments, which are UTF-8 already.
 std::string TerminalToUtf8(std::string_view bytes) { return std::string(bytes); }
 
-std::string Utf8ToTerminal(std::string_view utf8) { return Convert(CP_UTF8, CP_ACP, utf8); }
+std::string Utf8ToTerminal(std::string_view utf8) {
+  return Convert(CP_UTF8, TerminalCodePageId(), utf8);
+}
 
-CodePage TerminalCodePage() { return CodePageFor(static_cast<int>(GetACP())); }
+CodePage TerminalCodePage() { return CodePageFor(static_cast<int>(TerminalCodePageId())); }
+
+TerminalForCodePage::TerminalForCodePage(int code_page_id)
+    : previous_(terminal_code_page.exchange(static_cast<UINT>(code_page_id))) {}
+
+TerminalForCodePage::~TerminalForCodePage() { terminal_code_page.store(previous_); }
 
 std::optional<std::string> ArgumentInCodePage(const TextServices& texts, std::string_view arg) {
   const auto code_page = static_cast<UINT>(texts.code_page().id);
