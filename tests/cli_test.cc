@@ -96,6 +96,40 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
   EXPECT_EQ(err.str(), InTerminal("I/O エラー (32)\n" + tree_.Path("bad/held.bms") + "\n"));
 }
 
+// A clear record that its first bytes show saved as UTF-16, or with UTF-8's byte order
+// mark, is matched as the game reads it, and the run says so on standard error.
+TEST_F(CliTest, WarnsOfAClearRecordSavedAsUtf16OrWithAByteOrderMark) {
+  const std::string lines = "a.bms\r\n";
+  std::string little = "\xFF\xFE", big = "\xFE\xFF";
+  for (char c : lines) {
+    little += {c, '\0'};
+    big += {'\0', c};
+  }
+  const std::string utf16_after =
+      "; the game reads it as bytes, and so does this run: none of its lines names a chart\n";
+  struct Case {
+    std::string record;
+    std::string err;
+  };
+  const Case cases[] = {
+      {lines, ""},
+      {"\xEF\xBB\xBF" + lines,
+       "lumwick-cli: clear.dat begins with a UTF-8 byte order mark; the game reads it as bytes, "
+       "and so does this run: its first line names no chart\n"},
+      {little, "lumwick-cli: clear.dat is UTF-16 text (little-endian)" + utf16_after},
+      {big, "lumwick-cli: clear.dat is UTF-16 text (big-endian)" + utf16_after},
+  };
+  int game = 0;
+  for (const Case& c : cases) {
+    const std::string g = "g" + std::to_string(game++);
+    tree_.Write(g + "/clear.dat", c.record);
+    tree_.Write(g + "/a.bms", Chart("#PLAYLEVEL 3"));
+    Outcome outcome = Run({"--dry-run", "--no-report", tree_.Path(g)});
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.err, c.err) << g;
+  }
+}
+
 TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
   // A disabled chart is read where it lies, unless its name is to change on the way back
   // (here, its letter case): then it is restored first, and read under its new name.

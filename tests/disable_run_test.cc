@@ -108,6 +108,69 @@ TEST_F(DisableRunTest, AFinalBackslashDoublesInEveryPathAndStillMatches) {
   EXPECT_TRUE(tree_.Exists("g/song/a.$$$"));
 }
 
+// The record as UTF-16 text, with its byte order mark, as Notepad saves "Unicode".
+std::string Utf16(std::string_view ascii, bool big_endian) {
+  std::string text = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) {
+    text += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return text;
+}
+
+// A clear record saved as UTF-16 or with UTF-8's byte order mark is read as the game reads
+// it, byte for byte, and the run says what its first bytes are: no line of UTF-16 names a
+// chart, and the mark's bytes keep the first line from naming one.
+TEST_F(DisableRunTest, TellsAClearRecordSavedAsUtf16OrWithAByteOrderMark) {
+  const std::string lines = "a.bms\r\nb.bms\r\n";
+  struct Case {
+    const char* what;
+    std::string record;
+    ClearRecordEncoding encoding;
+    bool a_cleared;
+    bool b_cleared;
+  };
+  const Case cases[] = {
+      {"plain", lines, ClearRecordEncoding::kPlain, true, true},
+      {"a mark below the first line",
+       "a.bms\r\n\xEF\xBB\xBF"
+       "b.bms\r\n",
+       ClearRecordEncoding::kPlain, true, false},
+      {"half a mark", "\xFF" + lines, ClearRecordEncoding::kPlain, false, true},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + lines, ClearRecordEncoding::kUtf8WithMark, false,
+       true},
+      {"UTF-16 little-endian", Utf16(lines, false), ClearRecordEncoding::kUtf16LittleEndian, false,
+       false},
+      {"UTF-16 big-endian", Utf16(lines, true), ClearRecordEncoding::kUtf16BigEndian, false, false},
+  };
+  int game = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string g = "g" + std::to_string(game++);
+    tree_.Write(g + "/clear.dat", c.record);
+    tree_.Write(g + "/a.bms", Chart("#PLAYLEVEL 3"));
+    tree_.Write(g + "/b.bms", Chart("#PLAYLEVEL 3"));
+    RecordingFrontEnd front_end;
+    front_end.game_dir = tree_.Path(g);
+    front_end.easy = "3";  // a cleared chart is hidden
+    RunResult result = PerformDisableRun(platform_, front_end);
+    EXPECT_EQ(result.kind, RunResult::Kind::kDone);
+    EXPECT_EQ(result.clear_record_encoding, c.encoding);
+    EXPECT_EQ(tree_.Exists(g + "/a.$$$"), c.a_cleared);
+    EXPECT_EQ(tree_.Exists(g + "/b.$$$"), c.b_cleared);
+  }
+
+  // An error that ends the run takes nothing of what it was told.
+  tree_.Write("bad/clear.dat", Utf16(lines, false));
+  tree_.Write("bad/a.bms", Chart("#PLAYLEVEL 3"));
+  Faults faults;
+  faults.open_error = [](const DirEntry&) { return 32; };
+  FaultPlatform held(platform_, faults);
+  front_end_.game_dir = tree_.Path("bad");
+  RunResult result = Run(held);
+  EXPECT_EQ(result.kind, RunResult::Kind::kError);
+  EXPECT_EQ(result.clear_record_encoding, ClearRecordEncoding::kUtf16LittleEndian);
+}
+
 TEST_F(DisableRunTest, AClearRecordThatCannotBeOpenedEndsTheRunBeforeTheWalk) {
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/a.bms", Chart("#PLAYLEVEL 3"));

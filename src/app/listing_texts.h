@@ -34,6 +34,22 @@ inline constexpr const char kCancelButton[] = "キャンセル";
 // Above a list that a cancel or an error cut short.
 inline constexpr const char kCutShort[] = "途中で止まりました。ここまでに名前を変えた譜面です。";
 
+// Above the unmatched lines, where the clear record's first bytes say it was saved as other
+// text than the bytes the game reads (which the run reads as the game does), in
+// ClearRecordEncoding's order; none for plain text.
+inline constexpr std::string_view kClearRecordNotices[] = {
+    "",
+    "clear.dat は UTF-16 (リトルエンディアン) で保存されています。ゲームと同じくバイト列のまま"
+    "読むため、どの行も譜面に該当しません。",
+    "clear.dat は UTF-16 (ビッグエンディアン) で保存されています。ゲームと同じくバイト列のまま"
+    "読むため、どの行も譜面に該当しません。",
+    "clear.dat の先頭に UTF-8 の BOM があります。ゲームと同じくバイト列のまま読むため、1 行目は"
+    "譜面に該当しません。",
+};
+inline std::string_view ClearRecordNotice(ClearRecordEncoding encoding) {
+  return kClearRecordNotices[static_cast<int>(encoding)];
+}
+
 // The list window's controls.
 inline constexpr const char kFilterLabel[] = "表示:";
 inline constexpr const char kSearchLabel[] = "検索:";

@@ -228,6 +228,11 @@ void ListingView::SortBy(int column, bool descending) {
   Refresh();
 }
 
+std::string_view ListingView::Notice() const {
+  if (!Unmatched()) return {};
+  return listing_texts::ClearRecordNotice(listing_->clear_record_encoding());
+}
+
 int ListingView::ColumnCount() const { return Unmatched() ? 1 : kListColumnCount; }
 
 std::string_view ListingView::ColumnTitle(int column) const {
@@ -410,6 +415,7 @@ void ListingJob::Perform() {
   options.find_unmatched = dry_run_;
   result_ = PerformDisableRun(platform_, *this, options);
   if (!building_) return;  // the checks failed
+  building_->set_clear_record_encoding(result_.clear_record_encoding);
   if (result_.kind == RunResult::Kind::kDone) {
     building_->SetUnmatched(std::move(result_.unmatched_lines));
     result_.unmatched_lines.clear();
@@ -443,6 +449,7 @@ void LastRunKeeper::ChartHandled(const ChartEvent& event) {
 void LastRunKeeper::RunEnded(const RunResult& result) {
   if (!building_) return;
   building_->set_cut_short(result.kind != RunResult::Kind::kDone);
+  building_->set_clear_record_encoding(result.clear_record_encoding);
   last_ = std::move(building_);
 }
 

@@ -66,11 +66,14 @@ class RunListing {
   void SetUnmatched(std::vector<std::string> lines) { unmatched_ = std::move(lines); }
   // The run stopped before its end (cancelled, or ended by an error).
   void set_cut_short(bool cut_short) { cut_short_ = cut_short; }
+  // What the clear record's first bytes said of its text.
+  void set_clear_record_encoding(ClearRecordEncoding encoding) { encoding_ = encoding; }
 
   const Platform& platform() const { return platform_; }
   std::size_t size() const { return rows_.size(); }
   std::size_t unmatched_count() const { return unmatched_.size(); }
   bool cut_short() const { return cut_short_; }
+  ClearRecordEncoding clear_record_encoding() const { return encoding_; }
   const LevelTable& levels() const { return levels_; }
   // Every chart listed as disabled when the run came to it, whatever its level.
   std::size_t disabled_before() const { return disabled_before_; }
@@ -117,6 +120,7 @@ class RunListing {
   LevelTable levels_;
   std::size_t disabled_before_ = 0;
   bool cut_short_ = false;
+  ClearRecordEncoding encoding_ = ClearRecordEncoding::kPlain;
 };
 
 // What a view shows of a listing: the rows of one filter that hold the search text, in the
@@ -134,6 +138,11 @@ class ListingView {
   // Orders the rows by a column (stable: rows that agree there keep the walk's order);
   // -1 for the walk's order.
   void SortBy(int column, bool descending);
+
+  // The words above the rows (UTF-8): while the unmatched lines show, why the clear record
+  // names no chart, or not its first line, where its first bytes say it was saved as other
+  // text than the bytes the game reads; empty otherwise.
+  std::string_view Notice() const;
 
   int ColumnCount() const;
   std::string_view ColumnTitle(int column) const;

@@ -118,6 +118,25 @@ int BadUsage(std::ostream& err, const std::string& what, std::string_view line_e
   return kExitUsage;
 }
 
+// What the clear record's first bytes say where its text is not what the game reads; empty
+// for plain text.
+std::string_view ClearRecordWarning(ClearRecordEncoding encoding) {
+  switch (encoding) {
+    case ClearRecordEncoding::kPlain:
+      break;
+    case ClearRecordEncoding::kUtf16LittleEndian:
+      return "clear.dat is UTF-16 text (little-endian); the game reads it as bytes, and so does "
+             "this run: none of its lines names a chart";
+    case ClearRecordEncoding::kUtf16BigEndian:
+      return "clear.dat is UTF-16 text (big-endian); the game reads it as bytes, and so does "
+             "this run: none of its lines names a chart";
+    case ClearRecordEncoding::kUtf8WithMark:
+      return "clear.dat begins with a UTF-8 byte order mark; the game reads it as bytes, and so "
+             "does this run: its first line names no chart";
+  }
+  return {};
+}
+
 // An argument as text for the terminal (on Windows the arguments are UTF-8, and the
 // terminal's text is in a code page).
 std::string ArgumentForTerminal(const std::string& arg) {
@@ -217,6 +236,10 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
     err.flush();
     system.end_as_interrupted();
     return kExitRunFailed;  // where ending is left to the caller
+  }
+  if (std::string_view warning = ClearRecordWarning(result.clear_record_encoding);
+      !warning.empty()) {
+    err << "lumwick-cli: " << warning << '\n';
   }
   for (const std::string& line : result.unmatched_lines) {
     if (list) {

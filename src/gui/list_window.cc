@@ -136,6 +136,11 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   filters->addWidget(row_count_);
   layout->addLayout(filters);
 
+  notice_ = new QLabel(this);
+  notice_->setObjectName(QStringLiteral("NoticeLabel"));
+  notice_->setWordWrap(true);
+  layout->addWidget(notice_);
+
   table_ = new QTableView(this);
   table_->setObjectName(QStringLiteral("ChartTable"));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -170,6 +175,7 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   connect(filter_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
     model_->SetFilter(static_cast<ListFilter>(index));
     ShowRowCount();
+    ShowNotice();
   });
   connect(search_edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     model_->SetSearch(text);
@@ -221,6 +227,7 @@ void QtListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind kind
   table_->setSortingEnabled(true);
   FillLevelTable();
   ShowRowCount();
+  ShowNotice();
 }
 
 void QtListWindow::FillLevelTable() {
@@ -240,6 +247,12 @@ void QtListWindow::ShowRowCount() {
                                                                   : view.listing().size();
   row_count_->setText(QString::number(view.RowCount()) + Text(listing_texts::kRowsSeparator) +
                       QString::number(all) + Text(listing_texts::kRowsAfter));
+}
+
+void QtListWindow::ShowNotice() {
+  const std::string_view notice = model_->view().Notice();
+  notice_->setText(Text(notice));
+  notice_->setVisible(!notice.empty());
 }
 
 void QtListWindow::Export() {

@@ -68,6 +68,7 @@ class QtListWindow : public QWidget {
   void CopyPaths();
   void FillLevelTable();
   void ShowRowCount();
+  void ShowNotice();
 
   Desktop& desktop_;
   QString title_;
@@ -78,6 +79,7 @@ class QtListWindow : public QWidget {
   QComboBox* filter_box_;
   QLineEdit* search_edit_;
   QLabel* row_count_;
+  QLabel* notice_;
   QTableView* table_;
   QPushButton* run_button_;
 };

@@ -26,6 +26,13 @@ void ForEachClearLine(std::string_view record, LineFn&& line) {
 
 }  // namespace
 
+ClearRecordEncoding ClearRecordEncodingOf(std::string_view record) {
+  if (record.starts_with("\xFF\xFE")) return ClearRecordEncoding::kUtf16LittleEndian;
+  if (record.starts_with("\xFE\xFF")) return ClearRecordEncoding::kUtf16BigEndian;
+  if (record.starts_with("\xEF\xBB\xBF")) return ClearRecordEncoding::kUtf8WithMark;
+  return ClearRecordEncoding::kPlain;
+}
+
 std::vector<std::string_view> SplitClearRecord(std::string_view record) {
   std::vector<std::string_view> lines;
   ForEachClearLine(record, [&](std::string_view line) { lines.push_back(line); });

@@ -9,6 +9,19 @@ namespace lumwick {
 
 class TextServices;
 
+// What a clear record's first bytes say of the text its writer meant, where that is not
+// the plain bytes of the code page that the game (and the run) read it as: a byte order mark
+// of UTF-16 (its text ends at the first NUL, within the first character, so that no line
+// names a chart) or of UTF-8 (the mark's three bytes begin the first line, which then names
+// no chart). Only the mark tells: text without one is plain.
+enum class ClearRecordEncoding : uint8_t {
+  kPlain,
+  kUtf16LittleEndian,  // FF FE, as Notepad saves "Unicode"
+  kUtf16BigEndian,     // FE FF
+  kUtf8WithMark,       // EF BB BF
+};
+ClearRecordEncoding ClearRecordEncodingOf(std::string_view record);
+
 // The lines of a clear record: the text ends at its first NUL byte; CR LF, a lone CR and a
 // lone LF each end one line; a line end at the very end adds no empty line after it.
 std::vector<std::string_view> SplitClearRecord(std::string_view record);

@@ -47,12 +47,14 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
             0};
   }
   RunResult result;
+  ClearRecordEncoding encoding = ClearRecordEncoding::kPlain;
   try {
     RunRecord record;
     std::string record_bytes;
     {
       FileBytes bytes = platform.ReadWholeFile(clear_record);
       if (bytes.error != 0) throw OpenError(platform, clear_record);
+      encoding = ClearRecordEncodingOf(bytes.bytes);
       record.clear_list = ClearList(platform, bytes.bytes, game_dir);
       // The record's text is needed again only to tell its unmatched lines.
       if (options.find_unmatched) record_bytes = std::move(bytes.bytes);
@@ -98,12 +100,13 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
     }
     if (front_end.ReportWanted()) front_end.PlaceReport(FormatLevelReport(record));
   } catch (const SilentAbort&) {
-    return {RunResult::Kind::kAborted, {}, {}};
+    result = {RunResult::Kind::kAborted, {}, {}};
   } catch (const IoError& error) {
-    return {RunResult::Kind::kError, error.message(), error.path(), error.code()};
+    result = {RunResult::Kind::kError, error.message(), error.path(), error.code()};
   } catch (const RunError& error) {
-    return {RunResult::Kind::kError, error.message(), error.path(), 0};
+    result = {RunResult::Kind::kError, error.message(), error.path(), 0};
   }
+  result.clear_record_encoding = encoding;
   return result;
 }
 

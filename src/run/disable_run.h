@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "run/clear_list.h"
 #include "run/run_listener.h"
 
 namespace lumwick {
@@ -41,6 +42,9 @@ struct RunResult {
   // The clear record's lines that named no chart of the tree (code page bytes, in the
   // record's order, each once), when they were asked for and the walk went through.
   std::vector<std::string> unmatched_lines{};
+  // What the clear record's first bytes say of its text, once it was read (the matching
+  // takes its bytes as they are, as the game does).
+  ClearRecordEncoding clear_record_encoding = ClearRecordEncoding::kPlain;
 };
 
 struct RunOptions {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
@@ -218,6 +219,48 @@ TEST_F(RunListingTest, TheLevelTableIsTheReportsWithTheDisabledChartsBefore) {
   EXPECT_EQ(view.LevelCell(total, 3), "2");
   EXPECT_EQ(view.LevelCell(total, 4), "4");
   EXPECT_EQ(view.listing().disabled_before(), 3u);  // with h
+}
+
+// The unmatched lines of a clear record that its first bytes show saved as other text than
+// the bytes the game reads have words above them that say why, in a preview and after a run.
+TEST_F(RunListingTest, TellsAboveTheUnmatchedLinesWhatTheClearRecordsFirstBytesSay) {
+  struct Case {
+    std::string record;
+    std::string_view notice;
+  };
+  const Case cases[] = {
+      {"a.bms\r\n", ""},
+      {"\xEF\xBB\xBF"
+       "a.bms\r\n",
+       "clear.dat の先頭に UTF-8 の BOM があります。ゲームと同じくバイト列のまま読むため、1 行目は"
+       "譜面に該当しません。"},
+      {std::string("\xFF\xFE"
+                   "a\0.\0",
+                   6),
+       "clear.dat は UTF-16 (リトルエンディアン) で保存されています。ゲームと同じくバイト列のまま"
+       "読むため、どの行も譜面に該当しません。"},
+      {std::string("\xFE\xFF\0a\0.", 6),
+       "clear.dat は UTF-16 (ビッグエンディアン) で保存されています。ゲームと同じくバイト列のまま"
+       "読むため、どの行も譜面に該当しません。"},
+  };
+  int game = 0;
+  for (const Case& c : cases) {
+    const std::string g = "g" + std::to_string(game++);
+    SCOPED_TRACE(g);
+    tree_.Write(g + "/clear.dat", c.record);
+    tree_.Write(g + "/a.bms", Chart("#PLAYLEVEL 3"));
+    for (bool dry_run : {true, false}) {
+      ListingJob job(platform_, {platform_.FromUtf8(tree_.Path(g)), "3", "17"}, dry_run);
+      job.Perform();
+      ASSERT_NE(job.listing(), nullptr);
+      ListingView view(job.listing());
+      EXPECT_EQ(view.Notice(), "");  // the charts show
+      view.SetFilter(ListFilter::kUnmatched);
+      EXPECT_EQ(view.Notice(), c.notice);
+      view.SetFilter(ListFilter::kAll);
+      EXPECT_EQ(view.Notice(), "");
+    }
+  }
 }
 
 // The window's export and the command line's dry-run list, in each format and in a code

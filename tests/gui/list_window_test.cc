@@ -218,6 +218,29 @@ TEST_F(ListWindowTest, APreviewShowsTheListAndRenamesNothing) {
   EXPECT_TRUE(desktop_.shown.empty());
 }
 
+TEST_F(ListWindowTest, TheUnmatchedLinesOfAClearRecordWithAByteOrderMarkSayWhy) {
+  const std::string game = MakeGame();
+  tree_.Write("g/clear.dat",
+              "\xEF\xBB\xBF"
+              "song\\a.bms\r\ngone\\x.bms\r\n");
+  SetBoxes(game);
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  auto* notice = In<QLabel>(window, "NoticeLabel");
+  EXPECT_TRUE(notice->isHidden());
+  auto* filter = In<QComboBox>(window, "FilterBox");
+  filter->setCurrentIndex(static_cast<int>(ListFilter::kUnmatched));
+  EXPECT_FALSE(notice->isHidden());
+  EXPECT_EQ(
+      notice->text(),
+      QStringLiteral("clear.dat の先頭に UTF-8 の BOM があります。ゲームと同じくバイト列のまま"
+                     "読むため、1 行目は譜面に該当しません。"));
+  EXPECT_EQ(In<QTableView>(window, "ChartTable")->model()->rowCount(), 2);
+  filter->setCurrentIndex(static_cast<int>(ListFilter::kAll));
+  EXPECT_TRUE(notice->isHidden());
+}
+
 TEST_F(ListWindowTest, HeadersSortAndTheFilterAndSearchNarrow) {
   SetBoxes(MakeGame());
   Choose("PreviewAction");

@@ -173,6 +173,9 @@ void Win32ListWindow::CreateControls() {
   row_count_ =
       AddControl(L"STATIC", L"", SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS, 0, -1);
 
+  notice_ = AddControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, -1);
+  ShowWindow(notice_, SW_HIDE);
+
   // The rows: one height for all, never measured, the texts asked for as they are shown.
   list_ = AddControl(WC_LISTVIEWW, L"", LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP,
                      WS_EX_CLIENTEDGE, kList);
@@ -203,6 +206,7 @@ void Win32ListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind k
   view_->SetFilter(static_cast<ListFilter>(SendMessageW(filter_box_, CB_GETCURSEL, 0, 0)));
   view_->SetSearch(WideToUtf8(TextOf(search_edit_)));
   view_->SortBy(sort_column_, descending_);
+  ShowNotice();
   Layout();
   SetUpColumns();
   FillLevelTable();
@@ -283,6 +287,14 @@ void Win32ListWindow::RowsChanged() {
   SetWindowTextW(row_count_, Utf8ToWide(text).c_str());
 }
 
+bool Win32ListWindow::ShowNotice() {
+  const std::string_view notice = view_->Notice();
+  const bool was_shown = (GetWindowLongPtrW(notice_, GWL_STYLE) & WS_VISIBLE) != 0;
+  SetWindowTextW(notice_, Utf8ToWide(notice).c_str());
+  ShowWindow(notice_, notice.empty() ? SW_HIDE : SW_SHOWNA);
+  return was_shown != !notice.empty();
+}
+
 void Win32ListWindow::Layout() {
   if (window_ == nullptr || list_ == nullptr) return;
   RECT client = {};
@@ -348,6 +360,10 @@ void Win32ListWindow::Layout() {
   place(search_edit_, x, y, kMargin + width - count_width - kGap - x, kRowHeight);
   place(row_count_, kMargin + width - count_width, y, count_width, kRowHeight);
   y += kRowHeight + kGap;
+  if ((GetWindowLongPtrW(notice_, GWL_STYLE) & WS_VISIBLE) != 0) {
+    place(notice_, kMargin, y, width, 2 * kLineHeight);
+    y += 2 * kLineHeight + kGap;
+  }
 
   // The buttons at the bottom, the rows between.
   const int buttons_top = client.bottom - kMargin - kButtonHeight;
@@ -406,6 +422,10 @@ LRESULT Win32ListWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
             if (chosen == CB_ERR || filter == view_->filter()) return 0;
             const int columns = view_->ColumnCount();
             view_->SetFilter(filter);
+            if (ShowNotice()) {
+              Layout();
+              RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            }
             if (view_->ColumnCount() != columns) SetUpColumns();
             RowsChanged();
           }

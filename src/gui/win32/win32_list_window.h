@@ -49,6 +49,8 @@ class Win32ListWindow {
   void ShowSortMark();
   void FillLevelTable();
   void RowsChanged();
+  // Shows the view's notice above the rows, or hides it: whether the rows move for it.
+  bool ShowNotice();
   void Export();
   void CopyPaths();
   void SelectAll();
@@ -67,6 +69,7 @@ class Win32ListWindow {
   HWND search_label_ = nullptr;
   HWND search_edit_ = nullptr;
   HWND row_count_ = nullptr;
+  HWND notice_ = nullptr;
   HWND list_ = nullptr;
   HWND export_button_ = nullptr;
   HWND copy_button_ = nullptr;
