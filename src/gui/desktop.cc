@@ -53,8 +53,11 @@ class CheckedSaveChooser : public QFileDialog {
 
   void accept() override {
     const QStringList files = selectedFiles();
-    // A folder typed or picked is opened, not written: Qt's own handling takes it.
-    if (files.size() == 1 && !QFileInfo(files.front()).isDir() && acceptable_ &&
+    // A folder typed or picked is opened, not written: Qt's own handling takes it. The
+    // desktop's own chooser (not this widget) has closed already when it gets here: it is
+    // never kept open unseen, and the file is checked again before it is written.
+    const bool shown = isVisible() && !testAttribute(Qt::WA_DontShowOnScreen);
+    if (shown && files.size() == 1 && !QFileInfo(files.front()).isDir() && acceptable_ &&
         !acceptable_(this, files.front())) {
       return;
     }

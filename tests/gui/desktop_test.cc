@@ -118,6 +118,7 @@ TEST(ChooserTest, ASaveChooserChecksEachFileBeforeAskingToReplaceIt) {
   EXPECT_EQ(chooser->windowModality(), Qt::ApplicationModal);
   chooser->setOption(QFileDialog::DontUseNativeDialog);
   chooser->setDirectory(root);
+  chooser->show();
   // A question that comes anyway is answered, so that the test goes on to fail.
   bool asked = false;
   QTimer close_question;
@@ -133,6 +134,7 @@ TEST(ChooserTest, ASaveChooserChecksEachFileBeforeAskingToReplaceIt) {
   dialog.accept();
   EXPECT_FALSE(asked);
   EXPECT_NE(chooser->result(), QDialog::Accepted);
+  EXPECT_TRUE(chooser->isVisible());  // open for another choice
   ASSERT_EQ(checked.size(), 1u);
   EXPECT_EQ(checked[0], root + QStringLiteral("/kept.tsv"));
   chooser->selectFile(root + QStringLiteral("/new.tsv"));
