@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "platform/system.h"
+#include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
 
@@ -78,6 +84,126 @@ TEST(CliListFileTest, AListFileInsideTheGameDirectoryIsRefusedBeforeAnythingIsRe
   EXPECT_EQ(beside.code, 0) << beside.err;
   EXPECT_TRUE(tree.Exists("g2.tsv"));
 }
+
+#ifndef _WIN32
+// However the two paths are written (the game directory in other letter case, which the
+// platform resolves as Windows would; a link to the game directory or to its clear.dat; "..";
+// folders that do not exist yet), a list file that reaches the game directory is refused,
+// and one outside it is written.
+TEST(CliListFileTest, AListFileThatReachesTheGameDirectoryAnotherWayIsRefused) {
+  TempTree tree;
+  WriteGame(tree);
+  tree.MakeDir("out");
+  tree.Symlink(tree.Path("g"), "out/game_link");
+  tree.Symlink(tree.Path("g/clear.dat"), "out/clear_link.tsv");
+  tree.Symlink(tree.Path("g/a"), "out/a_link");
+  const auto before = tree.Snapshot();
+  const struct {
+    const char* list_file;
+    const char* game_dir;
+  } kInside[] = {
+      {"g/clear.dat", "G"},  // the game directory typed in other letter case
+      {"g/a/one.bms", "G"},
+      {"g/a/../clear.dat", "G"},
+      {"g/new/sub/list.tsv", "G"},  // in folders to be made
+      {"out/game_link/clear.dat", "g"},
+      {"out/game_link/clear.dat", "G"},
+      {"out/a_link/../clear.dat", "G"},  // ".." from where the link leads
+      {"out/clear_link.tsv", "g"},       // a link to clear.dat
+      {"out/clear_link.tsv", "G"},
+      {"out/game_link", "G"},  // the game directory itself
+  };
+  for (const auto& c : kInside) {
+    for (bool dry_run : {true, false}) {
+      SCOPED_TRACE(std::string(c.list_file) + " in " + c.game_dir + (dry_run ? " (dry)" : ""));
+      std::vector<std::string> args = {"--easy", "5", "--list-file", tree.Path(c.list_file),
+                                       tree.Path(c.game_dir)};
+      if (dry_run) args.insert(args.begin(), "--dry-run");
+      Outcome outcome = RunCliIn(args);
+      EXPECT_EQ(outcome.code, kExitUsage) << outcome.err;
+      EXPECT_NE(outcome.err.find("the list file " + tree.Path(c.list_file) +
+                                 " lies inside the game directory"),
+                std::string::npos)
+          << outcome.err;
+      EXPECT_EQ(tree.Snapshot(), before);
+    }
+  }
+  // Outside, beside the links into the game directory, the list is written.
+  Outcome outside =
+      RunCliIn({"--dry-run", "--list-file", tree.Path("out/list.tsv"), tree.Path("G")});
+  EXPECT_EQ(outside.code, 0) << outside.err;
+  EXPECT_EQ(tree.Read("out/list.tsv").rfind("kind\tpath\t", 0), 0u);
+}
+#endif
+
+// Where the system cannot tell which directory the game directory is, no list file is
+// written anywhere: it might lie inside.
+TEST(CliListFileTest, AListFileIsRefusedWhereTheGameDirectoryCannotBeToldApart) {
+  TempTree tree;
+  WriteGame(tree);
+  testing::FaultPlatform platform(testing::SystemPlatformIn(65001), {});
+  platform.faults().refuse_listing = [](const std::string&) { return true; };
+  std::ostringstream out, err;
+  const int code = RunCli(
+      platform, {"--dry-run", "--list-file", tree.Path("list.tsv"), tree.Path("g")}, out, err);
+  EXPECT_EQ(code, kExitUsage);
+  EXPECT_NE(err.str().find("cannot tell whether the list file " + tree.Path("list.tsv") +
+                           " lies outside the game directory"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(tree.Exists("list.tsv"));
+}
+
+#ifdef __linux__
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A FAT drive (one shared with Windows) mounted with FUSE finds names in any letter case
+// itself: a list file whose path writes the game directory otherwise still reaches its
+// files, and is refused. Skipped where no image can be made and mounted.
+TEST(CliListFileTest, OnAFatDriveAListFileReachingTheGameDirectoryInOtherLetterCaseIsRefused) {
+  TempTree images;
+  TempTree tree;
+  tree.MakeDir("mnt");
+  if (Shell("command -v mkfs.vfat >/dev/null && command -v fusefat >/dev/null") != 0) {
+    GTEST_SKIP() << "no mkfs.vfat or fusefat here";
+  }
+  const std::string image = images.Path("fat.img");
+  if (Shell("truncate -s 16M '" + image + "' && mkfs.vfat -F 32 '" + image +
+            "' >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" + tree.Path("mnt") +
+            "' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "cannot make and mount a FAT image here";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { EXPECT_EQ(Shell("umount '" + at + "'"), 0); }
+  } unmount{tree.Path("mnt")};
+  tree.Write("mnt/BM98/clear.dat", "a\\one.bms\r\n");
+  tree.Write("mnt/BM98/a/one.bms", Chart("#PLAYLEVEL 1"));
+  const auto before = tree.Snapshot();
+  const struct {
+    const char* list_file;
+    const char* game_dir;
+  } kInside[] = {
+      {"mnt/bm98/clear.dat", "mnt/BM98"},
+      {"mnt/BM98/CLEAR.DAT", "mnt/bm98"},
+      {"mnt/bm98/A/One.Bms", "mnt/BM98"},
+  };
+  for (const auto& c : kInside) {
+    SCOPED_TRACE(std::string(c.list_file) + " in " + c.game_dir);
+    Outcome outcome =
+        RunCliIn({"--dry-run", "--list-file", tree.Path(c.list_file), tree.Path(c.game_dir)});
+    EXPECT_EQ(outcome.code, kExitUsage) << outcome.err;
+    EXPECT_EQ(tree.Snapshot(), before);
+  }
+  Outcome outside =
+      RunCliIn({"--dry-run", "--list-file", tree.Path("mnt/list.tsv"), tree.Path("mnt/bm98")});
+  EXPECT_EQ(outside.code, 0) << outside.err;
+  EXPECT_EQ(tree.Read("mnt/list.tsv").rfind("kind\tpath\t", 0), 0u);
+}
+#endif
 
 TEST(CliListFileTest, TheListTakesItsFilesPlaceOnlyWhenComplete) {
   TempTree tree;

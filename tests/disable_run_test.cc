@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,26 @@ TEST_F(DisableRunTest, RunsTheWalkWithButtonsDisabledThenReports) {
   Run();
   EXPECT_EQ(front_end_.events, (Events{"disable", "enable"}));
   EXPECT_TRUE(tree_.Exists("g/song/a.bms"));
+}
+
+// A front end whose start fails after it showed itself busy (a window that asks the system
+// for something as the run starts) is shown idle again, and the failure goes on to its
+// boundary; nothing is renamed.
+TEST_F(DisableRunTest, AStartThatFailsMidwayEndsTheBusyTimeToo) {
+  struct FailingStart : RecordingFrontEnd {
+    void RunStarted() override {
+      RecordingFrontEnd::RunStarted();
+      throw std::runtime_error("boom");
+    }
+  } front_end;
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 12"));
+  front_end.game_dir = tree_.Path("g");
+  front_end.hard = "12";
+  EXPECT_THROW(PerformDisableRun(platform_, front_end), std::runtime_error);
+  EXPECT_EQ(front_end.events, (Events{"disable", "enable"}));
+  EXPECT_TRUE(front_end.buttons_enabled);
+  EXPECT_TRUE(tree_.Exists("g/a.bms"));
 }
 
 TEST_F(DisableRunTest, LevelTextsThatAreNoNumbersFallBack) {

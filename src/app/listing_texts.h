@@ -62,6 +62,12 @@ inline constexpr const char kExportPrompt[] = "一覧の書き出し";
 inline constexpr const char kTsvFiles[] = "タブ区切りテキスト (*.tsv)";
 inline constexpr const char kJsonFiles[] = "JSON Lines (*.jsonl)";
 inline constexpr const char kCannotExport[] = "一覧を書き出せません: ";  // then the reason
+// The reasons no list is written to a file, after its path: it is, or would be, inside the
+// game directory, or where it lies cannot be told.
+inline constexpr const char kInsideTheGameDirectory[] =
+    " はBM98ディレクトリの中にあります。ディレクトリの外を選んでください";
+inline constexpr const char kCannotTellWhereItLies[] =
+    " がBM98ディレクトリの外にあるか確かめられません。別の場所を選んでください";
 // The rows shown and all rows: "<shown> / <all> 行".
 inline constexpr const char kRowsSeparator[] = " / ";
 inline constexpr const char kRowsAfter[] = " 行";

@@ -5,6 +5,7 @@
 #include "app/application_title.h"
 #include "app/settings.h"
 #include "app/window_view.h"
+#include "listing/list_target.h"
 #include "platform/platform.h"
 #include "run/error_text.h"
 #include "run/errors.h"
@@ -89,7 +90,7 @@ std::string MainWindow::HardText() { return platform_.FromUtf8(view_.HardText())
 bool MainWindow::ReportWanted() { return view_.ReportChecked(); }
 void MainWindow::RunStarted() {
   view_.SetBusy(true);
-  if (observer_) observer_->RunStarted();
+  if (observer_) observer_->RunStarted(FactsOfGameDirectory(platform_, GameDirectory()));
 }
 
 void MainWindow::ChartHandled(const ChartEvent& event) {

@@ -380,7 +380,20 @@ void ListingView::Export(ListFormat format, std::ostream& out) const {
   }
 }
 
+std::string ListingView::RefusalOf(const std::string& path) const {
+  switch (JudgeListTarget(listing_->game_directory(), path)) {
+    case ListTargetVerdict::kAllowed:
+      return {};
+    case ListTargetVerdict::kInsideTheGameDirectory:
+      return TerminalToUtf8(path) + listing_texts::kInsideTheGameDirectory;
+    case ListTargetVerdict::kCannotTell:
+      return TerminalToUtf8(path) + listing_texts::kCannotTellWhereItLies;
+  }
+  return {};
+}
+
 std::string ListingView::ExportToFile(ListFormat format, const std::string& path) const {
+  if (std::string refusal = RefusalOf(path); !refusal.empty()) return refusal;
   OpenedOutputFile opened = OpenOutputFile(path);
   if (!opened.file) return opened.error;
   std::ostream& out = opened.file->stream();
@@ -427,7 +440,10 @@ void ListingJob::Perform() {
   listing_ = std::move(building_);
 }
 
-void ListingJob::RunStarted() { building_ = std::make_shared<RunListing>(platform_); }
+void ListingJob::RunStarted() {
+  building_ = std::make_shared<RunListing>(platform_);
+  building_->set_game_directory(FactsOfGameDirectory(platform_, request_.game_dir));
+}
 
 void ListingJob::ChartHandled(const ChartEvent& event) {
   building_->Add(event);
@@ -440,7 +456,10 @@ void ListingJob::DirectoryEntered() {
   if (cancelled()) throw SilentAbort();
 }
 
-void LastRunKeeper::RunStarted() { building_ = std::make_shared<RunListing>(platform_); }
+void LastRunKeeper::RunStarted(const GameDirectoryFacts& game) {
+  building_ = std::make_shared<RunListing>(platform_);
+  building_->set_game_directory(game);
+}
 
 void LastRunKeeper::ChartHandled(const ChartEvent& event) {
   if (building_) building_->Add(event);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "listing/chart_list.h"
+#include "listing/list_target.h"
 #include "run/disable_run.h"
 #include "run/levels.h"
 #include "run/run_listener.h"
@@ -68,12 +69,15 @@ class RunListing {
   void set_cut_short(bool cut_short) { cut_short_ = cut_short; }
   // What the clear record's first bytes said of its text.
   void set_clear_record_encoding(ClearRecordEncoding encoding) { encoding_ = encoding; }
+  // The game directory of the run, which no export may write into.
+  void set_game_directory(const GameDirectoryFacts& game) { game_directory_ = game; }
 
   const Platform& platform() const { return platform_; }
   std::size_t size() const { return rows_.size(); }
   std::size_t unmatched_count() const { return unmatched_.size(); }
   bool cut_short() const { return cut_short_; }
   ClearRecordEncoding clear_record_encoding() const { return encoding_; }
+  const GameDirectoryFacts& game_directory() const { return game_directory_; }
   const LevelTable& levels() const { return levels_; }
   // Every chart listed as disabled when the run came to it, whatever its level.
   std::size_t disabled_before() const { return disabled_before_; }
@@ -121,6 +125,7 @@ class RunListing {
   std::size_t disabled_before_ = 0;
   bool cut_short_ = false;
   ClearRecordEncoding encoding_ = ClearRecordEncoding::kPlain;
+  GameDirectoryFacts game_directory_;
 };
 
 // What a view shows of a listing: the rows of one filter that hold the search text, in the
@@ -155,8 +160,12 @@ class ListingView {
   // The rows shown, in their order, in one of the command line's list formats, written by
   // the list's own code (so that a file exported from the window is the command line's).
   void Export(ListFormat format, std::ostream& out) const;
-  // The same into a file (its path in the terminal's encoding, as the command line takes
-  // it): empty, or why it could not be written (UTF-8).
+  // Why no list may be written at `path` (in the terminal's encoding, as the command line
+  // takes it): it is, or would be, inside the run's game directory, or where it lies cannot
+  // be told. Empty where it may; else a text for people that names the file (UTF-8).
+  std::string RefusalOf(const std::string& path) const;
+  // The same into a file (its path as above), never one RefusalOf refuses: empty, or why it
+  // could not be written (UTF-8).
   std::string ExportToFile(ListFormat format, const std::string& path) const;
 
   // The per-level table: 17 rows for the levels, then the total; ColumnCount 5.
@@ -242,7 +251,8 @@ class ListingJob : private RunFrontEnd {
 // chart, to its end.
 class RunObserver : public RunListener {
  public:
-  virtual void RunStarted() = 0;
+  // `game`: the directory the run walks, as the run's list keeps it.
+  virtual void RunStarted(const GameDirectoryFacts& game) = 0;
   virtual void RunEnded(const RunResult& result) = 0;
 };
 
@@ -254,7 +264,7 @@ class LastRunKeeper : public RunObserver {
   std::shared_ptr<const RunListing> last() const { return last_; }
   void Keep(std::shared_ptr<const RunListing> listing) { last_ = std::move(listing); }
 
-  void RunStarted() override;
+  void RunStarted(const GameDirectoryFacts& game) override;
   void ChartHandled(const ChartEvent& event) override;
   void RunEnded(const RunResult& result) override;
 

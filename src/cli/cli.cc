@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/progress.h"
 #include "listing/chart_list.h"
+#include "listing/list_target.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 #include "run/disable_run.h"
@@ -199,11 +200,21 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
   // the game's own files (clear.dat, a chart) in the tree it describes.
   std::unique_ptr<OutputFile> list_file;
   if (!options->list_file.empty()) {
-    if (system.lies_within(options->list_file, options->game_dir)) {
-      return BadUsage(err,
-                      "the list file " + options->list_file +
-                          " lies inside the game directory; name one outside it",
-                      line_end);
+    const GameDirectoryFacts game =
+        FactsOfGameDirectory(platform, platform.FromUtf8(TerminalToUtf8(options->game_dir)));
+    switch (JudgeListTarget(game, options->list_file)) {
+      case ListTargetVerdict::kAllowed:
+        break;
+      case ListTargetVerdict::kInsideTheGameDirectory:
+        return BadUsage(err,
+                        "the list file " + options->list_file +
+                            " lies inside the game directory; name one outside it",
+                        line_end);
+      case ListTargetVerdict::kCannotTell:
+        return BadUsage(err,
+                        "cannot tell whether the list file " + options->list_file +
+                            " lies outside the game directory; name another",
+                        line_end);
     }
     OpenedOutputFile opened = system.open_output(options->list_file);
     if (!opened.file) {

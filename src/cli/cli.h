@@ -22,8 +22,6 @@ struct CliSystem {
     return MakeSystemPlatform(code_page_id);
   };
   std::function<OpenedOutputFile(const std::string&)> open_output = OpenOutputFile;
-  // Whether a path (the list file's) lies within a directory (the game directory's).
-  std::function<bool(const std::string&, const std::string&)> lies_within = PathLiesWithin;
   bool err_is_terminal = false;  // shows the progress line there
   // While the progress line shows, an interrupt (Ctrl-C) is held back: the run stops at its
   // next chart or folder, the line is erased, and then the program ends as the interrupt

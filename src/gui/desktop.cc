@@ -45,6 +45,29 @@ std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, QWidget* owner, con
   return box;
 }
 
+// A save chooser that puts each file picked to a check before it closes on it.
+class CheckedSaveChooser : public QFileDialog {
+ public:
+  CheckedSaveChooser(QWidget* owner, const QString& prompt, Desktop::SaveCheck acceptable)
+      : QFileDialog(owner, prompt, QDir::homePath()), acceptable_(std::move(acceptable)) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    // A folder typed or picked is opened, not written: Qt's own handling takes it. The
+    // desktop's own chooser (not this widget) has closed already when it gets here: it is
+    // never kept open unseen, and the file is checked again before it is written.
+    const bool shown = isVisible() && !testAttribute(Qt::WA_DontShowOnScreen);
+    if (shown && files.size() == 1 && !QFileInfo(files.front()).isDir() && acceptable_ &&
+        !acceptable_(this, files.front())) {
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  Desktop::SaveCheck acceptable_;
+};
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& title,
@@ -116,18 +139,26 @@ bool QtDesktop::Confirm(QWidget* owner, const QString& title, const QString& tex
   return box->exec() == QMessageBox::Ok;
 }
 
+std::unique_ptr<QFileDialog> MakeSaveChooser(QWidget* owner, const QString& prompt,
+                                             const QStringList& filters,
+                                             Desktop::SaveCheck acceptable) {
+  auto dialog = std::make_unique<CheckedSaveChooser>(owner, prompt, std::move(acceptable));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilters(filters);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  return dialog;
+}
+
 std::optional<Desktop::SaveChoice> QtDesktop::ChooseSaveFile(QWidget* owner, const QString& prompt,
-                                                             const QStringList& filters) {
-  QFileDialog dialog(owner, prompt, QDir::homePath());
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(filters);
-  dialog.setWindowModality(Qt::ApplicationModal);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1) {
+                                                             const QStringList& filters,
+                                                             const SaveCheck& acceptable) {
+  std::unique_ptr<QFileDialog> dialog = MakeSaveChooser(owner, prompt, filters, acceptable);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().size() != 1) {
     return std::nullopt;
   }
-  return SaveChoice{dialog.selectedFiles().front(),
-                    static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+  return SaveChoice{dialog->selectedFiles().front(),
+                    static_cast<int>(filters.indexOf(dialog->selectedNameFilter()))};
 }
 
 }  // namespace lumwick

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,13 +30,17 @@ class Desktop {
   // A question with "OK" and "Cancel" (Cancel the default); true for OK.
   virtual bool Confirm(QWidget* owner, const QString& title, const QString& text) = 0;
   // A file to write, with one of the kinds offered (`filters`, as a file dialog takes them):
-  // its path and the kind's index; nullopt when the user cancelled.
+  // its path and the kind's index; nullopt when the user cancelled. Each file the user picks
+  // is first put to `acceptable` (with the chooser, to own a box it shows), before anything
+  // else is asked of it (whether to replace it): a file it refuses is not chosen.
   struct SaveChoice {
     QString path;
     int filter = 0;
   };
+  using SaveCheck = std::function<bool(QWidget* chooser, const QString& path)>;
   virtual std::optional<SaveChoice> ChooseSaveFile(QWidget* owner, const QString& prompt,
-                                                   const QStringList& filters) = 0;
+                                                   const QStringList& filters,
+                                                   const SaveCheck& acceptable) = 0;
 };
 
 // The real thing, with Qt's dialogs and clipboard.
@@ -47,7 +52,8 @@ class QtDesktop : public Desktop {
   bool PlaceText(const QString& text) override;
   bool Confirm(QWidget* owner, const QString& title, const QString& text) override;
   std::optional<SaveChoice> ChooseSaveFile(QWidget* owner, const QString& prompt,
-                                           const QStringList& filters) override;
+                                           const QStringList& filters,
+                                           const SaveCheck& acceptable) override;
 };
 
 // The dialogs QtDesktop shows, made but not shown, so that they can be looked at.
@@ -56,6 +62,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& title
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& title,
                                           const QString& text);
 std::unique_ptr<QFileDialog> MakeDirectoryChooser(QWidget* owner, const QString& prompt);
+// The save chooser QtDesktop shows: a file the user picks that `acceptable` refuses keeps
+// it open, and Qt's own question whether to replace a file is asked only of the others.
+std::unique_ptr<QFileDialog> MakeSaveChooser(QWidget* owner, const QString& prompt,
+                                             const QStringList& filters,
+                                             Desktop::SaveCheck acceptable);
 
 // The local path of the folder a chooser was closed on, or nullopt when it was cancelled or
 // its choice is not a folder of the file system.

@@ -257,8 +257,16 @@ void QtListWindow::ShowNotice() {
 
 void QtListWindow::Export() {
   const QStringList filters = {Text(listing_texts::kTsvFiles), Text(listing_texts::kJsonFiles)};
+  // A file no list may take the place of is refused while the chooser is open, before it
+  // asks whether to replace the file.
+  auto acceptable = [this](QWidget* chooser, const QString& path) {
+    const std::string refusal = model_->view().RefusalOf(QFile::encodeName(path).toStdString());
+    if (refusal.empty()) return true;
+    desktop_.ShowError(chooser, title_, Text(listing_texts::kCannotExport) + Text(refusal));
+    return false;
+  };
   std::optional<Desktop::SaveChoice> choice =
-      desktop_.ChooseSaveFile(this, Text(listing_texts::kExportPrompt), filters);
+      desktop_.ChooseSaveFile(this, Text(listing_texts::kExportPrompt), filters, acceptable);
   if (!choice) return;
   const ListFormat format = choice->filter == 1 ? ListFormat::kJson : ListFormat::kTsv;
   std::string error =

@@ -101,9 +101,27 @@ struct OpenedOutputFile {
 };
 OpenedOutputFile OpenOutputFile(const std::string& path);
 
-// Whether `path` is `directory` or lies below it, or would once made, comparing real paths
-// with every link resolved as far as the path exists. Both in the terminal's encoding.
-bool PathLiesWithin(const std::string& path, const std::string& directory);
+// The directories that hold what a front end would write at `path` (in the terminal's
+// encoding, as OpenOutputFile takes it), as the system finds them, in chains: each a
+// directory and then its real parents in turn up to the root of the system, whatever links,
+// junctions, "..", letter case or path form the path is written with. A chain begins at the
+// directory `path` names, where it names one, or else at the one that holds its name (or,
+// where that does not exist yet, the nearest one above it that does); where `path` leads to
+// a file (through links too), another begins at the directory that really holds the file.
+// None where nothing on the way exists.
+struct HoldingDirectory {
+  DirectoryIdentity identity;
+  std::string name;  // as its parent holds it (the terminal's encoding); empty at a root
+};
+struct OutputHolders {
+  std::vector<std::vector<HoldingDirectory>> chains;
+  bool whole = true;  // false where the system could not tell a real parent on the way
+};
+OutputHolders HoldersOfOutput(const std::string& path);
+
+// A path given as UTF-8, in the form OpenOutputFile and HoldersOfOutput take (the terminal's
+// encoding on POSIX; UTF-8 on Windows, whose arguments come as UTF-8).
+std::string OutputPathFromUtf8(std::string_view utf8);
 
 // While it lives, an interrupt (Ctrl-C, a termination or hang-up signal; on Windows the
 // console's Ctrl-C, Ctrl-Break and close) does not end the program at once but is noted, so

@@ -21,7 +21,15 @@ namespace {
 // Keeps the front end busy for as long as it lives, whichever way the walk ends.
 class BusyFrontEnd {
  public:
-  explicit BusyFrontEnd(RunFrontEnd& front_end) : front_end_(front_end) { front_end_.RunStarted(); }
+  // A start that fails midway (the window shown busy already) is ended too.
+  explicit BusyFrontEnd(RunFrontEnd& front_end) : front_end_(front_end) {
+    try {
+      front_end_.RunStarted();
+    } catch (...) {
+      front_end_.RunFinished();
+      throw;
+    }
+  }
   ~BusyFrontEnd() { front_end_.RunFinished(); }
   BusyFrontEnd(const BusyFrontEnd&) = delete;
   BusyFrontEnd& operator=(const BusyFrontEnd&) = delete;

@@ -160,6 +160,10 @@ TEST_F(MainWindowTest, AnObserverIsToldTheRunButtonsRunsChartByChart) {
   changed.SortBy(static_cast<int>(ListColumn::kPath), false);
   const std::size_t rows[] = {0, 1};
   EXPECT_EQ(changed.PathsOf(rows, "\n"), "a.bms\nb.bms\n");
+  // Its list knows the run's game directory: no export takes the place of its files.
+  const std::string clear_dat = tree_.Read("g/clear.dat");
+  EXPECT_NE(changed.ExportToFile(ListFormat::kTsv, tree_.Path("g/clear.dat")), "");
+  EXPECT_EQ(tree_.Read("g/clear.dat"), clear_dat);
   // A run whose checks fail walks nothing: the last run is still the one before.
   view_.dir = tree_.Path("none");
   window.Run();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/listing_texts.h"
 #include "cli/cli.h"
 #include "platform/system.h"
 #include "support/fault_platform.h"
@@ -320,6 +321,47 @@ TEST_F(RunListingTest, ExportWritesTheRowsShownInTheirOrder) {
   EXPECT_EQ(tree_.Read("list.jsonl"), expected.str());
   EXPECT_EQ(expected.str().substr(0, 30), "{\"kind\":\"chart\",\"path\":\"song/o");
   EXPECT_NE(view.ExportToFile(ListFormat::kJson, tree_.Path("nowhere/list.jsonl")), "");
+}
+
+// An export never takes the place of the game's own files, however its path or the game
+// directory is written: the reason names the file, and nothing is written.
+TEST_F(RunListingTest, AnExportIntoTheGameDirectoryIsRefusedAndWritesNothing) {
+  MakeGame();
+  tree_.MakeDir("out");
+#ifndef _WIN32
+  tree_.Symlink(tree_.Path("g"), "out/game_link");
+  tree_.Symlink(tree_.Path("g/clear.dat"), "out/clear_link.tsv");
+#endif
+  // The run's game directory typed in other letter case, as the platform finds it.
+  ListingJob job(platform_, {platform_.FromUtf8(tree_.Path("G")), "3", "12"}, true);
+  job.Perform();
+  ASSERT_EQ(job.result().kind, RunResult::Kind::kDone) << job.result().message;
+  ListingView view(job.listing());
+  view.SetFilter(ListFilter::kAll);
+  const auto before = tree_.Snapshot();
+  const std::vector<std::string> kInside = {
+      "g/clear.dat",
+      "g/song/a.bms",
+      "g/song/../clear.dat",
+      "g/new/list.tsv",  // in a folder to be made
+#ifndef _WIN32
+      "out/game_link/clear.dat",
+      "out/clear_link.tsv",
+#endif
+  };
+  for (const std::string& file : kInside) {
+    const std::string path = tree_.Path(file);
+    EXPECT_EQ(view.RefusalOf(path), path + listing_texts::kInsideTheGameDirectory);
+    EXPECT_EQ(view.ExportToFile(ListFormat::kTsv, path),
+              path + listing_texts::kInsideTheGameDirectory);
+    EXPECT_EQ(tree_.Snapshot(), before) << file;
+  }
+  // Outside it, the list is written.
+  EXPECT_EQ(view.RefusalOf(tree_.Path("out/list.tsv")), "");
+  EXPECT_EQ(view.ExportToFile(ListFormat::kTsv, tree_.Path("out/list.tsv")), "");
+  std::ostringstream expected;
+  view.Export(ListFormat::kTsv, expected);
+  EXPECT_EQ(tree_.Read("out/list.tsv"), expected.str());
 }
 
 TEST_F(RunListingTest, SelectedPathsAreCopiedOnePerLine) {

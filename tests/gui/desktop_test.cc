@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <vector>
 
 #include "gui/window_font.h"
 #include "qt_print.h"
@@ -96,6 +98,50 @@ TEST(ChooserTest, GivesAConfirmedFolderUnchangedAndNothingElse) {
   EXPECT_EQ(ChosenDirectory(*chooser, QDialog::Accepted), std::nullopt);
   chooser->selectUrl(QUrl(QStringLiteral("https://example.invalid/folder")));
   EXPECT_EQ(ChosenDirectory(*chooser, QDialog::Accepted), std::nullopt);
+}
+
+// The save chooser puts each file picked to its check before Qt's own question whether to
+// replace it: a refused file is never asked about, nor chosen.
+TEST(ChooserTest, ASaveChooserChecksEachFileBeforeAskingToReplaceIt) {
+  TempTree tree;
+  tree.Write("kept.tsv", "x");
+  const QString root = QString::fromStdString(tree.root());
+  std::vector<QString> checked;
+  auto acceptable = [&](QWidget* chooser, const QString& path) {
+    EXPECT_NE(chooser, nullptr);
+    checked.push_back(path);
+    return !path.endsWith(QStringLiteral("kept.tsv"));
+  };
+  std::unique_ptr<QFileDialog> chooser =
+      MakeSaveChooser(nullptr, "prompt", {QStringLiteral("TSV (*.tsv)")}, acceptable);
+  EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(chooser->windowModality(), Qt::ApplicationModal);
+  chooser->setOption(QFileDialog::DontUseNativeDialog);
+  chooser->setDirectory(root);
+  chooser->show();
+  // A question that comes anyway is answered, so that the test goes on to fail.
+  bool asked = false;
+  QTimer close_question;
+  QObject::connect(&close_question, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget(); qobject_cast<QMessageBox*>(modal)) {
+      asked = true;
+      modal->close();
+    }
+  });
+  close_question.start(50);
+  QDialog& dialog = *chooser;  // its OK, as the person presses it
+  chooser->selectFile(root + QStringLiteral("/kept.tsv"));
+  dialog.accept();
+  EXPECT_FALSE(asked);
+  EXPECT_NE(chooser->result(), QDialog::Accepted);
+  EXPECT_TRUE(chooser->isVisible());  // open for another choice
+  ASSERT_EQ(checked.size(), 1u);
+  EXPECT_EQ(checked[0], root + QStringLiteral("/kept.tsv"));
+  chooser->selectFile(root + QStringLiteral("/new.tsv"));
+  dialog.accept();
+  EXPECT_EQ(chooser->result(), QDialog::Accepted);
+  EXPECT_EQ(checked.size(), 2u);
+  EXPECT_EQ(tree.Read("kept.tsv"), "x");
 }
 
 TEST(ClipboardTest, PlainTextReplacesEverythingTheClipboardHeld) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/listing_texts.h"
 #include "cli/cli.h"
 #include "gui/job_runner.h"
 #include "gui/qt_main_window.h"
@@ -296,6 +297,40 @@ TEST_F(ListWindowTest, ExportWritesTheCommandLinesDryRunList) {
         << c.file;
   }
   EXPECT_TRUE(desktop_.shown.empty());
+}
+
+// The export refuses the game's own files (its clear.dat, a chart) in the error box, which
+// names the file, and writes nothing; the preview's and the last run's lists alike.
+TEST_F(ListWindowTest, ExportIntoTheGameDirectoryIsRefusedInABoxThatNamesTheFile) {
+  const std::string game = MakeGame();
+  SetBoxes(tree_.Path("G"));  // in other letter case, as the platform finds it
+  const auto before = tree_.Snapshot();
+  for (const char* action : {"PreviewAction", "LastRunAction"}) {
+    SCOPED_TRACE(action);
+    if (action[0] == 'L') {
+      QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("DisableButton")),
+                        Qt::LeftButton);
+      for (QtListWindow* open : ListWindows()) open->close();
+    }
+    Choose(action);
+    QtListWindow* window = OnlyListWindow();
+    ASSERT_NE(window, nullptr);
+    const auto files = tree_.Snapshot();
+    for (const char* file : {"g/clear.dat", "g/song/b.bms"}) {
+      desktop_.shown.clear();
+      const std::string path = tree_.Path(file);
+      desktop_.save_answer = Desktop::SaveChoice{QString::fromStdString(path), 0};
+      QTest::mouseClick(In<QPushButton>(window, "ExportButton"), Qt::LeftButton);
+      ASSERT_EQ(desktop_.shown.size(), 1u) << file;
+      EXPECT_EQ(desktop_.shown[0].kind, Shown::kError);
+      EXPECT_EQ(desktop_.shown[0].text.toStdString(), std::string(listing_texts::kCannotExport) +
+                                                          path +
+                                                          listing_texts::kInsideTheGameDirectory);
+      EXPECT_EQ(tree_.Snapshot(), files) << file;
+    }
+    window->close();
+  }
+  EXPECT_EQ(tree_.Snapshot().at("g/clear.dat"), before.at("g/clear.dat"));
 }
 
 TEST_F(ListWindowTest, CopyPlacesTheSelectedPaths) {

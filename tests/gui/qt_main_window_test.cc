@@ -311,7 +311,8 @@ TEST_F(QtMainWindowTest, ButtonsAreDisabledForTheWholeWalkAndTheFocusIsGone) {
   ShowForm(faults);
   platform_->on_open_directory = [&](const std::string&) { look(); };
   StartRun(game);
-  ASSERT_EQ(seen.size(), 7u);  // the game directory, then six charts
+  // The game directory (once for the run's list, once for the walk), then six charts.
+  ASSERT_EQ(seen.size(), 8u);
   for (const Seen& s : seen) {
     EXPECT_FALSE(s.select_enabled);
     EXPECT_FALSE(s.disable_enabled);

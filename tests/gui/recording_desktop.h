@@ -45,11 +45,15 @@ class RecordingDesktop : public Desktop {
     Record({Shown::kConfirm, title, text, owner});
     return confirm_answer;
   }
+  // The answer is put to the check as a chooser would put it; one it refuses is not chosen
+  // (the person then cancels the chooser).
   std::optional<SaveChoice> ChooseSaveFile(QWidget* owner, const QString& prompt,
-                                           const QStringList& filters) override {
+                                           const QStringList& filters,
+                                           const SaveCheck& acceptable) override {
     prompts.push_back(prompt);
     chooser_owners.push_back(owner);
     save_filters = filters;
+    if (save_answer && acceptable && !acceptable(owner, save_answer->path)) return std::nullopt;
     return save_answer;
   }
 

@@ -15,53 +15,18 @@
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
+#include "win32/links.h"
 #include "win32/wide.h"
 
 namespace lumwick {
 namespace {
 
 using testing::Chart;
+using testing::LinkMade;
+using testing::MakeLink;
 using testing::RecordingFrontEnd;
 using testing::TempTree;
 using testing::Wide;
-
-enum class LinkMade { kNot, kByWindows, kOnTheLinuxSide };
-
-// Makes `relative` in the tree a symbolic link to `target`. Wine's CreateSymbolicLinkW says
-// yes and makes nothing: under Wine the link is made on the Linux side by ln, which Wine
-// starts as it starts any program.
-LinkMade MakeLink(const TempTree& tree, const std::string& target, const std::string& relative) {
-  const std::wstring path = Wide(tree.Path(relative));
-  if (CreateSymbolicLinkW(path.c_str(), Wide(target).c_str(),
-                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-      GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return LinkMade::kByWindows;
-  }
-  using UnixName = char* (*)(const wchar_t*);
-  auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (unix_name == nullptr) return LinkMade::kNot;
-  char* name = unix_name(path.c_str());
-  if (name == nullptr) return LinkMade::kNot;
-  std::wstring command = L"ln -s \"" + Wide(target) + L"\" \"" + Wide(name) + L"\"";
-  HeapFree(GetProcessHeap(), 0, name);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return LinkMade::kNot;
-  }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  // A Linux program's handle cannot be waited for under Wine: wait for the link instead.
-  for (int wait = 0; wait < 1000; ++wait) {
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return LinkMade::kOnTheLinuxSide;
-    Sleep(10);
-  }
-  return LinkMade::kNot;
-}
 
 // The volume, file index and number of names of the file at `path`, links followed.
 std::tuple<DWORD, DWORD, DWORD, DWORD> IdentityOf(const std::string& path) {

@@ -94,15 +94,4 @@ OpenedOutputFile OpenOutputFile(const std::string& path) {
       {}};
 }
 
-bool PathLiesWithin(const std::string& path, const std::string& directory) {
-  std::error_code error;
-  fs::path inner = fs::weakly_canonical(fs::absolute(path, error), error);
-  if (error) return false;
-  fs::path outer = fs::weakly_canonical(fs::absolute(directory, error), error);
-  if (error) return false;
-  auto [in_outer, in_inner] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-  // A trailing separator leaves an empty last component.
-  return in_outer == outer.end() || (std::next(in_outer) == outer.end() && in_outer->empty());
-}
-
 }  // namespace lumwick

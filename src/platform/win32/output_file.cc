@@ -75,14 +75,6 @@ fs::path WidePath(const std::string& terminal_path) {
   return fs::path(win32::Utf8ToWide(TerminalToUtf8(terminal_path)));
 }
 
-// Real paths compare without regard to letter case, as Windows names do.
-bool SameName(const fs::path& a, const fs::path& b) {
-  const std::wstring& x = a.native();
-  const std::wstring& y = b.native();
-  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
-                              static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 OpenedOutputFile OpenOutputFile(const std::string& path) {
@@ -125,20 +117,6 @@ OpenedOutputFile OpenOutputFile(const std::string& path) {
   return {
       std::make_unique<ReplacingOutput>(std::move(temporary), std::move(target), std::move(stream)),
       {}};
-}
-
-bool PathLiesWithin(const std::string& path, const std::string& directory) {
-  std::error_code error;
-  fs::path inner = fs::weakly_canonical(fs::absolute(WidePath(path), error), error);
-  if (error) return false;
-  fs::path outer = fs::weakly_canonical(fs::absolute(WidePath(directory), error), error);
-  if (error) return false;
-  inner.make_preferred();
-  outer.make_preferred();
-  auto [in_outer, in_inner] =
-      std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end(), SameName);
-  // A trailing separator leaves an empty last component.
-  return in_outer == outer.end() || (std::next(in_outer) == outer.end() && in_outer->empty());
 }
 
 }  // namespace lumwick
