@@ -5,12 +5,11 @@
 #   (none)      that, and the tools the tests and the packages need (scripts/test.sh)
 set -euo pipefail
 
-# Building and running lumwick and lumwick-cli. libqt6gui6 only recommends the platform
-# plugins, without which the window cannot reach a display; the window's Japanese font.
+# Building and running lumwick and lumwick-cli, and the window's Japanese font.
 programs=(
   cmake ninja-build g++ pkg-config
   libicu-dev liburing-dev libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev libgl-dev
   fonts-ipafont-gothic
 )
 
