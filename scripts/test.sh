@@ -28,6 +28,7 @@ export LUMWICK_TEST_RESULTS="$PWD/build/test-results"
 rm -rf "$LUMWICK_TEST_RESULTS"
 mkdir -p "$LUMWICK_TEST_RESULTS"
 stage="set-up"
+junit=""
 tmpfs=""
 tmpfs_mounted=0
 sudo=""
@@ -36,7 +37,8 @@ finish() {
   if [[ $tmpfs_mounted == 1 ]]; then $sudo umount "$tmpfs" || true; fi
   [[ -z $tmpfs ]] || rm -rf "$tmpfs"
   echo "== summary"
-  if [[ $status -eq 0 ]]; then
+  # A failed ctest run's failures are in its results; any other failed stage counts as one.
+  if [[ $status -eq 0 || ($stage == "ctest "* && -n $junit) ]]; then
     python3 scripts/test-summary.py "$LUMWICK_TEST_RESULTS"
   else
     python3 scripts/test-summary.py "$LUMWICK_TEST_RESULTS" "$stage (status $status)"
@@ -45,14 +47,22 @@ finish() {
 }
 trap finish EXIT
 
-# ctest with its results kept for the summary: run_ctest LABEL CTEST_ARGUMENTS...
+# ctest with its results kept for the summary: run_ctest LABEL CTEST_ARGUMENTS... A run that
+# leaves no results (ctest does not say when it cannot write them) fails.
 run_ctest() {
   local label=$1
   shift
-  local number
+  local number status=0
   number=$(find "$LUMWICK_TEST_RESULTS" -name '*.xml' | wc -l)
+  junit="$LUMWICK_TEST_RESULTS/$(printf %02d $((number + 1)))-$label.xml"
   stage="ctest $label"
-  ctest "$@" --output-junit "$LUMWICK_TEST_RESULTS/$(printf %02d $((number + 1)))-$label.xml"
+  ctest "$@" --output-junit "$junit" || status=$?
+  [[ -s $junit ]] || {
+    echo "test.sh: ctest left no results in $junit" >&2
+    junit=""
+    return 1
+  }
+  return $status
 }
 
 scripts/setup.sh
@@ -92,8 +102,8 @@ for preset in release sanitize thread; do
     disk="$PWD/build/tmp"
     mkdir -p "$disk"
   fi
-  echo "== release, TMPDIR on $(file_system "$disk")"
-  TMPDIR=$disk run_ctest "release-$(file_system "$disk")" --preset release -j2
+  echo "== release, TMPDIR on $(file_system "$disk") ($disk)"
+  TMPDIR=$disk run_ctest release-disk --preset release -j2
 
   if [[ $(file_system /dev/shm 2>/dev/null) == tmpfs && -w /dev/shm ]]; then
     tmpfs=$(mktemp -d /dev/shm/lumwick-tests.XXXXXX)
