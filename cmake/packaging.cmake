@@ -96,7 +96,10 @@ charts per level on the clipboard, and the command-line tool (lumwick-cli),
 which can list what becomes of each chart as text or JSON.")
   # The libraries the programs link (ICU, Qt, the C++ runtime), found by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
+  # The window's captions are Japanese: without a Japanese face they are boxes. The bash
+  # completion file does nothing without bash-completion.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-japanese-gothic")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 include(CPack)

@@ -3,10 +3,13 @@
 # - the zip holds exactly the two programs, the two guides (English and Japanese), the
 #   licence and the notices in one folder; the guides are UTF-8 with a byte order mark and
 #   CR LF line ends, the licence texts CR LF; the programs import only Windows' own DLLs;
+#   both programs carry the version block and a manifest (long paths, no code page);
 # - the .deb is lintian-clean (no error, no warning), its AppStream metadata and desktop
-#   entry pass their validators, its manual pages render without a warning, its versions
-#   agree, its lumwick-cli is small and links the system's ICU, both programs run from it,
-#   and its bash completion completes.
+#   entry pass their validators, its manual pages render without a warning in UTF-8 and in
+#   the C locale, its versions agree, it depends on a Japanese font and recommends
+#   bash-completion, its lumwick-cli is small and links the system's ICU, both programs run
+#   from it (the window, without a display, says that it needs one), and its bash
+#   completion completes.
 # usage: check-packages.sh [PACKAGES_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,6 +74,9 @@ for program in Lumwick.exe lumwick-cli.exe; do
   done
   echo "$program imports: $dlls"
 done
+# Their version blocks and manifests, as Explorer and the loader read them.
+python3 scripts/check-exe-resources.py "$version" "$work/zip/$folder/Lumwick.exe" \
+  "$work/zip/$folder/lumwick-cli.exe" || fail "the programs' resources"
 
 # The .deb, as Debian's own tools see it. Overrides, where one is ever needed, go in the
 # package with a comment that says why.
@@ -94,10 +100,16 @@ done
 appstreamcli validate --no-net "$root/$metainfo" || fail "appstreamcli validate"
 desktop-file-validate "$root/usr/share/applications/lumwick.desktop" ||
   fail "desktop-file-validate"
+# The manual pages read alike in any locale: no warning (such as a character the terminal
+# cannot show, which troff leaves out) in UTF-8, in ASCII, nor as man shows them in C.
 for page in lumwick lumwick-cli; do
   source="$root/usr/share/man/man1/$page.1.gz"
-  warnings=$(zcat "$source" | groff -ww -man -z -Tutf8 2>&1)
+  warnings=""
+  for device in utf8 ascii latin1; do
+    warnings+=$(zcat "$source" | groff -ww -man -z -T$device 2>&1)
+  done
   warnings+=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$source" 2>&1 >/dev/null)
+  warnings+=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$source" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "$page(1): $warnings"
   zcat "$source" | grep -q "^\.TH .*\"Lumwick $version\"" || fail "$page(1) names another version"
 done
@@ -106,9 +118,11 @@ done
 grep -q "<release version=\"$version\"" "$root/$metainfo" || fail "the metainfo lacks $version"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libicu libqt6widgets6 libstdc++6; do
-  grep -q "$library" <<<"$depends" || fail "the .deb does not depend on $library: $depends"
+for library in libicu libqt6widgets6 libstdc++6 "fonts-ipafont-gothic | fonts-japanese-gothic"; do
+  grep -qF "$library" <<<"$depends" || fail "the .deb does not depend on $library: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == bash-completion ]] || fail "the .deb recommends $recommends"
 cli="$root/usr/bin/lumwick-cli"
 size=$(stat -c %s "$cli")
 [[ $size -lt 1000000 ]] || fail "lumwick-cli is $size bytes"
@@ -116,6 +130,11 @@ ldd "$cli" | grep -q 'libicuuc\.so' || fail "lumwick-cli does not link the syste
 [[ $("$cli" --version) == "lumwick-cli $version" ]] || fail "lumwick-cli --version from the .deb"
 window=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/lumwick" --version)
 [[ $window == "lumwick $version" ]] || fail "lumwick --version from the .deb, without a display"
+status=0
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/lumwick" 2>&1) ||
+  status=$?
+[[ $status -eq 1 && $said == *lumwick-cli* && $(wc -l <<<"$said") -eq 1 ]] ||
+  fail "lumwick from the .deb, without a display: status $status: $said"
 
 # The completion, as bash calls it: the words so far, the one being completed last.
 complete_words() {

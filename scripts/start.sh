@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Builds Lumwick and starts its window.
+# Builds the Linux programs (no tests: CMake preset `programs`, in build/programs) and starts
+# Lumwick's window, with any arguments given. Installs only what that needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
-if [[ -x build/release/src/lumwick ]]; then
-  exec build/release/src/lumwick "$@"
-fi
-exec build/release/src/lumwick-cli --help
+scripts/setup.sh --programs
+cmake --preset programs >/dev/null
+cmake --build --preset programs
+exec build/programs/src/lumwick "$@"

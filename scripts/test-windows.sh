@@ -17,11 +17,22 @@ scripts/wine-prefix.sh start
 trap 'scripts/wine-prefix.sh stop' EXIT
 eval "$(scripts/wine-prefix.sh env)"
 
+# Each run's JUnit file, for the summary of scripts/test.sh (which sets the folder).
+junit() {
+  [[ -n ${LUMWICK_TEST_RESULTS:-} ]] || return 0
+  local number
+  number=$(find "$LUMWICK_TEST_RESULTS" -name '*.xml' | wc -l)
+  echo --output-junit "$LUMWICK_TEST_RESULTS/$(printf %02d $((number + 1)))-$1.xml"
+}
+
 echo "== windows-test, code page 1252"
-LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --preset windows-test -j2
+# shellcheck disable=SC2046
+LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --preset windows-test -j2 $(junit windows-1252)
 echo "== windows-test, code page 932"
 scripts/wine-prefix.sh start
-LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 ctest --preset windows-test -j2
+# shellcheck disable=SC2046
+LOCPATH="$LUMWICK_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 ctest --preset windows-test -j2 \
+  $(junit windows-932)
 
 # The differential test: the Linux lumwick-cli (built as scripts/bench.sh builds it, with the
 # tree generator) against lumwick-cli.exe on copies of the same seeded trees.

@@ -1,6 +1,6 @@
 // The table of the command line's options against everything else that tells of them. The
-// parser and the help text are built from the table; the README, the manual page and the bash
-// completion are written by hand, and are held to the table here.
+// parser and the help text are built from the table; the reference (docs/cli.md), the README,
+// the manual page and the bash completion are written by hand, and are held to the table here.
 
 #include <gtest/gtest.h>
 
@@ -134,22 +134,31 @@ TEST(CliOptionTableTest, EachOptionTakesItsValueAsTheTableSays) {
   }
 }
 
-TEST(CliOptionTableTest, TheReadmeListsTheOptionsOfTheTable) {
-  const std::string section = Section(SourceFile("README.md"), "## The command-line tool", "## ");
+// The names in `text` that look like options of the command and are none.
+std::vector<std::string> UnknownOptions(const std::string& text) {
+  const std::set<std::string> names = AllNames();
+  const std::regex long_option("--[a-z][a-z0-9-]*");
+  std::vector<std::string> unknown;
+  for (std::sregex_iterator it(text.begin(), text.end(), long_option), stop; it != stop; ++it) {
+    if (!names.contains(it->str())) unknown.push_back(it->str());
+  }
+  return unknown;
+}
+
+TEST(CliOptionTableTest, TheReferenceListsTheOptionsOfTheTable) {
+  const std::string section = Section(SourceFile("docs/cli.md"), "## The options", "## ");
   const std::size_t fence = section.find("```\n");
-  ASSERT_NE(fence, std::string::npos) << "no list of options in the README";
+  ASSERT_NE(fence, std::string::npos) << "no list of options in docs/cli.md";
   const std::size_t end = section.find("\n```\n", fence);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(section.substr(fence + 4, end + 1 - fence - 4),
             std::string(kCliSynopsis) + "\n\n" + CliOptionList());
 
-  // Nor does its text tell of an option the command does not have.
-  const std::set<std::string> names = AllNames();
-  const std::regex long_option("--[a-z][a-z0-9-]*");
-  for (std::sregex_iterator it(section.begin(), section.end(), long_option), stop; it != stop;
-       ++it) {
-    EXPECT_TRUE(names.contains(it->str())) << "the README tells of " << it->str();
-  }
+  // Nor does its text, or the README's word on the command line, tell of an option the
+  // command does not have.
+  EXPECT_EQ(UnknownOptions(section), std::vector<std::string>{});
+  EXPECT_EQ(UnknownOptions(Section(SourceFile("README.md"), "## The command line", "## ")),
+            std::vector<std::string>{});
 }
 
 // A line of the manual page as it reads: the words of a font macro (".BI \-\-easy " TEXT"")

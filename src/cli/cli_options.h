@@ -36,8 +36,8 @@ enum class CliValue {
 };
 
 // One option of the command line: its names, the form of its value, what it sets and its
-// help. The parser and the help text are built from the table of them, and the README, the
-// manual page and the bash completion are checked against it.
+// help. The parser and the help text are built from the table of them, and the reference
+// (docs/cli.md), the README, the manual page and the bash completion are checked against it.
 struct CliOption {
   std::string short_name = {};  // "-q", or empty
   std::string long_name = {};   // "--quiet"

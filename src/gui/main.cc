@@ -31,11 +31,32 @@ const char* TextAskedFor(int argc, char** argv) {
   return nullptr;
 }
 
+// Whether the window has no display to open on. Qt would end the program with an abort and
+// advice to reinstall it. A platform named by hand (QT_QPA_PLATFORM, -platform: offscreen,
+// vnc, ...) is left to Qt.
+bool NoDisplay(int argc, char** argv) {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+    if (std::strcmp(arg, "-platform") == 0 || std::strncmp(arg, "-platform=", 10) == 0) {
+      return false;
+    }
+  }
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* text = TextAskedFor(argc, argv)) {
     return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (NoDisplay(argc, argv)) {
+    std::fputs(
+        "lumwick: the window needs a desktop (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "lumwick-cli makes the same run from a terminal\n",
+        stderr);
+    return 1;
   }
   // The layout is in pixels and stays so whatever the screen's density, unless the user
   // asks Qt for scaling.
