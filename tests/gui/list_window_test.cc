@@ -56,7 +56,9 @@ class ExecutableAt : public ForwardingPlatform {
 
 class ListWindowTest : public ::testing::Test {
  protected:
-  ListWindowTest() {
+  // The window of a system whose code page is `code_page_id`.
+  explicit ListWindowTest(int code_page_id = 65001)
+      : platform_(testing::SystemPlatformIn(code_page_id), tree_.Path("app/Lumwick")) {
     tree_.MakeDir("app");
     form_ = std::make_unique<QtMainWindow>(platform_, desktop_);
     form_->show();
@@ -147,7 +149,7 @@ class ListWindowTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  ExecutableAt platform_{testing::SystemPlatformIn(65001), tree_.Path("app/Lumwick")};
+  ExecutableAt platform_;
   RecordingDesktop desktop_;
   std::unique_ptr<QtMainWindow> form_;
 };
@@ -412,11 +414,7 @@ TEST_F(ListWindowTest, RestoringEverythingAsksWithTheCountThenRestoresAndLists) 
 // The list window in code page 932, the window a Japanese locale gives.
 class ListWindowInCodePage932Test : public ListWindowTest {
  protected:
-  ListWindowInCodePage932Test() {
-    form_ = std::make_unique<QtMainWindow>(platform932_, desktop_);
-    form_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-  }
+  ListWindowInCodePage932Test() : ListWindowTest(932) {}
   // `charts` charts below `dir`: a third named in Japanese, a third with letters code page
   // 932 lacks ("café"), a third in ASCII; every level, some hidden, some cleared.
   void WriteGame(const std::string& dir, int charts) {
@@ -427,8 +425,7 @@ class ListWindowInCodePage932Test : public ListWindowTest {
       const std::string stem = kStems[i % 3] + std::to_string(i);
       tree_.Write(dir + "/" + folder + "/" + stem + (i % 7 == 0 ? ".$$$" : ".bms"),
                   Chart("#PLAYLEVEL " + std::to_string(i % 17)));
-      if (i % 3 != 1 && i % 4 == 0)
-        clear += platform932_.FromUtf8(folder + "\\" + stem + ".bms\r\n");
+      if (i % 3 != 1 && i % 4 == 0) clear += platform_.FromUtf8(folder + "\\" + stem + ".bms\r\n");
     }
     tree_.Write(dir + "/clear.dat", clear);
   }
@@ -440,8 +437,6 @@ class ListWindowInCodePage932Test : public ListWindowTest {
     }
     return files;
   }
-
-  ExecutableAt platform932_{testing::SystemPlatformIn(932), tree_.Path("app/Lumwick")};
 };
 
 // As dragging the progress window over the preview does, the preview is redrawn throughout
