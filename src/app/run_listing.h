@@ -54,9 +54,10 @@ struct LevelTable {
 // and a few small numbers; the rare chart whose name the code page cannot hold, or whose
 // rename was refused, keeps the rest beside it.
 //
-// Plain values: the texts are converted and the rules decided as a chart is added, so that
-// what a view reads (every accessor below but WriteChart and WriteUnmatched) never calls the
-// platform, and a window's thread may draw one listing while a run goes on in another thread.
+// Plain values: the texts are converted and the rules decided as they are recorded, so that
+// what a view reads to draw (every accessor below but platform, WriteChart and
+// WriteUnmatched) never calls the platform, and a window's thread may draw one listing while
+// a run goes on in another thread.
 class RunListing {
  public:
   explicit RunListing(const Platform& platform);
