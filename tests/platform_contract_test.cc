@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "platform/system.h"
 #include "run/disable_run.h"
 #include "run/rename_entry.h"
 #include "support/listing.h"
@@ -350,6 +357,109 @@ TEST_F(PlatformContractTest, ExecutablePathIsTheRunningProgram) {
             std::string(1, platform_.PathSeparator()) + name);
   EXPECT_TRUE(platform_.FileTest(path));
   EXPECT_TRUE(FsPath(path).is_absolute()) << path;
+}
+
+// The text services may be called from two threads at once (a run on a worker thread, a
+// window drawing on its own) and answer each as they answer one thread alone.
+class TextServicesThreadTest : public PlatformContractTest {
+ protected:
+  // What one thread asks of code page 932's services: the names of a listing, with the
+  // form each came in (names the code page lacks letters for among them), and the
+  // lowercase, conversions and keys of double-byte texts.
+  struct Answers {
+    std::vector<std::tuple<std::string, NameForm, std::string>> names;
+    std::vector<std::string> texts;
+    std::string thrown;  // what was thrown instead, if anything
+  };
+
+  // How many names and texts differ between two threads' answers.
+  static std::size_t Differences(const Answers& a, const Answers& b) {
+    auto count = [](const auto& x, const auto& y) {
+      std::size_t differ = x.size() > y.size() ? x.size() - y.size() : y.size() - x.size();
+      for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) differ += x[i] != y[i];
+      return differ;
+    };
+    return count(a.names, b.names) + count(a.texts, b.texts) + (a.thrown != b.thrown);
+  }
+
+  void SetUp() override {
+    for (int i = 0; i < 100; ++i) {
+      const std::string n = std::to_string(i);
+      tree_.Write("g/café" + n + ".bms", "x");
+      tree_.Write("g/曲" + n + ".bms", "x");
+      tree_.Write("g/Ärger" + n + ".bms", "x");
+    }
+    // Every byte pair with a lead byte of code page 932, in texts of 64 characters.
+    std::string text;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (lead > 0x9F && lead < 0xE0) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        text += static_cast<char>(lead);
+        text += static_cast<char>(trail);
+        if (text.size() == 128) texts_.push_back(std::exchange(text, {}));
+      }
+    }
+  }
+
+  // The answers, or the one thing that was thrown instead.
+  Answers Ask(const Platform& platform, bool backwards) const {
+    try {
+      return AskOnce(platform, backwards);
+    } catch (const std::exception& thrown) {
+      Answers answers;
+      answers.thrown = thrown.what();
+      return answers;
+    }
+  }
+
+  Answers AskOnce(const Platform& platform, bool backwards) const {
+    Answers answers;
+    auto directory = const_cast<Platform&>(platform).OpenDirectory(tree_.Path("g"));
+    if (!directory) return answers;
+    for (const auto& [name, entry] : ListEntries(*directory)) {
+      answers.names.emplace_back(name, entry.form, entry.real_name);
+    }
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      const std::string& text = texts_[backwards ? texts_.size() - 1 - i : i];
+      const std::string utf8 = platform.ToUtf8(text);
+      answers.texts.push_back(platform.Lowercase(text));
+      answers.texts.push_back(platform.FromUtf8(utf8));
+      answers.texts.push_back(platform.FromUtf8(utf8 + "é"));
+      answers.texts.push_back(platform.CompareKey(text));
+      answers.texts.push_back(platform.FoldKey(text));
+    }
+    if (backwards) {
+      // In the order of a thread that goes forwards.
+      for (std::size_t i = 0; i < texts_.size() / 2; ++i) {
+        std::swap_ranges(answers.texts.begin() + static_cast<std::ptrdiff_t>(i * 5),
+                         answers.texts.begin() + static_cast<std::ptrdiff_t>(i * 5 + 5),
+                         answers.texts.end() - static_cast<std::ptrdiff_t>(i * 5 + 5));
+      }
+    }
+    return answers;
+  }
+
+  std::vector<std::string> texts_;
+};
+
+TEST_F(TextServicesThreadTest, TwoThreadsAtOnceGetWhatOneGetsAlone) {
+  const Answers alone = Ask(*MakeSystemPlatform(932), false);
+  ASSERT_EQ(alone.names.size(), 300u);
+  // The platform's own words for names it cannot hold in code page 932.
+  EXPECT_EQ(std::get<1>(alone.names.front()), NameForm::kLossy);
+  for (int round = 0; round < 8; ++round) {
+    // A new platform each round: what it learns as it goes, it learns from both threads.
+    std::unique_ptr<Platform> platform = MakeSystemPlatform(932);
+    Answers other;
+    std::thread second([&] { other = Ask(*platform, true); });
+    const Answers first = Ask(*platform, false);
+    second.join();
+    for (const Answers* answers : {&first, static_cast<const Answers*>(&other)}) {
+      EXPECT_EQ(Differences(*answers, alone), 0u)
+          << "round " << round << ", thrown: " << answers->thrown;
+    }
+  }
 }
 
 }  // namespace

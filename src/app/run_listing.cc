@@ -71,6 +71,7 @@ void RunListing::Add(const ChartEvent& event) {
   row.extra = kNoExtra;
   row.level = event.level.value_or(0);
   row.rule = static_cast<uint8_t>(event.rule);
+  row.listed_rule = static_cast<uint8_t>(ListedRuleOf(event));
   row.flags = static_cast<uint8_t>(
       (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
       (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
@@ -141,8 +142,7 @@ bool RunListing::Refused(std::size_t chart) const {
 }
 
 ListedRule RunListing::Rule(std::size_t chart) const {
-  std::string unused;
-  return ListedRuleOf(EventOf(chart, &unused));
+  return static_cast<ListedRule>(rows_[chart].listed_rule);
 }
 
 std::optional<int32_t> RunListing::Level(std::size_t chart) const {
@@ -163,9 +163,16 @@ std::string_view RunListing::RefusedReason(std::size_t chart) const {
   return extras_[row.extra].refused->reason;
 }
 
-std::string RunListing::UnmatchedText(std::size_t line) const {
-  return TextForPeople(platform_, unmatched_[line]);
+void RunListing::SetUnmatched(std::vector<std::string> lines) {
+  unmatched_ = std::move(lines);
+  unmatched_texts_.clear();
+  unmatched_texts_.reserve(unmatched_.size());
+  for (const std::string& line : unmatched_) {
+    unmatched_texts_.push_back(TextForPeople(platform_, line));
+  }
 }
+
+std::string RunListing::UnmatchedText(std::size_t line) const { return unmatched_texts_[line]; }
 
 ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) const {
   const Row& row = rows_[chart];

@@ -54,6 +54,11 @@ struct LevelTable {
 // The charts of one run in walk order, kept small: one text per chart (its path for people)
 // and a few small numbers; the rare chart whose name the code page cannot hold, or whose
 // rename was refused, keeps the rest beside it.
+//
+// Plain values: the texts are converted and the rules decided as they are recorded, so that
+// what a view reads to draw (every accessor below but platform, WriteChart and
+// WriteUnmatched) never calls the platform, and a window's thread may draw one listing while
+// a run goes on in another thread.
 class RunListing {
  public:
   explicit RunListing(const Platform& platform);
@@ -64,7 +69,7 @@ class RunListing {
   // Copies what the list needs of the event: its texts live only for the call.
   void Add(const ChartEvent& event);
   // The clear record's unmatched lines (code page bytes).
-  void SetUnmatched(std::vector<std::string> lines) { unmatched_ = std::move(lines); }
+  void SetUnmatched(std::vector<std::string> lines);
   // The run stopped before its end (cancelled, or ended by an error).
   void set_cut_short(bool cut_short) { cut_short_ = cut_short; }
   // What the clear record's first bytes said of its text.
@@ -109,7 +114,8 @@ class RunListing {
     uint32_t extra;       // in extras_, or kNoExtra
     int32_t level;
     uint8_t flags;
-    uint8_t rule;  // DecisionRule
+    uint8_t rule;         // DecisionRule
+    uint8_t listed_rule;  // ListedRule, as the list tells it
   };
   struct Extra;
   static constexpr uint32_t kNoExtra = UINT32_MAX;
@@ -121,6 +127,7 @@ class RunListing {
   std::string paths_;
   std::vector<Extra> extras_;
   std::vector<std::string> unmatched_;
+  std::vector<std::string> unmatched_texts_;  // for people
   LevelTable levels_;
   std::size_t disabled_before_ = 0;
   bool cut_short_ = false;

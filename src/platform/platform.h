@@ -292,6 +292,11 @@ struct FileBytes {
 };
 
 // How texts are compared, converted and laid out: the code page and the user's locale.
+//
+// Threads: every call may be made from any number of threads at once, and answers each as it
+// would answer one thread alone (a run on a worker thread while a window's thread draws). What
+// an implementation keeps from call to call (a converter's state, a cache) it keeps per thread,
+// per call or under a lock.
 class TextServices {
  public:
   virtual ~TextServices() = default;

@@ -13,8 +13,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,7 +57,9 @@ class ExecutableAt : public ForwardingPlatform {
 
 class ListWindowTest : public ::testing::Test {
  protected:
-  ListWindowTest() {
+  // The window of a system whose code page is `code_page_id`.
+  explicit ListWindowTest(int code_page_id = 65001)
+      : platform_(testing::SystemPlatformIn(code_page_id), tree_.Path("app/Lumwick")) {
     tree_.MakeDir("app");
     form_ = std::make_unique<QtMainWindow>(platform_, desktop_);
     form_->show();
@@ -146,7 +150,7 @@ class ListWindowTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  ExecutableAt platform_{testing::SystemPlatformIn(65001), tree_.Path("app/Lumwick")};
+  ExecutableAt platform_;
   RecordingDesktop desktop_;
   std::unique_ptr<QtMainWindow> form_;
 };
@@ -463,6 +467,90 @@ TEST_F(ListWindowTest, RestoringEverythingAsksWithTheCountThenRestoresAndLists) 
   std::vector<std::string> paths = Column(window, ListColumn::kPath);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{"song/e.$$$", "song/g.$$$"}));
+}
+
+// The list window in code page 932, the window a Japanese locale gives.
+class ListWindowInCodePage932Test : public ListWindowTest {
+ protected:
+  ListWindowInCodePage932Test() : ListWindowTest(932) {}
+  // `charts` charts below `dir`: a third named in Japanese, a third with letters code page
+  // 932 lacks ("café"), a third in ASCII; every level, some hidden, some cleared.
+  void WriteGame(const std::string& dir, int charts) {
+    static const char* const kStems[] = {"曲", "café", "song"};
+    std::string clear;
+    for (int i = 0; i < charts; ++i) {
+      const std::string folder = "p" + std::to_string(i / 100);
+      const std::string stem = kStems[i % 3] + std::to_string(i);
+      tree_.Write(dir + "/" + folder + "/" + stem + (i % 7 == 0 ? ".$$$" : ".bms"),
+                  Chart("#PLAYLEVEL " + std::to_string(i % 17)));
+      if (i % 3 != 1 && i % 4 == 0) clear += platform_.FromUtf8(folder + "\\" + stem + ".bms\r\n");
+    }
+    tree_.Write(dir + "/clear.dat", clear);
+  }
+  // The files below `dir`, by their paths below it.
+  std::map<std::string, std::string> FilesBelow(const std::string& dir) const {
+    std::map<std::string, std::string> files;
+    for (const auto& [path, content] : tree_.Snapshot()) {
+      if (path.starts_with(dir + "/")) files[path.substr(dir.size() + 1)] = content;
+    }
+    return files;
+  }
+};
+
+// As dragging the progress window over the preview does, the preview is redrawn throughout
+// the run, and its cells read: the run still renames what the command line renames. More
+// charts: LUMWICK_GUI_RUN_CHARTS=N.
+TEST_F(ListWindowInCodePage932Test, ARunWithThePreviewRedrawnThroughoutRenamesAsTheCommandLine) {
+  const int charts = qEnvironmentVariableIsSet("LUMWICK_GUI_RUN_CHARTS")
+                         ? qEnvironmentVariableIntValue("LUMWICK_GUI_RUN_CHARTS")
+                         : 3000;
+  WriteGame("g", charts);
+  WriteGame("copy", charts);
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli(testing::SystemPlatformIn(932),
+                   {"--easy", "3", "--hard", "9", tree_.Path("copy")}, out, err),
+            0)
+      << err.str();
+  const std::map<std::string, std::string> by_the_command_line = FilesBelow("copy");
+  ASSERT_NE(by_the_command_line, FilesBelow("g"));  // the run renames
+
+  SetBoxes(tree_.Path("g"), "3", "9");
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  In<QComboBox>(window, "FilterBox")->setCurrentIndex(static_cast<int>(ListFilter::kAll));
+  auto* table = In<QTableView>(window, "ChartTable");
+  ASSERT_EQ(table->model()->rowCount(), charts);
+  int redrawn = 0;
+  QTimer redraw;
+  QObject::connect(&redraw, &QTimer::timeout, [&] {
+    // Every cell read, and the view painted again (the model of the list shown: the run's,
+    // once it has ended).
+    QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      for (int column = 0; column < model->columnCount(); ++column) {
+        model->index(row, column).data();
+      }
+    }
+    table->viewport()->repaint();
+    redrawn += form_->runner().busy();
+  });
+  redraw.start(2);
+  QTest::mouseClick(In<QPushButton>(window, "RunButton"), Qt::LeftButton);
+  WaitForWork();
+  redraw.stop();
+  EXPECT_GT(redrawn, 0) << "redrawn during the run";
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("実行結果")));
+  const std::map<std::string, std::string> by_the_window = FilesBelow("g");
+  std::vector<std::string> differ;
+  for (const auto* files : {&by_the_window, &by_the_command_line}) {
+    for (const auto& [path, content] : *files) {
+      const auto* other = files == &by_the_window ? &by_the_command_line : &by_the_window;
+      if (!other->contains(path) || other->at(path) != content) differ.push_back(path);
+    }
+  }
+  EXPECT_EQ(by_the_window.size(), by_the_command_line.size());
+  EXPECT_TRUE(differ.empty()) << differ.size() << " names differ, such as " << differ.front();
 }
 
 }  // namespace

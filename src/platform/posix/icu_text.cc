@@ -375,16 +375,29 @@ std::string IcuText::FromUtf8(std::string_view utf8_text) const {
   if (utf8() || IsAscii(utf8_text)) return std::string(utf8_text);
   std::u16string units;
   DecodeUtf8(utf8_text, &units);
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_reset(converter_);
-  ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
-                        &status);
-  std::string out(units.size() * 2 + 1, '\0');
-  int32_t n = ucnv_fromUChars(converter_, out.data(), static_cast<int32_t>(out.size()),
-                              units.data(), static_cast<int32_t>(units.size()), &status);
-  Check(status, "ucnv_fromUChars");
-  out.resize(static_cast<std::size_t>(n));
+  std::string out;
+  Encode(units, Lacking::kSubstitute, &out);
   return out;
+}
+
+bool IcuText::Encode(const std::u16string& units, Lacking lacking, std::string* out) const {
+  out->assign(units.size() * 2 + 1, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = 0;
+  {
+    std::lock_guard<std::mutex> lock(converter_lock_);
+    ucnv_reset(converter_);
+    ucnv_setFromUCallBack(
+        converter_,
+        lacking == Lacking::kStop ? UCNV_FROM_U_CALLBACK_STOP : UCNV_FROM_U_CALLBACK_SUBSTITUTE,
+        nullptr, nullptr, nullptr, &status);
+    n = ucnv_fromUChars(converter_, out->data(), static_cast<int32_t>(out->size()), units.data(),
+                        static_cast<int32_t>(units.size()), &status);
+  }
+  if (lacking == Lacking::kStop && U_FAILURE(status)) return false;
+  Check(status, "ucnv_fromUChars");
+  out->resize(static_cast<std::size_t>(n));
+  return true;
 }
 
 std::string IcuText::ToUtf8(std::string_view text) const {
@@ -433,17 +446,8 @@ NameForm IcuText::DiskNameToText(std::string_view disk_name, std::string* text) 
   if (utf8()) return NameForm::kExact;
   std::u16string units;
   DecodeUtf8(disk_name, &units);
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_reset(converter_);
-  ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  text->assign(units.size() * 2 + 1, '\0');
-  int32_t n = ucnv_fromUChars(converter_, text->data(), static_cast<int32_t>(text->size()),
-                              units.data(), static_cast<int32_t>(units.size()), &status);
-  if (U_SUCCESS(status)) {
-    text->resize(static_cast<std::size_t>(n));
-    return NameForm::kExact;
-  }
-  *text = FromUtf8(disk_name);
+  if (Encode(units, Lacking::kStop, text)) return NameForm::kExact;
+  Encode(units, Lacking::kSubstitute, text);
   return NameForm::kLossy;
 }
 

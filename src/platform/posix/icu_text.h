@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,10 @@ struct UCollator;
 
 namespace lumwick::posix {
 
-// The code page's text services on ICU. Not for use from several threads at once: it keeps
-// one converter.
+// The code page's text services on ICU, for any number of threads at once. Past its
+// construction it reads only its own tables and the collator (ICU's calls that take a
+// collator as const may share it); its one converter keeps state between calls (the
+// callback it was last given), so it is used under a lock, call by call.
 class IcuText {
  public:
   IcuText(int code_page_id, const std::string& collation_locale_id);
@@ -50,11 +53,17 @@ class IcuText {
   // Decodes to UTF-16; a byte that does not decode becomes U+DC00 plus the byte, so that no
   // two different texts decode alike.
   void Decode(std::string_view text, std::u16string* out) const;
+  // In the constructor, before any other thread can see the converter.
   void BuildTables();
   bool EncodeUnit(char16_t unit, std::string* out) const;
+  // Converts UTF-16 into the code page: stopping at a character the code page lacks (false),
+  // or with it substituted.
+  enum class Lacking { kStop, kSubstitute };
+  bool Encode(const std::u16string& units, Lacking lacking, std::string* out) const;
 
   CodePage code_page_;
-  UConverter* converter_ = nullptr;  // null for UTF-8
+  UConverter* converter_ = nullptr;    // null for UTF-8
+  mutable std::mutex converter_lock_;  // held by each call that uses the converter
   UCollator* collator_ = nullptr;
   // Double-byte code pages only: single bytes and byte pairs to UTF-16 (kInvalid where they
   // do not decode), and their lowercase forms in the code page.

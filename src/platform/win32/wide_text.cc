@@ -136,8 +136,12 @@ std::wstring WideText::LowercaseWide(std::wstring_view wide) const {
 }
 
 std::string WideText::LowerChar(std::string_view character) const {
-  auto cached = lower_cache_.find(std::string(character));
-  if (cached != lower_cache_.end()) return cached->second;
+  {
+    std::lock_guard<std::mutex> lock(lower_cache_lock_);
+    auto cached = lower_cache_.find(std::string(character));
+    if (cached != lower_cache_.end()) return cached->second;
+  }
+  // Made outside the lock: two threads that make it at once make the same.
   std::string result(character);
   std::wstring wide;
   if (ToWide(static_cast<UINT>(code_page_.id), MB_ERR_INVALID_CHARS, character, &wide)) {
@@ -147,6 +151,7 @@ std::string WideText::LowerChar(std::string_view character) const {
       result = lower;
     }
   }
+  std::lock_guard<std::mutex> lock(lower_cache_lock_);
   lower_cache_.emplace(std::string(character), result);
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,8 +12,9 @@ namespace lumwick::win32 {
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
 
-// The code page's text services on the Win32 API. Not for use from several threads at once:
-// it keeps a cache of lowercased characters.
+// The code page's text services on the Win32 API, for any number of threads at once: the
+// system's conversions keep no state of ours, and the cache of lowercased characters that
+// it fills as it goes is used under a lock.
 class WideText {
  public:
   // `locale_name`: the locale whose case rules and collation apply (a Windows locale name).
@@ -46,7 +48,8 @@ class WideText {
 
   CodePage code_page_;
   std::wstring locale_name_;
-  mutable std::unordered_map<std::string, std::string> lower_cache_;
+  mutable std::mutex lower_cache_lock_;
+  mutable std::unordered_map<std::string, std::string> lower_cache_;  // under the lock
 };
 
 }  // namespace lumwick::win32
