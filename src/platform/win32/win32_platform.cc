@@ -395,6 +395,12 @@ class Win32Directory : public Directory {
     return text_.Encode(name, &text) ? std::string() : WideToUtf8(name);
   }
 
+  std::string TextOf(const std::string& key) const override {
+    std::string text;
+    text_.Encode(NameOf(key), &text);
+    return text;
+  }
+
  private:
   Win32Directory(const WideText& text, std::wstring path, HANDLE find,
                  const WIN32_FIND_DATAW& first, std::optional<DirectoryIdentity> id)
