@@ -92,13 +92,13 @@ TEST_F(CliTest, FailedChecksAndErrorsHaveTheirOwnExitCodes) {
 }
 
 TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
-  // A disabled chart is read where it lies, unless its name is to change on the way back
-  // (here, its letter case): then it is restored first, and read under its new name.
+  // A disabled chart is read where it lies, whatever its name's letter case: it is never shown
+  // before it is read, and one that cannot be read stays hidden, named as it is.
   struct Case {
     const char* listed;
     const char* on_disk_at_the_error;
   };
-  for (const Case c : {Case{"c.$$$", "c.$$$"}, Case{"C.$$$", "c.bms"}}) {
+  for (const Case c : {Case{"c.$$$", "c.$$$"}, Case{"C.$$$", "C.$$$"}}) {
     const std::string g = std::string("g-") + c.on_disk_at_the_error;
     tree_.Write(g + "/clear.dat", "");
     tree_.Write(g + "/sub/" + c.listed, Chart("#PLAYLEVEL 1"));
