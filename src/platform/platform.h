@@ -98,6 +98,8 @@ struct RenameResult {
 inline constexpr char kReasonNameTaken[] = "an entry of that name already exists";
 inline constexpr char kReasonNameTakenLetterCaseAside[] =
     "an entry of that name already exists (letter case aside)";
+// Why a rename that changes only the letter case of a name is not made.
+inline constexpr char kReasonLetterCaseKept[] = "the file system keeps the name's letter case";
 
 // What tells a file's contents apart without reading them: where it lies (device and file
 // number), its size, and its last modification and status change, to the nanosecond as the

@@ -41,6 +41,8 @@ RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry
                          const std::string& target, NameClash clash,
                          const std::string* restore_name) {
   NameVerdict verdict = JudgeName(names.HoldersOf(directory, *entry, target), clash);
+  // The holders leave out the entry itself; but the very name it has is taken, by itself.
+  if (target == names.NameOf(*entry)) verdict.kind = NameVerdict::Kind::kTaken;
   if (verdict.kind == NameVerdict::Kind::kTaken) {
     return {false,
             clash == NameClash::kExactName ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};

@@ -399,10 +399,18 @@ TEST_F(RunListingTest, AChartRenamedFromHiddenToHiddenIsAmongTheChanged) {
     EXPECT_EQ(Column(view, ListColumn::kPath), (std::vector<std::string>{"song/Up.$$$"}));
     std::ostringstream out;
     view.Export(ListFormat::kTsv, out);
+    std::string renamed = "\tup.$$$\n";
+#ifdef _WIN32
+    // Wine takes a change of letter case alone for made and keeps the old name; the run says
+    // so. (Windows itself makes it.)
+    if (!dry_run && out.str().find(kReasonLetterCaseKept) != std::string::npos) {
+      renamed = std::string(kReasonLetterCaseKept) + "\t\n";
+    }
+#endif
     EXPECT_EQ(out.str(),
               "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
-              "chart\tsong/Up.$$$\t16\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t\t"
-              "up.$$$\n");
+              "chart\tsong/Up.$$$\t16\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t" +
+                  renamed);
   }
   EXPECT_TRUE(tree_.Exists("g/song/up.$$$"));
 }
