@@ -222,14 +222,15 @@ TEST_F(CliOptionsTest, AListOnStandardOutputTakesTheReportsPlace) {
   Outcome tsv = RunIn(platform_, {"--list", tree_.Path("g")});
   ASSERT_EQ(tsv.code, 0) << tsv.err;
   EXPECT_EQ(tsv.out,
-            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\n"
-            "chart\ta.bms\t4\tno\tenabled\tenabled\tkept\t\n");
+            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
+            "chart\ta.bms\t4\tno\tenabled\tenabled\tkept\t\t\n");
   Outcome jsonl = RunIn(platform_, {"--list=json", "--hard", "4", tree_.Path("g")});
   ASSERT_EQ(jsonl.code, 0) << jsonl.err;
-  EXPECT_EQ(json::parse(jsonl.out),
-            json::parse(R"({"kind":"chart","path":"a.bms","level":4,"cleared":false,)"
-                        R"("before":"enabled","after":"disabled",)"
-                        R"("rule":"uncleared-at-or-above-hard","refused":null})"));
+  EXPECT_EQ(
+      json::parse(jsonl.out),
+      json::parse(R"({"kind":"chart","path":"a.bms","level":4,"cleared":false,)"
+                  R"("before":"enabled","after":"disabled",)"
+                  R"("rule":"uncleared-at-or-above-hard","refused":null,"new_name":"a.$$$"})"));
   EXPECT_TRUE(tree_.Exists("g/a.$$$"));
 }
 
@@ -537,14 +538,16 @@ TEST(CliCodePageTest, ATsvListInCodePage932EscapesCharactersNotBytes) {
 
 // Names code page 932 cannot hold (accented letters, which it shows as "?") are listed, and
 // named in messages, as they are on disk: folders and charts, in both list formats, in a
-// refused rename and in the path of an error met after a restore.
+// refused rename and in the path of an error met reading a hidden chart, which is read where it
+// lies.
 TEST(CliCodePageTest, NamesTheCodePageCannotHoldAreShownAsTheyAreOnDisk) {
   TempTree tree;
   for (const std::string g : {"g", "h"}) tree.Write(g + "/clear.dat", "");
   tree.Write("g/é.bms", Chart("#PLAYLEVEL 7"));
   tree.MakeDir("g/é.$$$");  // holds the name the chart's disable wants
   tree.Write("g/dür/表.bms", Chart("#PLAYLEVEL 7"));
-  tree.Write("h/dür/Ü.$$$", Chart("#PLAYLEVEL 7"));  // restored to ü.bms, then read
+  tree.Write("g/dür/Ö.bms", Chart("#PLAYLEVEL 7"));  // hidden as ö.$$$
+  tree.Write("h/dür/Ü.$$$", Chart("#PLAYLEVEL 7"));  // read as it is, not restored first
   Platform& cp932 = testing::SystemPlatformIn(932);
   const std::vector<std::string> levels = {"--easy", "7", "--hard", "7"};
 
@@ -565,6 +568,9 @@ TEST(CliCodePageTest, NamesTheCodePageCannotHoldAreShownAsTheyAreOnDisk) {
   EXPECT_EQ(charts.count("é.bms"), 1u) << json_run.out;
   EXPECT_EQ(charts.count("dür/表.bms"), 1u) << json_run.out;
   EXPECT_EQ(charts["é.bms"]["refused"], kReasonNameTakenLetterCaseAside);
+  EXPECT_EQ(charts["é.bms"]["new_name"], nullptr);
+  EXPECT_EQ(charts["dür/表.bms"]["new_name"], "表.$$$");
+  EXPECT_EQ(charts["dür/Ö.bms"]["new_name"], "ö.$$$");
   const std::string refusal = "cannot rename " + tree.Path("g/é.bms") + " to " +
                               tree.Path("g/é.$$$") + ": " + kReasonNameTakenLetterCaseAside;
   EXPECT_NE(json_run.err.find("a run would not rename " + tree.Path("g/é.bms") + " to " +
@@ -577,17 +583,20 @@ TEST(CliCodePageTest, NamesTheCodePageCannotHoldAreShownAsTheyAreOnDisk) {
   ASSERT_EQ(tsv_run.code, 0) << tsv_run.err;
   EXPECT_NE(tsv_run.out.find("chart\té.bms\t7\t"), std::string::npos) << tsv_run.out;
   EXPECT_NE(tsv_run.out.find("chart\tdür/"), std::string::npos) << tsv_run.out;
+  EXPECT_NE(tsv_run.out.find("\tuncleared-at-or-above-hard\t\tö.$$$\n"), std::string::npos)
+      << tsv_run.out;
   EXPECT_NE(tsv_run.err.find(refusal), std::string::npos) << tsv_run.err;
   EXPECT_TRUE(tree.Exists("g/dür/表.$$$"));
 
-  // A chart restored from ".$$$" and then unreadable: its path as it is on disk now.
+  // A hidden chart that cannot be read: it stays hidden, and its path is as it is on disk.
   testing::Faults faults;
-  faults.open_error = [](const DirEntry& entry) { return entry.real_name == "ü.bms" ? 5 : 0; };
+  faults.open_error = [](const DirEntry& entry) { return entry.real_name == "Ü.$$$" ? 5 : 0; };
   testing::FaultPlatform failing(cp932, faults);
   Outcome error_run = RunIn(failing, args({}, "h"));
   EXPECT_EQ(error_run.code, kExitRunFailed);
-  EXPECT_NE(error_run.err.find("\n" + tree.Path("h/dür/ü.bms") + "\n"), std::string::npos)
+  EXPECT_NE(error_run.err.find("\n" + tree.Path("h/dür/Ü.$$$") + "\n"), std::string::npos)
       << error_run.err;
+  EXPECT_TRUE(tree.Exists("h/dür/Ü.$$$"));
 }
 
 }  // namespace

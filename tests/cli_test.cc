@@ -131,14 +131,15 @@ TEST_F(CliTest, WarnsOfAClearRecordSavedAsUtf16OrWithAByteOrderMark) {
 }
 
 TEST_F(CliTest, AnErrorNamesTheFileByTheNameItHasOnDiskThen) {
-  // A disabled chart is read where it lies, unless its name is to change on the way back
-  // (here, its letter case): then it is restored first, and read under its new name.
+  // A disabled chart is read where it lies, whatever its name's letter case: it is never shown
+  // before it is read, and one that cannot be read stays hidden, named as it is.
   struct Case {
+    const char* game;  // apart from the other's in any letter case, as on Windows
     const char* listed;
     const char* on_disk_at_the_error;
   };
-  for (const Case c : {Case{"c.$$$", "c.$$$"}, Case{"C.$$$", "c.bms"}}) {
-    const std::string g = std::string("g-") + c.on_disk_at_the_error;
+  for (const Case c : {Case{"g-lower", "c.$$$", "c.$$$"}, Case{"g-upper", "C.$$$", "C.$$$"}}) {
+    const std::string g = c.game;
     tree_.Write(g + "/clear.dat", "");
     tree_.Write(g + "/sub/" + c.listed, Chart("#PLAYLEVEL 1"));
     Faults faults;

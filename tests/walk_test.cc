@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 using testing::Chart;
 using testing::FaultPlatform;
 using testing::Faults;
+using testing::ListingOrder;
 using testing::TempTree;
 using Files = std::map<std::string, std::string>;
 
@@ -48,6 +50,22 @@ class WalkTest : public ::testing::Test {
     return Walk(platform_, clear_record, easy, hard);
   }
   std::string game() const { return tree_.Path("g"); }
+  // Calls `check` with the system's platform listing in each order, on a tree that `make`
+  // writes anew each time.
+  template <typename MakeFn, typename CheckFn>
+  void InEveryOrder(MakeFn&& make, CheckFn&& check) {
+    for (const ListingOrder& order : testing::TestOrders()) {
+      SCOPED_TRACE("listed " + order.Name());
+      std::filesystem::remove_all(tree_.root());
+      std::filesystem::create_directory(tree_.root());
+      make();
+      refusals_.list.clear();
+      Faults faults;
+      faults.order = order;
+      FaultPlatform ordered(platform_, faults);
+      check(ordered);
+    }
+  }
   // The files below "g" (without "g/"), directories left out.
   Files Charts() const {
     Files files;
@@ -234,27 +252,67 @@ TEST_F(WalkTest, LongPathsAreNeverCut) {
 // Windows platform's own tests cover its junctions.
 #ifndef _WIN32
 TEST_F(WalkTest, LinkLoopsEndAndLinkedChartsCount) {
-  tree_.Write("g/a/tune.bms", Chart("#PLAYLEVEL 3"));
-  tree_.Symlink("..", "g/a/up");
-  tree_.Symlink(".", "g/a/here");
-  tree_.Write("elsewhere/linked.bms", Chart("#PLAYLEVEL 3"));
-  tree_.Symlink("../elsewhere", "g/b");
-  RunRecord tally = Walk("", 16, 3);
-  EXPECT_EQ(tally.seen[3], 2);
-  EXPECT_TRUE(tree_.Exists("g/a/tune.$$$"));
-  EXPECT_TRUE(tree_.Exists("elsewhere/linked.$$$"));
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/a/tune.bms", Chart("#PLAYLEVEL 3"));
+        tree_.Symlink("..", "g/a/up");
+        tree_.Symlink(".", "g/a/here");
+        tree_.Write("elsewhere/linked.bms", Chart("#PLAYLEVEL 3"));
+        tree_.Symlink("../elsewhere", "g/b");
+      },
+      [&](Platform& platform) {
+        RunRecord tally = Walk(platform, "", 16, 3);
+        EXPECT_EQ(tally.seen[3], 2);
+        EXPECT_TRUE(tree_.Exists("g/a/tune.$$$"));
+        EXPECT_TRUE(tree_.Exists("elsewhere/linked.$$$"));
+      });
 }
 
 TEST_F(WalkTest, CaseTwinsAreEachHandledAsThemselves) {
-  tree_.Write("g/Tune.bms", Chart("#PLAYLEVEL 5"));
-  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 6"));
-  RunRecord tally = Walk("tune.bms", 16, 1);
-  EXPECT_EQ(tally.seen[5] + tally.seen[6], 2);
-  EXPECT_EQ(tally.cleared[5] + tally.cleared[6], 2);
-  // One takes "tune.$$$"; the other's rename would take the same name and is refused.
-  EXPECT_EQ(tally.disabled[5] + tally.disabled[6], 1);
-  EXPECT_EQ(Charts().size(), 2u);
-  EXPECT_EQ(refusals_.list.size(), 1u);
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/Tune.bms", Chart("#PLAYLEVEL 5"));
+        tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 6"));
+      },
+      [&](Platform& platform) {
+        RunRecord tally = Walk(platform, "tune.bms", 16, 1);
+        EXPECT_EQ(tally.seen[5], 1);
+        EXPECT_EQ(tally.seen[6], 1);
+        EXPECT_EQ(tally.cleared[5] + tally.cleared[6], 2);
+        // "tune.bms" takes "tune.$$$"; "Tune.bms" is kept from it, since its restore would
+        // meet "tune.bms", or "tune.bms" has it already.
+        EXPECT_EQ(tally.disabled[6], 1);
+        EXPECT_EQ(Charts(), (Files{{"Tune.bms", Chart("#PLAYLEVEL 5")},
+                                   {"tune.$$$", Chart("#PLAYLEVEL 6")}}));
+        EXPECT_EQ(refusals_.list,
+                  (std::vector<std::string>{game() + "/Tune.bms -> " + game() + "/tune.$$$"}));
+      });
+}
+
+// Step by step, a hidden case twin is restored, and its disable again refused: the refusal
+// names the chart by the name it has then, in a dry run as in the real one.
+TEST_F(WalkTest, ARefusalNamesTheChartByTheNameItHasThen) {
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/a.$$$", Chart("#PLAYLEVEL 4"));
+        tree_.Write("g/A.$$$", Chart("#PLAYLEVEL 4"));
+      },
+      [&](Platform& platform) {
+        DryRunPlatform dry_run(platform);
+        Walk(dry_run, "", 16, 0);
+        const std::vector<std::string> foreseen = refusals_.list;
+        refusals_.list.clear();
+        Walk(platform, "", 16, 0);
+        EXPECT_EQ(refusals_.list, foreseen);
+        ASSERT_EQ(refusals_.list.size(), 2u);
+        // The first restored is shown, as "a.bms"; the other's restore meets it.
+        EXPECT_EQ(Charts().count("a.bms"), 1u);
+        for (const std::string& refusal : refusals_.list) {
+          const std::string from = refusal.substr(0, refusal.find(" -> "));
+          EXPECT_NE(from, refusal.substr(refusal.find(" -> ") + 4)) << refusal;
+        }
+        EXPECT_EQ(refusals_.list.front(), game() + "/a.bms -> " + game() + "/a.$$$");
+      });
 }
 #endif
 

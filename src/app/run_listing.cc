@@ -20,6 +20,7 @@ enum RowFlag : uint8_t {
   kInClearList = 4,
   kWasDisabled = 8,
   kDisabledAfter = 16,
+  kRenamed = 32,
 };
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -60,6 +61,7 @@ struct RunListing::Extra {
   std::optional<std::string> relative_path;
   std::vector<std::string> real_names;
   std::optional<RefusedRename> refused;
+  std::string new_real_name;  // where the code page cannot hold the new name
 };
 
 RunListing::RunListing(const Platform& platform) : platform_(platform) {}
@@ -75,7 +77,12 @@ void RunListing::Add(const ChartEvent& event) {
   row.flags = static_cast<uint8_t>(
       (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
       (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
-      (event.disabled_after ? kDisabledAfter : 0));
+      (event.disabled_after ? kDisabledAfter : 0) | (event.new_name.empty() ? 0 : kRenamed));
+  if (!event.new_name.empty()) {
+    new_name_begins_.emplace_back(static_cast<uint32_t>(rows_.size()),
+                                  static_cast<uint32_t>(new_names_.size()));
+    new_names_ += event.new_name;
+  }
 
   // Most paths convert whole and back: their text for people is all that is kept.
   const bool names_as_listed = std::all_of(event.real_names.begin(), event.real_names.end(),
@@ -102,13 +109,14 @@ void RunListing::Add(const ChartEvent& event) {
       path.remove_prefix(slash + 1);
     }
   }
-  if (!converts || event.refused) {
+  if (!converts || event.refused || !event.new_real_name.empty()) {
     Extra extra;
     if (!converts) {
       extra.relative_path = std::string(event.relative_path);
       extra.real_names.assign(event.real_names.begin(), event.real_names.end());
     }
     if (event.refused) extra.refused = *event.refused;
+    extra.new_real_name = event.new_real_name;
     row.extra = static_cast<uint32_t>(extras_.size());
     extras_.push_back(std::move(extra));
   }
@@ -139,6 +147,16 @@ bool RunListing::DisabledAfter(std::size_t chart) const {
 bool RunListing::Refused(std::size_t chart) const {
   const Row& row = rows_[chart];
   return row.extra != kNoExtra && extras_[row.extra].refused.has_value();
+}
+
+bool RunListing::Renamed(std::size_t chart) const { return rows_[chart].flags & kRenamed; }
+
+std::string_view RunListing::NewNameOf(std::size_t chart) const {
+  if (!Renamed(chart)) return {};
+  auto at = std::lower_bound(new_name_begins_.begin(), new_name_begins_.end(),
+                             std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(chart), 0));
+  const std::size_t end = at + 1 != new_name_begins_.end() ? (at + 1)->second : new_names_.size();
+  return std::string_view(new_names_).substr(at->second, end - at->second);
 }
 
 ListedRule RunListing::Rule(std::size_t chart) const {
@@ -192,6 +210,8 @@ ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) co
   event.disabled_after = row.flags & kDisabledAfter;
   event.rule = DecisionOf(row.rule);
   if (extra && extra->refused) event.refused = &*extra->refused;
+  event.new_name = NewNameOf(chart);
+  if (extra) event.new_real_name = extra->new_real_name;
   return event;
 }
 
@@ -311,7 +331,7 @@ bool ListingView::Shows(uint32_t index) const {
   const RunListing& l = *listing_;
   switch (filter_) {
     case ListFilter::kChanged:
-      return l.WasDisabled(index) != l.DisabledAfter(index) || l.Refused(index);
+      return l.WasDisabled(index) != l.DisabledAfter(index) || l.Renamed(index) || l.Refused(index);
     case ListFilter::kHiddenAfter:
       return l.DisabledAfter(index);
     case ListFilter::kVisibleAfter:

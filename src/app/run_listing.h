@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/chart_list.h"
@@ -29,7 +30,8 @@ class Platform;
 
 // The rows a view shows: charts picked by what became of them, or the unmatched lines.
 enum class ListFilter : uint8_t {
-  kChanged,          // the state changes, or the rename was refused (the default)
+  kChanged,          // renamed (its state changes, or hidden to hidden), or the rename was
+                     // refused (the default)
   kHiddenAfter,      // disabled after the run
   kVisibleAfter,     // enabled after the run
   kUnreadOrNoLevel,  // not read, without a level line, or a level outside 0 to 16
@@ -94,6 +96,8 @@ class RunListing {
   bool WasDisabled(std::size_t chart) const;
   bool DisabledAfter(std::size_t chart) const;
   bool Refused(std::size_t chart) const;
+  // Whether the run renamed it (to show or hide it, or from hidden to hidden).
+  bool Renamed(std::size_t chart) const;
   ListedRule Rule(std::size_t chart) const;
   // The level as the list gives it: none where it was not read or has no level line.
   std::optional<int32_t> Level(std::size_t chart) const;
@@ -121,11 +125,17 @@ class RunListing {
   static constexpr uint32_t kNoExtra = UINT32_MAX;
 
   ChartEvent EventOf(std::size_t chart, std::string* relative_path) const;
+  // Where a renamed chart's new name (code page bytes) lies in new_names_.
+  std::string_view NewNameOf(std::size_t chart) const;
 
   const Platform& platform_;
   std::vector<Row> rows_;
   std::string paths_;
   std::vector<Extra> extras_;
+  // The renamed charts' new names, one after the other, and the charts they belong to with
+  // where each begins (in walk order, as the charts come).
+  std::string new_names_;
+  std::vector<std::pair<uint32_t, uint32_t>> new_name_begins_;
   std::vector<std::string> unmatched_;
   std::vector<std::string> unmatched_texts_;  // for people
   LevelTable levels_;

@@ -40,7 +40,8 @@ class TsvList : public ChartList {
  public:
   TsvList(const TextServices& texts, std::ostream& out)
       : texts_(texts), terminal_(TerminalCodePage()), out_(out) {
-    out_ << "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\n";
+    // A field is added at the end, so that a script that cuts fields by place reads on.
+    out_ << "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n";
   }
 
   void Chart(const ChartEvent& event) override {
@@ -57,13 +58,19 @@ class TsvList : public ChartList {
     out_ << '\t' << OnOff(event.was_disabled) << '\t' << OnOff(event.disabled_after) << '\t'
          << RuleName(event) << '\t';
     if (event.refused) WriteField(Utf8ToTerminal(event.refused->reason));
+    out_ << '\t';
+    if (!event.new_real_name.empty()) {
+      WriteField(PeopleTextForTerminal(texts_, event.new_real_name));
+    } else if (!event.new_name.empty()) {
+      WriteField(Terminal(event.new_name));
+    }
     out_ << '\n';
   }
 
   void Unmatched(std::string_view line) override {
     out_ << "unmatched\t";
     WriteField(Terminal(line));
-    out_ << "\t\t\t\t\t\t\n";
+    out_ << "\t\t\t\t\t\t\t\n";
   }
 
  private:
@@ -170,13 +177,19 @@ class JsonList : public ChartList {
     rest["after"] = OnOff(event.disabled_after);
     rest["rule"] = RuleName(event);
     rest["refused"] = event.refused ? nlohmann::json(event.refused->reason) : nullptr;
-    Write("chart", "path", path, rest);
+    std::string new_name;
+    if (!event.new_real_name.empty()) {
+      AppendEscapedBytes(event.new_real_name, &new_name);
+    } else {
+      AppendText(event.new_name, &new_name);
+    }
+    Write("chart", "path", path, rest, event.new_name.empty() ? nullptr : &new_name);
   }
 
   void Unmatched(std::string_view line) override {
     std::string text;
     AppendText(line, &text);
-    Write("unmatched", "line", text, nlohmann::ordered_json::object());
+    Write("unmatched", "line", text, nlohmann::ordered_json::object(), nullptr, false);
   }
 
  private:
@@ -189,17 +202,26 @@ class JsonList : public ChartList {
     }
   }
 
-  // One object: its kind, the text field (already escaped), then the other fields.
+  // One object: its kind, the text field (already escaped), the other fields, and for a chart
+  // the name a rename gave it (already escaped; null where it keeps its name).
   void Write(std::string_view kind, std::string_view field, const std::string& escaped,
-             const nlohmann::ordered_json& rest) {
+             const nlohmann::ordered_json& rest, const std::string* new_name = nullptr,
+             bool chart = true) {
     out_ << "{\"kind\":" << nlohmann::json(kind).dump() << ",\"" << field << "\":\"" << escaped
          << '"';
     std::string others = rest.dump();  // "{...}"
-    if (others.size() > 2)
-      out_ << ',' << std::string_view(others).substr(1);
-    else
-      out_ << '}';
-    out_ << '\n';
+    if (others.size() > 2) {
+      out_ << ',' << std::string_view(others).substr(1, others.size() - 2);
+    }
+    if (chart) {
+      out_ << ",\"new_name\":";
+      if (new_name) {
+        out_ << '"' << *new_name << '"';
+      } else {
+        out_ << "null";
+      }
+    }
+    out_ << "}\n";
   }
 
   const TextServices& texts_;

@@ -98,6 +98,8 @@ struct RenameResult {
 inline constexpr char kReasonNameTaken[] = "an entry of that name already exists";
 inline constexpr char kReasonNameTakenLetterCaseAside[] =
     "an entry of that name already exists (letter case aside)";
+// Why a rename that changes only the letter case of a name is not made.
+inline constexpr char kReasonLetterCaseKept[] = "the file system keeps the name's letter case";
 
 // What tells a file's contents apart without reading them: where it lies (device and file
 // number), its size, and its last modification and status change, to the nanosecond as the
@@ -196,6 +198,9 @@ class Directory {
   // The name `key` for people (as DirEntry::real_name) where the code page cannot hold it;
   // empty where it can.
   virtual std::string RealNameOf(const std::string& key) const = 0;
+  // The name `key` as the run sees it (as DirEntry::name): code page text, with substitutes
+  // for the characters the code page lacks, and bytes that are no text as they stand.
+  virtual std::string TextOf(const std::string& key) const = 0;
   // Names in the form of DirEntry::key, which belongs to the platform:
   // The name for the code page text `text`, stored as a name of the form `form` is: kRaw and
   // kNotText keep its bytes as they stand.
@@ -235,6 +240,7 @@ class ForwardingDirectory : public Directory {
     return inner_->IsSecondName(entry, key);
   }
   std::string RealNameOf(const std::string& key) const override { return inner_->RealNameOf(key); }
+  std::string TextOf(const std::string& key) const override { return inner_->TextOf(key); }
   std::string KeyFor(std::string_view text, NameForm form) const override {
     return inner_->KeyFor(text, form);
   }

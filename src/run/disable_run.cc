@@ -73,9 +73,9 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
     }
     record.easy_level = ParseInt32Or(front_end.EasyText(), kEasyLevelOtherwise);
     record.hard_level = ParseInt32Or(front_end.HardText(), kHardLevelOtherwise);
-    // M15: a chart is renamed only when its state changes. A dry run foresees the steps,
-    // which end where the net renames do.
-    record.net_renames = !options.dry_run && !options.step_by_step;
+    // M15: a chart is renamed only when its state changes; a dry run makes the same renames
+    // in thought.
+    record.net_renames = !options.step_by_step;
     std::optional<LevelCache> cache;
     std::string cache_path;
     if (options.level_cache) {

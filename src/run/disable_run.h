@@ -53,8 +53,8 @@ struct RunOptions {
   // Find the clear record's lines that name no chart of the tree.
   bool find_unmatched = false;
   // Make every rename the run's steps name: restore each disabled chart, then disable it
-  // again where it is to stay disabled. A real run otherwise renames only the charts whose
-  // state changes, to the same end; this is kept to compare the two.
+  // again where it is to stay disabled. A run otherwise renames only the charts whose state
+  // changes, to the same end wherever no step is refused; this is kept to compare the two.
   bool step_by_step = false;
   // Take a chart's level from the user's cache of earlier runs where the chart has not been
   // written since, and keep what this run reads there (a dry run only takes).

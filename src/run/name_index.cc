@@ -21,9 +21,10 @@ NameHolders NameIndex::HoldersOf(Directory& directory, const DirEntry& entry,
   holders.target = target;
   const std::string fold = directory.NameFold(target);
   auto [from, to] = by_fold_.equal_range(std::string_view(fold));
+  const std::string& own = NameOf(entry);
   for (auto held = from; held != to; ++held) {
     const std::string name(held->second);
-    if (!directory.SameName(name, target)) continue;
+    if (name == own || !directory.SameName(name, target)) continue;
     holders.letter_case_aside.push_back(name);
     if (name == target) holders.exact.push_back(name);
     // The entry's own name is no second name of it, and asks the system nothing (a hidden

@@ -13,7 +13,8 @@
 namespace lumwick {
 
 // What renaming an entry to a name would meet: the key it would get, and the keys of the
-// entries of the directory that hold that name now.
+// other entries of the directory that hold that name now (the entry's own name is never among
+// them: a change of its letter case alone meets no one but itself).
 struct NameHolders {
   std::string target;
   std::vector<std::string> exact;              // hold exactly that name

@@ -38,11 +38,19 @@ NameVerdict JudgeName(const NameHolders& holders, NameClash clash) {
 }
 
 RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry,
-                         const std::string& target, NameClash clash) {
+                         const std::string& target, NameClash clash,
+                         const std::string* restore_name) {
   NameVerdict verdict = JudgeName(names.HoldersOf(directory, *entry, target), clash);
+  // The holders leave out the entry itself; but the very name it has is taken, by itself.
+  if (target == names.NameOf(*entry)) verdict.kind = NameVerdict::Kind::kTaken;
   if (verdict.kind == NameVerdict::Kind::kTaken) {
     return {false,
             clash == NameClash::kExactName ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};
+  }
+  // M16: hidden where its restore would meet another entry of that very name (a case twin
+  // listed after it), the chart could never come back, and its name would be lost.
+  if (restore_name && !names.HoldersOf(directory, *entry, *restore_name).exact.empty()) {
+    return {false, kReasonRestoreNameTaken};
   }
   const std::string from = names.NameOf(*entry);
   const bool finishes = verdict.kind == NameVerdict::Kind::kOwnSecondName;

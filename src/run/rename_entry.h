@@ -7,11 +7,15 @@
 
 namespace lumwick {
 
-// Which names a rename takes to be in use already.
+// Which names a rename takes to be in use already, by entries other than the one renamed.
 enum class NameClash {
   kExactName,      // only the very name
   kAnyLetterCase,  // the name in any letter case
 };
+
+// Why a disable is refused where the name its restore would take is held by another entry.
+inline constexpr char kReasonRestoreNameTaken[] =
+    "another entry holds the name it would be restored under";
 
 // What a rename would meet at its new name, judged from the holders a directory reports.
 struct NameVerdict {
@@ -33,7 +37,10 @@ NameVerdict JudgeName(const NameHolders& holders, NameClash clash);
 // name held only by the entry's own file under a second name taken for a rename cut off
 // midway, which is finished by removing the old name. `names` is the directory's index, and
 // follows the rename. On success `entry` names the entry under its new name.
+// `restore_name`, for a disable: the name (a key) the entry's restore would take. M16: where
+// another entry holds it, exactly, the disable is refused, so that the chart can come back.
 RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry,
-                         const std::string& target, NameClash clash);
+                         const std::string& target, NameClash clash,
+                         const std::string* restore_name = nullptr);
 
 }  // namespace lumwick

@@ -38,6 +38,12 @@ struct ChartEvent {
   bool cleared = false;          // looked up only when its level counts
   DecisionRule rule = DecisionRule::kNoLevel;
   const RefusedRename* refused = nullptr;  // the rename that the file system refused, if any
+  // Where the run renamed it: the name it ends under (code page bytes, as a listed name), and
+  // that name on disk where the code page cannot hold it, for people (as `real_names`). Both
+  // empty where it keeps the name it was listed under. A chart that stays hidden may be
+  // renamed too, from hidden to hidden (its name's letter case).
+  std::string_view new_name;
+  std::string_view new_real_name;
 };
 
 class RunListener {

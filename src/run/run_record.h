@@ -24,7 +24,9 @@ struct RunRecord {
   // that the clear list knows which of its lines name a chart of the tree.
   bool match_every_chart = false;
   // Rename a chart only when its state changes: a disabled chart that is to stay disabled
-  // is left as it is, rather than restored and disabled again, where the end is the same.
+  // stays hidden (renamed at most from hidden to hidden), rather than restored and disabled
+  // again, where the end is the same; and a hidden case twin stays hidden where the steps'
+  // second rename would be refused.
   bool net_renames = false;
   // What earlier runs read from the charts, by their identity; null to read every chart.
   LevelCache* level_cache = nullptr;

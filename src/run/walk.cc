@@ -130,6 +130,7 @@ class Walk {
     const bool was_disabled = ext == kDisabledExt;
     if (!was_disabled && ext != kChartExt) return;
     ChartEvent event;
+    listed_key_ = entry.key;
     event.was_disabled = was_disabled;
     event.disabled_after = was_disabled;
     if (!relative_.empty()) relative_ += '/';
@@ -140,9 +141,10 @@ class Walk {
     path_ += '\\';
     if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
-      // M15: renamed only when its final state differs from the one it has.
-      if (record_.net_renames && StepsEndWhereItIs(frame, entry, restored)) {
-        // Read and decided as it is; renamed only if it is not to stay disabled.
+      // M15: renamed only when its final state differs from the one it has. Where its restore
+      // would be made, it is read where it lies and decided as if restored; renamed to be
+      // shown, or, to stay hidden, at most from hidden to hidden.
+      if (record_.net_renames && RestoreIsFree(frame, entry, restored)) {
         path_ += restored;
         event.working_path = path_;
         HandleChart(frame, entry, restored, event, /*restore_pending=*/true);
@@ -161,7 +163,7 @@ class Walk {
         path_ += name;
         event.working_path = path_;
         event.refused = &*refused;
-        Tell(event);
+        Tell(frame, entry, event);
         return;
       }
       name = std::move(restored);
@@ -172,20 +174,30 @@ class Walk {
     HandleChart(frame, entry, name, event);
   }
 
-  // Whether restoring a disabled entry to `restored` and disabling it again, as the steps
-  // go, would both be made and leave it under the name it has: no entry holds the restored
-  // name (and none is the entry's own file under a second name, whose rename the restore
-  // would finish), and none but the entry itself holds the disabled one in any letter case.
-  bool StepsEndWhereItIs(Frame& frame, const DirEntry& entry, const std::string& restored) {
+  // Whether restoring a disabled entry to `restored` would be made as a plain rename: no other
+  // entry holds that very name (not even the entry's own file under a second name, whose
+  // rename the restore would finish).
+  bool RestoreIsFree(Frame& frame, const DirEntry& entry, const std::string& restored) {
     Directory& directory = *frame.directory;
     NameHolders back =
         frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored));
-    if (!back.exact.empty() || !back.same_file.empty()) return false;
-    NameHolders again = frame.names.HoldersOf(
-        directory, entry,
-        RenameTarget(directory, entry, ReplaceExtension(code_page_, restored, kDisabledExt)));
-    return again.target == entry.key && again.letter_case_aside.size() == 1 &&
-           again.letter_case_aside.front() == entry.key;
+    return JudgeName(back, NameClash::kExactName).kind == NameVerdict::Kind::kFree;
+  }
+
+  // M15: a hidden chart that is to stay hidden takes the lowercase hidden name the steps would
+  // leave it under, by one rename from hidden to hidden; where another entry holds that name in
+  // any letter case (a hidden case twin), it keeps its own. It is never shown on the way.
+  // `restored`: the name a restore gives it.
+  void StayHidden(Frame& frame, DirEntry& entry, const std::string& restored, ChartEvent& event) {
+    Directory& directory = *frame.directory;
+    const std::string hidden = ReplaceExtension(code_page_, restored, kDisabledExt);
+    const std::string target = RenameTarget(directory, entry, hidden);
+    if (target == frame.names.NameOf(entry)) return;
+    NameHolders holders = frame.names.HoldersOf(directory, entry, target);
+    if (JudgeName(holders, NameClash::kAnyLetterCase).kind == NameVerdict::Kind::kTaken) return;
+    // Refused by the file system (a read-only medium), it is still hidden, as it was.
+    refused_ = Rename(frame, entry, hidden, NameClash::kAnyLetterCase);
+    if (refused_) event.refused = &*refused_;
   }
 
   // `restore_pending`: the chart is still disabled under its listed name, and `name` is the
@@ -205,7 +217,8 @@ class Walk {
     std::optional<RefusedRename> refused;
     if (restore_pending) {
       if (Disables(event.rule)) {
-        ++record_.disabled[level];  // it stays as it is, which is where the steps end
+        StayHidden(frame, entry, name, event);
+        ++record_.disabled[level];  // it is hidden, whatever its name
       } else {
         refused = Rename(frame, entry, name, NameClash::kExactName);
         if (refused) {
@@ -215,8 +228,10 @@ class Walk {
         }
       }
     } else if (Disables(event.rule)) {
+      // M16: `name` is the working name in its ".bms" form, which a restore gives it again.
+      const std::string restore_name = RenameTarget(*frame.directory, entry, name);
       refused = Rename(frame, entry, ReplaceExtension(code_page_, name, kDisabledExt),
-                       NameClash::kAnyLetterCase);
+                       NameClash::kAnyLetterCase, nullptr, &restore_name);
       if (refused) {
         event.refused = &*refused;
       } else {
@@ -225,7 +240,7 @@ class Walk {
       }
     }
     frame.handled.emplace(entry.key);
-    Tell(event);
+    Tell(frame, entry, event);
   }
 
   int32_t ReadLevel(Frame& frame, const DirEntry& entry, bool* has_level_line) {
@@ -260,17 +275,24 @@ class Walk {
 
   // Renames the entry; what the file system refused, or nullopt when it took place. When it
   // took place, `handled_already` tells whether the new name is one the walk has handled.
+  // `restore_name`, for a disable: the name its restore would take (M16).
   std::optional<RefusedRename> Rename(Frame& frame, DirEntry& entry, const std::string& new_name,
-                                      NameClash clash, bool* handled_already = nullptr) {
+                                      NameClash clash, bool* handled_already = nullptr,
+                                      const std::string* restore_name = nullptr) {
     const std::string target = RenameTarget(*frame.directory, entry, new_name);
-    RenameResult result = RenameEntry(*frame.directory, frame.names, &entry, target, clash);
+    RenameResult result =
+        RenameEntry(*frame.directory, frame.names, &entry, target, clash, restore_name);
     if (result.renamed) {
       const bool fresh = frame.handled.emplace(entry.key).second;
       if (handled_already) *handled_already = !fresh;
       return std::nullopt;
     }
+    // By the name it has now, which an earlier rename of this run (in a dry run, in thought)
+    // may have given it: not always the name it was listed under.
     const std::string_view directory = std::string_view(relative_).substr(0, frame.relative_size);
-    std::string from = PathForPeople(relative_);
+    std::string from = PathForPeople(directory);
+    from += platform_.PathSeparator();
+    from += NameForPeople(*frame.directory, frame.names.NameOf(entry));
     std::string to = PathForPeople(directory);
     to += platform_.PathSeparator();
     // A name the code page cannot hold is shown as it would be on disk.
@@ -278,6 +300,13 @@ class Walk {
     if (!entry.real_name.empty()) real_target = frame.directory->RealNameOf(target);
     to += real_target.empty() ? TextForPeople(platform_, new_name) : real_target;
     return RefusedRename{std::move(from), std::move(to), std::move(result.reason)};
+  }
+
+  // The name `key` of the directory for people: its name on disk where the code page cannot
+  // hold it.
+  std::string NameForPeople(const Directory& directory, const std::string& key) const {
+    std::string real = directory.RealNameOf(key);
+    return real.empty() ? TextForPeople(platform_, directory.TextOf(key)) : real;
   }
 
   // The real path of an entry of the frame's directory, by the name it has on disk now.
@@ -305,8 +334,18 @@ class Walk {
     return path;
   }
 
-  void Tell(const ChartEvent& event) {
-    if (listener_) listener_->ChartHandled(event);
+  void Tell(const Frame& frame, const DirEntry& entry, ChartEvent& event) {
+    if (!listener_) return;
+    // The name a rename of this run gave it, where it has another than the one it was listed
+    // under.
+    const std::string& now = frame.names.NameOf(entry);
+    if (now != listed_key_) {
+      new_name_ = frame.directory->TextOf(now);
+      new_real_name_ = frame.directory->RealNameOf(now);
+      event.new_name = new_name_;
+      event.new_real_name = new_real_name_;
+    }
+    listener_->ChartHandled(event);
   }
 
   Platform& platform_;
@@ -321,6 +360,9 @@ class Walk {
   std::string relative_;  // its listed names below the game directory ("/")
   // The names on disk of relative_'s names where the code page cannot hold them, else empty.
   std::vector<std::string> real_names_;
+  std::string listed_key_;                // the key the chart being handled was listed under
+  std::optional<RefusedRename> refused_;  // a refused rename of a chart that stays hidden
+  std::string new_name_, new_real_name_;  // what Tell last told of a renamed chart
 };
 
 }  // namespace

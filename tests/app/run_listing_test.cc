@@ -309,8 +309,8 @@ TEST_F(RunListingTest, ExportWritesTheRowsShownInTheirOrder) {
   std::ostringstream out;
   view.Export(ListFormat::kTsv, out);
   EXPECT_EQ(out.str(),
-            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\n"
-            "chart\tsong/d.bms\t12\tno\tenabled\tdisabled\tuncleared-at-or-above-hard\t\n");
+            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
+            "chart\tsong/d.bms\t12\tno\tenabled\tdisabled\tuncleared-at-or-above-hard\t\td.$$$\n");
   // Into a file, as the command line writes one.
   view.SetSearch("");
   view.SortBy(static_cast<int>(ListColumn::kPath), true);
@@ -466,6 +466,38 @@ TEST_F(RunListingTest, RestoringEverythingBringsBackEveryChartThatCanBe) {
     EXPECT_TRUE(tree_.Exists(std::string("g/song/") + name + ".bms")) << name;
   }
   EXPECT_TRUE(tree_.Exists("g/song/h.$$$"));
+}
+
+// A hidden chart that stays hidden but takes its lowercase name is renamed: the default view
+// shows it, in the preview as after the run, and its exported record tells the name it got.
+TEST_F(RunListingTest, AChartRenamedFromHiddenToHiddenIsAmongTheChanged) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/song/Up.$$$", Chart("#PLAYLEVEL 16"));
+  tree_.Write("g/song/low.$$$", Chart("#PLAYLEVEL 16"));
+  for (bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "preview" : "run");
+    ListingJob job(platform_, {platform_.FromUtf8(tree_.Path("g")), "3", "12"}, dry_run);
+    job.Perform();
+    ASSERT_EQ(job.result().kind, RunResult::Kind::kDone) << job.result().message;
+    ListingView view(job.listing());
+    ASSERT_EQ(view.filter(), ListFilter::kChanged);
+    EXPECT_EQ(Column(view, ListColumn::kPath), (std::vector<std::string>{"song/Up.$$$"}));
+    std::ostringstream out;
+    view.Export(ListFormat::kTsv, out);
+    std::string renamed = "\tup.$$$\n";
+#ifdef _WIN32
+    // Wine takes a change of letter case alone for made and keeps the old name; the run says
+    // so. (Windows itself makes it.)
+    if (!dry_run && out.str().find(kReasonLetterCaseKept) != std::string::npos) {
+      renamed = std::string(kReasonLetterCaseKept) + "\t\n";
+    }
+#endif
+    EXPECT_EQ(out.str(),
+              "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
+              "chart\tsong/Up.$$$\t16\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t" +
+                  renamed);
+  }
+  EXPECT_TRUE(tree_.Exists("g/song/up.$$$"));
 }
 
 }  // namespace

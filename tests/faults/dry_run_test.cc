@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +24,8 @@ namespace lumwick::faults {
 namespace {
 
 using lumwick::testing::Chart;
+using lumwick::testing::FaultPlatform;
+using lumwick::testing::ListingOrder;
 using lumwick::testing::TempTree;
 
 struct Outcome {
@@ -73,96 +76,133 @@ class DryRunTest : public ::testing::Test {
     return args;
   }
 
+  // Calls `check` once in each listing order, with the system's platform listing in that order
+  // and no trees yet.
+  template <typename CheckFn>
+  void InEveryOrder(CheckFn&& check) {
+    for (const ListingOrder& order : lumwick::testing::TestOrders()) {
+      SCOPED_TRACE("listed " + order.Name());
+      testing::Faults faults;
+      faults.order = order;
+      FaultPlatform ordered(platform_, faults);
+      check(ordered);
+      for (const char* copy : {"dry", "real", "dry.list", "real.list"}) {
+        std::filesystem::remove_all(tree_.Path(copy));
+      }
+    }
+  }
+
   TempTree tree_;
   Platform& platform_ = lumwick::testing::SystemPlatformIn(65001);
 };
 
 TEST_F(DryRunTest, DecidesAsTheRealRunAndChangesNothing) {
-  WriteTree(tree_, "dry");
-  WriteTree(tree_, "real");
-  const Inventory before = TakeInventory(tree_.Path("dry"));
-  const Inventory real_before = TakeInventory(tree_.Path("real"));
-  Outcome dry = RunCliOn(platform_, Args("dry", true));
-  Outcome real = RunCliOn(platform_, Args("real", false));
-  ASSERT_EQ(dry.code, 0) << dry.err;
-  ASSERT_EQ(real.code, 0) << real.err;
-  EXPECT_TRUE(SameEntries(before, TakeInventory(tree_.Path("dry"))));
-  const Inventory after = TakeInventory(tree_.Path("real"));
-  EXPECT_TRUE(NothingLost(NameRules::kUtf8, real_before, after));
-  EXPECT_FALSE(SameEntries(real_before, after));  // the real run did rename
-  EXPECT_EQ(dry.out, real.out);
-  EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
-  // The refused renames are told, as a run would meet them.
-  EXPECT_EQ(std::count(dry.err.begin(), dry.err.end(), '\n'),
-            std::count(real.err.begin(), real.err.end(), '\n'));
-  EXPECT_NE(dry.err.find("a run would not rename " + tree_.Path("dry/blocked/x.$$$")),
-            std::string::npos)
-      << dry.err;
-  EXPECT_NE(tree_.Read("dry.list").find("{\"kind\":\"unmatched\",\"line\":\"moved.bms\"}\n"),
-            std::string::npos);
-  // A twin in other letters does not stop a restore; a chart hidden again keeps its name.
-  EXPECT_TRUE(tree_.Exists("real/pack/t.bms"));
-  EXPECT_TRUE(tree_.Exists("real/pack/stays.$$$"));
+  InEveryOrder([&](Platform& platform) {
+    WriteTree(tree_, "dry");
+    WriteTree(tree_, "real");
+    const Inventory before = TakeInventory(tree_.Path("dry"));
+    const Inventory real_before = TakeInventory(tree_.Path("real"));
+    Outcome dry = RunCliOn(platform, Args("dry", true));
+    Outcome real = RunCliOn(platform, Args("real", false));
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    ASSERT_EQ(real.code, 0) << real.err;
+    EXPECT_TRUE(SameEntries(before, TakeInventory(tree_.Path("dry"))));
+    const Inventory after = TakeInventory(tree_.Path("real"));
+    EXPECT_TRUE(NothingLost(NameRules::kUtf8, real_before, after));
+    EXPECT_FALSE(SameEntries(real_before, after));  // the real run did rename
+    EXPECT_EQ(dry.out, real.out);
+    EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
+    // The refused renames are told, as a run would meet them.
+    EXPECT_EQ(std::count(dry.err.begin(), dry.err.end(), '\n'),
+              std::count(real.err.begin(), real.err.end(), '\n'));
+    EXPECT_NE(dry.err.find("a run would not rename " + tree_.Path("dry/blocked/x.$$$")),
+              std::string::npos)
+        << dry.err;
+    EXPECT_NE(tree_.Read("dry.list").find("{\"kind\":\"unmatched\",\"line\":\"moved.bms\"}\n"),
+              std::string::npos);
+    // A twin in other letters does not stop a restore; a chart hidden again keeps its name.
+    EXPECT_TRUE(tree_.Exists("real/pack/t.bms"));
+    EXPECT_TRUE(tree_.Exists("real/pack/stays.$$$"));
+    // Of two twins, the one whose restore would meet the other is not hidden, whichever comes
+    // first.
+    EXPECT_EQ(tree_.Read("real/pack/a.$$$"), Chart("#PLAYLEVEL 3") + "lower");
+    EXPECT_EQ(tree_.Read("real/pack/A.BMS"), Chart("#PLAYLEVEL 3") + "upper");
+    EXPECT_EQ(tree_.Read("real/pack/T.BMS"), Chart("#PLAYLEVEL 14") + "twin");
+    // Each warning names the two names it is about.
+    std::istringstream lines(dry.err);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t to = line.find(" to ");
+      const std::size_t reason = line.find(": ", to);
+      ASSERT_NE(reason, std::string::npos) << line;
+      EXPECT_NE(line.substr(line.find(tree_.root()), to - line.find(tree_.root())),
+                line.substr(to + 4, reason - to - 4))
+          << line;
+    }
+  });
 }
 
 // Charts left under two names by a rename killed between its link and its unlink: the dry run
 // foresees that the real run finishes those renames, and refuses where another file holds
 // the name.
 TEST_F(DryRunTest, ForeseesTheRenamesARunFinishesForFilesOfTwoNames) {
-  for (const std::string g : {"dry", "real"}) {
-    tree_.Write(g + "/clear.dat", "");
-    tree_.Write(g + "/a/song.bms", Chart("#PLAYLEVEL 14") + "a");
-    tree_.Write(g + "/b/Song.BMS", Chart("#PLAYLEVEL 14") + "b");
-    tree_.Write(g + "/c/tune.$$$", Chart("#PLAYLEVEL 14") + "c");
-    tree_.Write(g + "/d/song.bms", Chart("#PLAYLEVEL 14") + "d");
-    tree_.Write(g + "/d/song.$$$", Chart("#PLAYLEVEL 14") + "another");
-    for (const auto& [from, to] : {std::pair{"/a/song.bms", "/a/song.$$$"},
-                                   {"/b/Song.BMS", "/b/song.$$$"},
-                                   {"/c/tune.$$$", "/c/TUNE.BMS"}}) {
-      ASSERT_EQ(link(tree_.Path(g + from).c_str(), tree_.Path(g + to).c_str()), 0);
+  InEveryOrder([&](Platform& platform) {
+    for (const std::string g : {"dry", "real"}) {
+      tree_.Write(g + "/clear.dat", "");
+      tree_.Write(g + "/a/song.bms", Chart("#PLAYLEVEL 14") + "a");
+      tree_.Write(g + "/b/Song.BMS", Chart("#PLAYLEVEL 14") + "b");
+      tree_.Write(g + "/c/tune.$$$", Chart("#PLAYLEVEL 14") + "c");
+      tree_.Write(g + "/d/song.bms", Chart("#PLAYLEVEL 14") + "d");
+      tree_.Write(g + "/d/song.$$$", Chart("#PLAYLEVEL 14") + "another");
+      for (const auto& [from, to] : {std::pair{"/a/song.bms", "/a/song.$$$"},
+                                     {"/b/Song.BMS", "/b/song.$$$"},
+                                     {"/c/tune.$$$", "/c/TUNE.BMS"}}) {
+        ASSERT_EQ(link(tree_.Path(g + from).c_str(), tree_.Path(g + to).c_str()), 0);
+      }
     }
-  }
-  const Inventory before = TakeInventory(tree_.Path("dry"));
-  Outcome dry = RunCliOn(platform_, Args("dry", true));
-  Outcome real = RunCliOn(platform_, Args("real", false));
-  ASSERT_EQ(dry.code, 0) << dry.err;
-  ASSERT_EQ(real.code, 0) << real.err;
-  EXPECT_TRUE(SameEntries(before, TakeInventory(tree_.Path("dry"))));
-  EXPECT_EQ(dry.out, real.out);
-  EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
-  EXPECT_EQ(std::count(dry.err.begin(), dry.err.end(), '\n'), 2) << dry.err;
-  EXPECT_EQ(std::count(real.err.begin(), real.err.end(), '\n'), 2) << real.err;
-  // The three of two names are disabled under one name, and counted once each.
-  for (const char* name : {"real/a/song.$$$", "real/b/song.$$$", "real/c/tune.$$$"}) {
-    EXPECT_TRUE(tree_.Exists(name)) << name;
-  }
-  EXPECT_NE(real.out.find("\r\n14\t4\t0\t3\r\n"), std::string::npos) << real.out;
+    const Inventory before = TakeInventory(tree_.Path("dry"));
+    Outcome dry = RunCliOn(platform, Args("dry", true));
+    Outcome real = RunCliOn(platform, Args("real", false));
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    ASSERT_EQ(real.code, 0) << real.err;
+    EXPECT_TRUE(SameEntries(before, TakeInventory(tree_.Path("dry"))));
+    EXPECT_EQ(dry.out, real.out);
+    EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
+    EXPECT_EQ(std::count(dry.err.begin(), dry.err.end(), '\n'), 2) << dry.err;
+    EXPECT_EQ(std::count(real.err.begin(), real.err.end(), '\n'), 2) << real.err;
+    // The three of two names are disabled under one name, and counted once each.
+    for (const char* name : {"real/a/song.$$$", "real/b/song.$$$", "real/c/tune.$$$"}) {
+      EXPECT_TRUE(tree_.Exists(name)) << name;
+    }
+    EXPECT_NE(real.out.find("\r\n14\t4\t0\t3\r\n"), std::string::npos) << real.out;
+  });
 }
 
 // A file left under both names by a cut-off rename and not to be hidden is counted once,
-// whichever of its names the listing gives first (twelve folders, so that both orders come).
+// whichever of its names the listing gives first.
 TEST_F(DryRunTest, AFileOfTwoNamesThatStaysIsCountedOnce) {
-  for (const std::string g : {"dry", "real"}) {
-    tree_.Write(g + "/clear.dat", "");
-    for (int i = 0; i < 12; ++i) {
-      const std::string name = g + "/p" + std::to_string(i) + "/song" + std::to_string(i);
-      tree_.Write(name + ".BMS", Chart("#PLAYLEVEL 5"));
-      ASSERT_EQ(link(tree_.Path(name + ".BMS").c_str(), tree_.Path(name + ".$$$").c_str()), 0);
+  InEveryOrder([&](Platform& platform) {
+    for (const std::string g : {"dry", "real"}) {
+      tree_.Write(g + "/clear.dat", "");
+      for (int i = 0; i < 12; ++i) {
+        const std::string name = g + "/p" + std::to_string(i) + "/song" + std::to_string(i);
+        tree_.Write(name + ".BMS", Chart("#PLAYLEVEL 5"));
+        ASSERT_EQ(link(tree_.Path(name + ".BMS").c_str(), tree_.Path(name + ".$$$").c_str()), 0);
+      }
     }
-  }
-  Outcome dry = RunCliOn(platform_, Args("dry", true));
-  Outcome real = RunCliOn(platform_, Args("real", false));
-  ASSERT_EQ(real.code, 0) << real.err;
-  EXPECT_EQ(dry.code, 0) << dry.err;
-  EXPECT_EQ(dry.out, real.out);
-  EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
-  EXPECT_NE(real.out.find("\r\n5\t12\t0\t0\r\n"), std::string::npos) << real.out;
-  // Each file is left with its chart name alone.
-  for (int i = 0; i < 12; ++i) {
-    const std::string name = "real/p" + std::to_string(i) + "/song" + std::to_string(i);
-    EXPECT_TRUE(tree_.Exists(name + ".BMS")) << name;
-    EXPECT_FALSE(tree_.Exists(name + ".$$$")) << name;
-  }
+    Outcome dry = RunCliOn(platform, Args("dry", true));
+    Outcome real = RunCliOn(platform, Args("real", false));
+    ASSERT_EQ(real.code, 0) << real.err;
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.out, real.out);
+    EXPECT_EQ(SortedLines(tree_.Read("dry.list")), SortedLines(tree_.Read("real.list")));
+    EXPECT_NE(real.out.find("\r\n5\t12\t0\t0\r\n"), std::string::npos) << real.out;
+    // Each file is left with its chart name alone.
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = "real/p" + std::to_string(i) + "/song" + std::to_string(i);
+      EXPECT_TRUE(tree_.Exists(name + ".BMS")) << name;
+      EXPECT_FALSE(tree_.Exists(name + ".$$$")) << name;
+    }
+  });
 }
 
 // Names the code page cannot hold (accented letters in code page 932) are renamed from their

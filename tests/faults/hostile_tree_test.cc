@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/system.h"
 #include "run/play_level.h"
+#include "support/fault_platform.h"
 #include "support/read_ahead_platform.h"
 #include "support/temp_tree.h"
 
@@ -43,6 +45,23 @@ class HostileTreeTest : public ::testing::Test {
   }
   int Run(const std::vector<std::string>& args) { return Run(platform_, args); }
 
+  // Calls `check` with the platform listing in each order, on a tree that `make` writes anew
+  // each time.
+  template <typename MakeFn, typename CheckFn>
+  void InEveryOrder(MakeFn&& make, CheckFn&& check) {
+    for (const lumwick::testing::ListingOrder& order : lumwick::testing::TestOrders()) {
+      SCOPED_TRACE("listed " + order.Name());
+      for (const auto& entry : std::filesystem::directory_iterator(tree_.root())) {
+        std::filesystem::remove_all(entry.path());
+      }
+      make();
+      lumwick::testing::Faults faults;
+      faults.order = order;
+      lumwick::testing::FaultPlatform ordered(platform_, faults);
+      check(ordered);
+    }
+  }
+
   TempTree tree_;
   posix::PosixPlatform system_{65001, "en_US"};
   // Fetching ahead beside every walk: loops, deep trees and odd names must not trip it.
@@ -52,48 +71,59 @@ class HostileTreeTest : public ::testing::Test {
 };
 
 TEST_F(HostileTreeTest, LinkLoopsEndAndEveryChartCountsOnce) {
-  tree_.Write("g/clear.dat", "");
-  tree_.Write("g/a/one.bms", Chart("#PLAYLEVEL 4"));
-  tree_.Write("g/a/b/two.bms", Chart("#PLAYLEVEL 4"));
-  tree_.Symlink("../..", "g/a/b/up");  // back to g
-  tree_.Symlink(".", "g/a/self");
-  tree_.Symlink("y.bms", "g/x.bms");  // a loop of links: neither file nor directory
-  tree_.Symlink("x.bms", "g/y.bms");
-  tree_.Symlink("../a", "g/c/again");  // a second way into a: walked as g/a only
-  EXPECT_EQ(Run({"--hard", "1", tree_.Path("g")}), kExitOk) << err_;
-  EXPECT_EQ(LevelOf(out_, 4), (Counts{2, 0, 2}));
-  EXPECT_TRUE(tree_.Exists("g/a/one.$$$"));
-  EXPECT_TRUE(tree_.Exists("g/a/b/two.$$$"));
-  EXPECT_TRUE(tree_.Exists("g/x.bms"));
-  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/clear.dat", "");
+        tree_.Write("g/a/one.bms", Chart("#PLAYLEVEL 4"));
+        tree_.Write("g/a/b/two.bms", Chart("#PLAYLEVEL 4"));
+        tree_.Symlink("../..", "g/a/b/up");  // back to g
+        tree_.Symlink(".", "g/a/self");
+        tree_.Symlink("y.bms", "g/x.bms");  // a loop of links: neither file nor directory
+        tree_.Symlink("x.bms", "g/y.bms");
+        tree_.Symlink("../a", "g/c/again");  // a second way into a: walked as g/a only
+      },
+      [&](Platform& platform) {
+        EXPECT_EQ(Run(platform, {"--hard", "1", tree_.Path("g")}), kExitOk) << err_;
+        EXPECT_EQ(LevelOf(out_, 4), (Counts{2, 0, 2}));
+        EXPECT_TRUE(tree_.Exists("g/a/one.$$$"));
+        EXPECT_TRUE(tree_.Exists("g/a/b/two.$$$"));
+        EXPECT_TRUE(tree_.Exists("g/x.bms"));
+        EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+      });
 }
 
 // A pack linked into a second folder is decided once, by its own path, whichever folder the
 // file system lists first; one linked in from outside is walked once however often it is
 // linked.
 TEST_F(HostileTreeTest, ALinkedPackIsWalkedOnceByItsOwnPath) {
-  for (const char* top : {"g1", "g2"}) {
-    std::string g = top;
-    tree_.Write(g + "/clear.dat", "A\\cleared.bms\r\n");
-    tree_.Write(g + "/A/cleared.bms", Chart("#PLAYLEVEL 2"));
-    tree_.Write(g + "/A/open.bms", Chart("#PLAYLEVEL 9"));
-  }
-  tree_.Symlink("../A", "g1/B/linkA");  // listed before or after A: the name decides nothing
-  tree_.Symlink("../A", "g2/0/linkA");
-  tree_.Write("out/shared.bms", Chart("#PLAYLEVEL 9"));
-  for (const char* top : {"g1", "g2"}) {
-    std::string g = top;
-    tree_.Symlink("../../out", g + "/B/out1");
-    tree_.Symlink("../../out", g + "/B/out2");
-  }
-  for (const char* top : {"g1", "g2"}) {
-    std::string g = top;
-    ASSERT_EQ(Run({"--easy", "2", "--hard", "17", tree_.Path(g)}), kExitOk) << err_;
-    EXPECT_EQ(LevelOf(out_, 2), (Counts{1, 1, 1})) << g;
-    EXPECT_EQ(LevelOf(out_, 9), (Counts{2, 0, 0})) << g;  // open.bms and shared.bms, once each
-    EXPECT_TRUE(tree_.Exists(g + "/A/cleared.$$$")) << g;
-    EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
-  }
+  InEveryOrder(
+      [&] {
+        for (const char* top : {"g1", "g2"}) {
+          std::string g = top;
+          tree_.Write(g + "/clear.dat", "A\\cleared.bms\r\n");
+          tree_.Write(g + "/A/cleared.bms", Chart("#PLAYLEVEL 2"));
+          tree_.Write(g + "/A/open.bms", Chart("#PLAYLEVEL 9"));
+        }
+        tree_.Symlink("../A", "g1/B/linkA");  // listed before or after A: the name decides nothing
+        tree_.Symlink("../A", "g2/0/linkA");
+        tree_.Write("out/shared.bms", Chart("#PLAYLEVEL 9"));
+        for (const char* top : {"g1", "g2"}) {
+          std::string g = top;
+          tree_.Symlink("../../out", g + "/B/out1");
+          tree_.Symlink("../../out", g + "/B/out2");
+        }
+      },
+      [&](Platform& platform) {
+        for (const char* top : {"g1", "g2"}) {
+          std::string g = top;
+          ASSERT_EQ(Run(platform, {"--easy", "2", "--hard", "17", tree_.Path(g)}), kExitOk) << err_;
+          EXPECT_EQ(LevelOf(out_, 2), (Counts{1, 1, 1})) << g;
+          // open.bms and shared.bms, once each
+          EXPECT_EQ(LevelOf(out_, 9), (Counts{2, 0, 0})) << g;
+          EXPECT_TRUE(tree_.Exists(g + "/A/cleared.$$$")) << g;
+          EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+        }
+      });
 }
 
 // Removes a chain of nested directories too deep for any path, from the bottom up.

@@ -34,6 +34,7 @@ namespace {
 using lumwick::testing::Chart;
 using lumwick::testing::FaultPlatform;
 using lumwick::testing::Faults;
+using lumwick::testing::ListingOrder;
 using lumwick::testing::RecordingFrontEnd;
 using lumwick::testing::TempTree;
 using Events = std::vector<std::string>;
@@ -48,6 +49,13 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 class InjectedFaultTest : public ::testing::Test {
  protected:
   InjectedFaultTest() {
@@ -57,6 +65,19 @@ class InjectedFaultTest : public ::testing::Test {
   }
 
   std::string game() const { return tree_.Path("g"); }
+
+  // Calls `check` once in each listing order, on a tree that `make` writes anew each time.
+  template <typename MakeFn, typename CheckFn>
+  void InEveryOrder(MakeFn&& make, CheckFn&& check) {
+    for (const ListingOrder& order : lumwick::testing::TestOrders()) {
+      SCOPED_TRACE("listed " + order.Name());
+      std::filesystem::remove_all(game());
+      make();
+      faults_.order = order;
+      check();
+    }
+    faults_.order = {};
+  }
 
   // The whole run as the window makes it; the message and code of an error that ends it.
   void Run(RecordingFrontEnd& front_end, const std::string& easy, const std::string& hard) {
@@ -230,6 +251,7 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   tree_.Write("g/x.$$$", Chart("#PLAYLEVEL 5"));
   tree_.Write("g/y.bms", Chart("#PLAYLEVEL 7"));
   tree_.Write("g/z.$$$", Chart("#PLAYLEVEL 7"));
+  tree_.Write("g/Up.$$$", Chart("#PLAYLEVEL 7"));
   const Inventory start = TakeInventory(tree_.root());
   // The game directory mounted read-only over itself, in a mount namespace of the child's own.
   pid_t child = fork();
@@ -252,9 +274,13 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to mount here";
   EXPECT_EQ(WEXITSTATUS(status), kExitOk);
   const std::string out = tree_.Read("out"), err = tree_.Read("err");
-  // x and y counted, not disabled; z stays disabled without a rename.
+  // x and y counted, not disabled; z stays disabled without a rename, and Up, whose rename
+  // to its lowercase name is refused, stays disabled too.
   EXPECT_EQ(LevelOf(out, 5), (Counts{1, 0, 0}));
-  EXPECT_EQ(LevelOf(out, 7), (Counts{2, 0, 1}));
+  EXPECT_EQ(LevelOf(out, 7), (Counts{3, 0, 2}));
+  EXPECT_NE(err.find(" " + game() + "/Up.$$$ to " + game() + "/up.$$$: Read-only file system\n"),
+            std::string::npos)
+      << err;
   // Real paths, which exist on the mount.
   EXPECT_NE(err.find(" " + game() + "/x.$$$ to " + game() + "/x.bms: Read-only file system\n"),
             std::string::npos)
@@ -272,37 +298,144 @@ TEST_F(InjectedFaultTest, RenamesOnAReadOnlyMountAreRefusedAndChangeNothing) {
 }
 
 TEST_F(InjectedFaultTest, ACaseTwinStopsADisableButARestoreOnlyByItsVeryName) {
-  tree_.Write("g/clear.dat", "");
-  tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 5") + "upper");
-  tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 5") + "lower");
-  EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitOk);
-  // "tune.bms" is taken by its very name: TUNE.$$$ stays; tune.bms is counted once, and its
-  // disable is refused, since TUNE.$$$ holds that name in other letter case.
-  EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
-  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 2) << err_;
-  EXPECT_EQ(before_, after_);
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/clear.dat", "");
+        tree_.Write("g/TUNE.$$$", Chart("#PLAYLEVEL 5") + "upper");
+        tree_.Write("g/tune.bms", Chart("#PLAYLEVEL 5") + "lower");
+      },
+      [&] {
+        EXPECT_EQ(RunCli({"--hard", "1", game()}), kExitOk);
+        // "tune.bms" is taken by its very name: TUNE.$$$ stays; tune.bms is counted once, and
+        // its disable is refused, since TUNE.$$$ holds that name in other letter case.
+        EXPECT_EQ(LevelOf(out_, 5), (Counts{1, 0, 0}));
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 2) << err_;
+        EXPECT_EQ(before_, after_);
+      });
 }
 
+// M16: x.bms and X.BMS, everything hidden, then nothing: in every order one twin is hidden,
+// the other is kept from taking a hidden name its restore could never leave, and the next run
+// brings the hidden one back under its own name. The dry run foresees it all.
 TEST_F(InjectedFaultTest, AChartHiddenBesideACaseTwinIsBroughtBackByTheNextRun) {
-  tree_.Write("g/clear.dat", "");
-  tree_.Write("g/a.bms", Chart("#PLAYLEVEL 5") + "lower");
-  tree_.Write("g/A.BMS", Chart("#PLAYLEVEL 5") + "upper");
-  // Everything hidden: one of the twins takes "a.$$$", the other's disable is refused.
-  EXPECT_EQ(RunCli({"--easy", "16", "--hard", "0", game()}), kExitOk);
-  EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 1}));
-  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
-  // Nothing hidden: the hidden twin comes back, though its twin holds the name letter case
-  // aside.
-  EXPECT_EQ(RunCli({"--easy", "-1", "--hard", "17", game()}), kExitOk) << err_;
-  EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 0}));
-  EXPECT_EQ(err_, "");
-  EXPECT_FALSE(tree_.Exists("g/a.$$$"));
-  std::set<std::string> contents;
-  for (const auto& [path, content] : tree_.Snapshot()) {
-    if (content != "<dir>" && path != "g/clear.dat") contents.insert(path + ":" + content);
-  }
-  EXPECT_EQ(contents.size(), 2u);
-  EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+  std::map<std::string, std::string> start;
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/clear.dat", "");
+        tree_.Write("g/x.bms", Chart("#PLAYLEVEL 5") + "lower");
+        tree_.Write("g/X.BMS", Chart("#PLAYLEVEL 5") + "upper");
+        start = tree_.Snapshot();
+      },
+      [&] {
+        ASSERT_EQ(RunCli({"--dry-run", "--easy", "16", "--hard", "0", game()}), kExitOk);
+        const std::string foreseen_out = out_, foreseen_err = err_;
+        EXPECT_EQ(RunCli({"--easy", "16", "--hard", "0", game()}), kExitOk);
+        EXPECT_EQ(out_, foreseen_out);
+        EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 1}));
+        // One refusal, the upper-case twin's, whichever reason the order gives.
+        const std::string refusal =
+            "lumwick-cli: cannot rename " + game() + "/X.BMS to " + game() + "/x.$$$: ";
+        ASSERT_EQ(Lines(err_).size(), 1u) << err_;
+        EXPECT_EQ(err_.rfind(refusal, 0), 0u) << err_;
+        ASSERT_EQ(Lines(foreseen_err).size(), 1u) << foreseen_err;
+        EXPECT_EQ(foreseen_err.substr(foreseen_err.find(" rename ")),
+                  err_.substr(err_.find(" rename ")));
+        EXPECT_EQ(tree_.Read("g/x.$$$"), Chart("#PLAYLEVEL 5") + "lower");
+        EXPECT_EQ(tree_.Read("g/X.BMS"), Chart("#PLAYLEVEL 5") + "upper");
+        EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+        // Nothing hidden: the hidden twin comes back, and the tree is as it was.
+        EXPECT_EQ(RunCli({"--easy", "-1", "--hard", "17", game()}), kExitOk) << err_;
+        EXPECT_EQ(LevelOf(out_, 5), (Counts{2, 0, 0}));
+        EXPECT_EQ(err_, "");
+        EXPECT_EQ(tree_.Snapshot(), start);
+      });
+}
+
+// Hidden case twins that are to stay hidden both stay where they lie, in every order: neither
+// is shown, nothing is renamed, and the dry run says the same.
+TEST_F(InjectedFaultTest, HiddenCaseTwinsToStayHiddenStayWhereTheyLie) {
+  std::map<std::string, std::string> start;
+  int renames = 0;
+  faults_.renamed = [&](const DirEntry&) { ++renames; };
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/clear.dat", "");
+        tree_.Write("g/a.$$$", Chart("#PLAYLEVEL 4") + "lower");
+        tree_.Write("g/A.$$$", Chart("#PLAYLEVEL 4") + "upper");
+        start = tree_.Snapshot();
+        renames = 0;
+      },
+      [&] {
+        for (bool dry : {true, false}) {
+          std::vector<std::string> args = {"--hard", "0", game()};
+          if (dry) args.insert(args.begin(), "--dry-run");
+          EXPECT_EQ(RunCli(args), kExitOk);
+          EXPECT_EQ(LevelOf(out_, 4), (Counts{2, 0, 2})) << "dry " << dry;
+          EXPECT_EQ(err_, "") << "dry " << dry;
+          EXPECT_EQ(tree_.Snapshot(), start);
+          EXPECT_EQ(renames, 0);
+        }
+      });
+}
+
+// A hidden chart whose name is not the lowercase hidden one, to stay hidden: one rename, from
+// hidden to hidden, and no chart of the tree is shown at any moment of the run; the list tells
+// the name it got. Where the rename is refused it stays as it is, and counts as hidden.
+TEST_F(InjectedFaultTest, AHiddenChartToStayHiddenIsRenamedOnceFromHiddenToHidden) {
+  std::vector<std::string> renamed_to, shown;
+  faults_.renamed = [&](const DirEntry& entry) {
+    renamed_to.push_back(entry.name);
+    for (const auto& [path, content] : tree_.Snapshot()) {
+      if (path.ends_with(".bms")) shown.push_back(path);
+    }
+  };
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/clear.dat", "");
+        tree_.Write("g/Up.$$$", Chart("#PLAYLEVEL 12") + "up");
+        tree_.Write("g/low.$$$", Chart("#PLAYLEVEL 12") + "low");
+        renamed_to.clear();
+        shown.clear();
+      },
+      [&] {
+        EXPECT_EQ(RunCli({"--hard", "9", "--list", game()}), kExitOk) << err_;
+        EXPECT_EQ(renamed_to, (std::vector<std::string>{"up.$$$"}));
+        EXPECT_EQ(shown, std::vector<std::string>{});
+        EXPECT_EQ(err_, "");
+        const std::vector<std::string> lines = Lines(out_);
+        ASSERT_FALSE(lines.empty());
+        const std::set<std::string> records(lines.begin() + 1, lines.end());
+        EXPECT_EQ(
+            records,
+            (std::set<std::string>{
+                "chart\tUp.$$$\t12\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t\tup.$$$",
+                "chart\tlow.$$$\t12\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t\t"}));
+        EXPECT_EQ(tree_.Read("g/up.$$$"), Chart("#PLAYLEVEL 12") + "up");
+        EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
+        // Settled: the next run renames nothing.
+        renamed_to.clear();
+        EXPECT_EQ(RunCli({"--hard", "9", game()}), kExitOk);
+        EXPECT_EQ(LevelOf(out_, 12), (Counts{2, 0, 2}));
+        EXPECT_EQ(renamed_to, std::vector<std::string>{});
+      });
+  // Every rename refused, as on a medium mounted read-only: both are read and counted as the
+  // hidden charts they are.
+  faults_.refuse_rename = [](const DirEntry&, const std::string&) {
+    return std::string("Read-only file system");
+  };
+  InEveryOrder(
+      [&] {
+        tree_.Write("g/clear.dat", "");
+        tree_.Write("g/Up.$$$", Chart("#PLAYLEVEL 12"));
+        tree_.Write("g/low.$$$", Chart("#PLAYLEVEL 12"));
+      },
+      [&] {
+        EXPECT_EQ(RunCli({"--hard", "9", game()}), kExitOk);
+        EXPECT_EQ(LevelOf(out_, 12), (Counts{2, 0, 2}));
+        EXPECT_EQ(err_, "lumwick-cli: cannot rename " + game() + "/Up.$$$ to " + game() +
+                            "/up.$$$: Read-only file system\n");
+        EXPECT_EQ(before_, after_);
+      });
 }
 
 // Killed between the link of the new name and the unlink of the old one (a rename where the

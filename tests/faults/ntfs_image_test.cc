@@ -13,6 +13,7 @@
 
 #include "cli/cli.h"
 #include "faults/report_counts.h"
+#include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
 
@@ -49,10 +50,14 @@ class NtfsImageTest : public ::testing::Test {
     }
   }
 
-  int Run(const std::string& game, std::string* out, std::string* err) {
+  int Run(const std::string& game, std::string* out, std::string* err,
+          const std::string& easy = "3", const std::string& hard = "10",
+          testing::ListingOrder order = {}) {
     std::ostringstream out_stream, err_stream;
-    int code = RunCli(testing::SystemPlatformIn(65001), {"--easy", "3", "--hard", "10", game},
-                      out_stream, err_stream);
+    testing::Faults faults;
+    faults.order = order;
+    testing::FaultPlatform ordered(testing::SystemPlatformIn(65001), faults);
+    int code = RunCli(ordered, {"--easy", easy, "--hard", hard, game}, out_stream, err_stream);
     *out = out_stream.str();
     *err = err_stream.str();
     return code;
@@ -99,6 +104,34 @@ TEST_F(NtfsImageTest, RunsFinishCutOffRenamesAndSettle) {
   ASSERT_EQ(Run(tree_.Path("mnt/g"), &out, &err), 0) << err;
   EXPECT_EQ(out, first_report);
   EXPECT_EQ(below_mount(), settled);
+}
+
+// Case twins, which Wine and ntfs-3g can hold: in every order, everything hidden and then
+// nothing, every chart comes back under its own name; a hidden chart to stay hidden takes
+// its lowercase name without being shown.
+TEST_F(NtfsImageTest, CaseTwinsComeBackAndHiddenChartsStayHidden) {
+  for (const testing::ListingOrder& order : testing::TestOrders()) {
+    SCOPED_TRACE("listed " + order.Name());
+    ASSERT_EQ(Shell("rm -rf '" + tree_.Path("mnt/g") + "'"), 0);
+    tree_.Write("mnt/g/clear.dat", "");
+    tree_.Write("mnt/g/x.bms", Chart("#PLAYLEVEL 5") + "lower");
+    tree_.Write("mnt/g/X.BMS", Chart("#PLAYLEVEL 5") + "upper");
+    tree_.Write("mnt/g/Up.$$$", Chart("#PLAYLEVEL 5") + "hidden");
+    const auto start = tree_.Snapshot();
+    std::string out, err;
+    ASSERT_EQ(Run(tree_.Path("mnt/g"), &out, &err, "16", "0", order), 0) << err;
+    EXPECT_EQ(LevelOf(out, 5), (Counts{3, 0, 2}));
+    EXPECT_EQ(tree_.Read("mnt/g/x.$$$"), Chart("#PLAYLEVEL 5") + "lower");
+    EXPECT_EQ(tree_.Read("mnt/g/X.BMS"), Chart("#PLAYLEVEL 5") + "upper");
+    EXPECT_EQ(tree_.Read("mnt/g/up.$$$"), Chart("#PLAYLEVEL 5") + "hidden");
+    ASSERT_EQ(Run(tree_.Path("mnt/g"), &out, &err, "-1", "17", order), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(LevelOf(out, 5), (Counts{3, 0, 0}));
+    auto expected = start;
+    expected.erase("mnt/g/Up.$$$");
+    expected["mnt/g/up.bms"] = Chart("#PLAYLEVEL 5") + "hidden";
+    EXPECT_EQ(tree_.Snapshot(), expected);
+  }
 }
 
 }  // namespace

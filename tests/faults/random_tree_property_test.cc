@@ -34,12 +34,26 @@ namespace {
 using lumwick::testing::Chart;
 using lumwick::testing::FaultPlatform;
 using lumwick::testing::Faults;
+using lumwick::testing::ListingOrder;
 using lumwick::testing::ReadAheadPlatform;
 using lumwick::testing::TempTree;
 
 int TreeCount(int fallback) {
   const char* value = std::getenv("LUMWICK_PROPERTY_TREES");
   return value != nullptr ? std::max(1, std::atoi(value)) : fallback;
+}
+
+// The order a tree's listings come in: each seed takes the next of the test orders, so that
+// every order meets trees of every kind.
+ListingOrder OrderFor(int seed) {
+  const std::vector<ListingOrder> orders = lumwick::testing::TestOrders();
+  return orders[static_cast<std::size_t>(seed) % orders.size()];
+}
+
+// Faults with the listings in the seed's order.
+Faults Ordered(Faults faults, int seed) {
+  faults.order = OrderFor(seed);
+  return faults;
 }
 
 // Fails each operation with a small chance, from its own seed.
@@ -208,16 +222,18 @@ void CheckTrees(int code_page, const char* collation, NameRules rules, int count
   ReadAheadPlatform platform(system, ReadAheadStart::kAtOnce);
   int completed = 0, ended = 0;
   for (int seed = 1; seed <= count; ++seed) {
-    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed) +
+                 ", listed " + OrderFor(seed).Name());
     TempTree tree;
     auto [easy, hard] = TreeMaker(tree, seed, code_page == 932, platform).Make();
     const std::vector<std::string> args = {"--easy", easy, "--hard", hard, tree.Path("g")};
+    FaultPlatform ordered(platform, Ordered({}, seed));
     const Inventory start = TakeInventory(tree.root());
 
     // A third of the trees run without faults, the rest with some.
     const bool faulty = seed % 3 != 0;
     RandomFaults random_faults(seed * 7919u, faulty ? 0.15 : 0.0);
-    FaultPlatform injecting(platform, random_faults.Hooks());
+    FaultPlatform injecting(platform, Ordered(random_faults.Hooks(), seed));
     Outcome first = RunCliOn(injecting, args);
     const Inventory after_first = TakeInventory(tree.root());
     ASSERT_TRUE(NothingLost(rules, start, after_first)) << first.err;
@@ -236,7 +252,7 @@ void CheckTrees(int code_page, const char* collation, NameRules rules, int count
     // from being disabled is disabled one run later.)
     std::vector<Inventory> states = {after_first};
     for (int run = 0; run < (faulty ? 3 : 2); ++run) {
-      Outcome next = RunCliOn(platform, args);
+      Outcome next = RunCliOn(ordered, args);
       ASSERT_EQ(next.exit_code, kExitOk) << next.err;
       ASSERT_TRUE(CountsAgree(next.out)) << next.out;
       states.push_back(TakeInventory(tree.root()));
@@ -311,9 +327,11 @@ TEST(RandomTreePropertyTest, ReadAheadChangesNothingInShiftJis) {
 // A dry run on a tree and a real run on a copy made from the same seed: the same exit, report
 // and records, and the dry run's tree unchanged to the inode.
 void CheckDryRuns(int code_page, const char* collation, int count) {
-  posix::PosixPlatform platform(code_page, collation);
+  posix::PosixPlatform system(code_page, collation);
   for (int seed = 1; seed <= count; ++seed) {
-    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed) +
+                 ", listed " + OrderFor(seed).Name());
+    FaultPlatform platform(system, Ordered({}, seed));
     TempTree dry_tree, real_tree;
     auto [easy, hard] = TreeMaker(dry_tree, seed, code_page == 932, platform).Make();
     TreeMaker(real_tree, seed, code_page == 932, platform).Make();
@@ -374,7 +392,8 @@ class ChartRecorder : public lumwick::testing::RecordingFrontEnd {
     std::ostringstream line;
     line << event.relative_path << '|' << (event.level ? std::to_string(*event.level) : "-") << '|'
          << event.level_line << event.cleared << event.was_disabled << event.disabled_after << '|'
-         << static_cast<int>(event.rule) << '|' << (event.refused ? event.refused->reason : "");
+         << static_cast<int>(event.rule) << '|' << (event.refused ? event.refused->reason : "")
+         << '|' << event.new_name << '|' << event.new_real_name;
     charts.push_back(line.str());
   }
   std::vector<std::string> charts;
@@ -389,9 +408,12 @@ struct Recorded {
 
 void RunRecorded(Platform& platform, const TempTree& tree, const std::string& easy,
                  const std::string& hard, bool step_by_step, Recorded* recorded,
-                 bool level_cache = false, bool dry_run = false) {
+                 bool level_cache = false, bool dry_run = false,
+                 ListingOrder order = ListingOrder()) {
   RenameCounter counter;
-  FaultPlatform counting(platform, counter.Hooks());
+  Faults hooks = counter.Hooks();
+  hooks.order = order;
+  FaultPlatform counting(platform, hooks);
   recorded->front_end.game_dir = tree.Path("g");
   recorded->front_end.easy = easy;
   recorded->front_end.hard = hard;
@@ -410,54 +432,106 @@ void RunRecorded(Platform& platform, const TempTree& tree, const std::string& ea
   recorded->opens = counter.opens;
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The refusals of a run with the tree's root and the separators made alike, in any order.
+std::vector<std::string> RefusalsOf(const Recorded& recorded, const TempTree& tree) {
+  std::vector<std::string> refusals;
+  for (const std::string& refusal : recorded.front_end.refusals) {
+    refusals.push_back(Replaced(Replaced(refusal, tree.root(), "ROOT"), "\\", "/"));
+  }
+  return Sorted(refusals);
+}
+
+// Whether a name on disk is a chart's shown name (".bms" in any letter case).
+bool Shown(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".bms";
+}
+
 // Two trees from one seed, one run step by step (every hidden chart restored, then hidden
-// again where it is to stay hidden) and one renaming only the charts whose state changes:
-// the same report, charts, refusals, unmatched lines and final tree, with no more renames;
-// and once a tree has settled, a repeat run renames nothing.
+// again where it is to stay hidden) and one renaming only the charts whose state changes,
+// each listed in the seed's order. Wherever the steps refuse no rename, the two end alike:
+// the same report, charts, unmatched lines and final tree, with no more renames. (Where a
+// step is refused, the runs part: a hidden case twin that the steps show stays hidden.) In
+// every tree, a dry run foresees each run, a tree settles in two runs, and every chart shown
+// at the start comes back when nothing is to be hidden.
 void CheckNetRenames(int code_page, const char* collation, int count) {
   posix::PosixPlatform platform(code_page, collation);
-  int fewer = 0;
+  const NameRules rules = code_page == 932 ? NameRules::kCodePage932 : NameRules::kUtf8;
+  int fewer = 0, compared = 0, parted = 0;
   for (int seed = 1; seed <= count; ++seed) {
-    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed));
+    const ListingOrder order = OrderFor(seed);
+    SCOPED_TRACE("code page " + std::to_string(code_page) + ", seed " + std::to_string(seed) +
+                 ", listed " + order.Name());
     TempTree step_tree, net_tree;
     auto [easy, hard] = TreeMaker(step_tree, seed, code_page == 932, platform).Make();
     TreeMaker(net_tree, seed, code_page == 932, platform).Make();
+    const Inventory start = TakeInventory(net_tree.root());
+    bool alike = true;  // the trees have not parted
     for (int run = 0; run < 3; ++run) {
-      Recorded steps, net, foreseen;
-      // Step by step, a dry run renames each hidden chart twice in thought, and foresees the
-      // real steps all the same.
-      RunRecorded(platform, step_tree, easy, hard, true, &foreseen, false, /*dry_run=*/true);
-      RunRecorded(platform, step_tree, easy, hard, true, &steps);
-      ASSERT_EQ(foreseen.front_end.report, steps.front_end.report);
-      ASSERT_EQ(foreseen.front_end.charts, steps.front_end.charts);
-      ASSERT_EQ(foreseen.front_end.refusals, steps.front_end.refusals);
-      RunRecorded(platform, net_tree, easy, hard, false, &net);
-      ASSERT_EQ(net.result.kind, steps.result.kind) << net.result.message;
+      Recorded steps, net, foreseen_steps, foreseen_net;
+      // Each dry run foresees its run: step by step, renaming each hidden chart twice in
+      // thought, and net.
+      RunRecorded(platform, step_tree, easy, hard, true, &foreseen_steps, false, true, order);
+      RunRecorded(platform, step_tree, easy, hard, true, &steps, false, false, order);
+      ASSERT_EQ(foreseen_steps.front_end.report, steps.front_end.report);
+      ASSERT_EQ(foreseen_steps.front_end.charts, steps.front_end.charts);
+      ASSERT_EQ(foreseen_steps.front_end.refusals, steps.front_end.refusals);
+      RunRecorded(platform, net_tree, easy, hard, false, &foreseen_net, false, true, order);
+      RunRecorded(platform, net_tree, easy, hard, false, &net, false, false, order);
       ASSERT_EQ(net.result.kind, RunResult::Kind::kDone) << net.result.message;
-      ASSERT_EQ(net.front_end.report, steps.front_end.report);
-      ASSERT_EQ(net.front_end.charts, steps.front_end.charts);
-      ASSERT_EQ(Replaced(Replaced(::testing::PrintToString(net.front_end.refusals), net_tree.root(),
-                                  "ROOT"),
-                         "\\", "/"),
-                Replaced(Replaced(::testing::PrintToString(steps.front_end.refusals),
-                                  step_tree.root(), "ROOT"),
-                         "\\", "/"));
-      ASSERT_EQ(net.result.unmatched_lines, steps.result.unmatched_lines);
-      ASSERT_TRUE(EntriesOf(net_tree) == EntriesOf(step_tree));
-      ASSERT_LE(net.renames, steps.renames);
-      if (net.renames < steps.renames) ++fewer;
+      ASSERT_EQ(foreseen_net.front_end.report, net.front_end.report);
+      ASSERT_EQ(foreseen_net.front_end.charts, net.front_end.charts);
+      ASSERT_EQ(foreseen_net.front_end.refusals, net.front_end.refusals);
+      ASSERT_TRUE(NothingLost(rules, start, TakeInventory(net_tree.root())));
       // Two runs settle a tree (see CheckTrees); the third renames nothing.
       if (run == 2) {
         ASSERT_EQ(net.renames, 0);
       }
+      if (alike && !steps.front_end.refusals.empty()) {
+        alike = false;
+        ++parted;
+      }
+      if (!alike) continue;
+      ++compared;
+      ASSERT_EQ(steps.result.kind, RunResult::Kind::kDone) << steps.result.message;
+      ASSERT_EQ(net.front_end.report, steps.front_end.report);
+      // Trees whose histories differ may list in different orders: the charts as a set.
+      ASSERT_EQ(Sorted(net.front_end.charts), Sorted(steps.front_end.charts));
+      ASSERT_EQ(RefusalsOf(net, net_tree), RefusalsOf(steps, step_tree));
+      ASSERT_EQ(net.result.unmatched_lines, steps.result.unmatched_lines);
+      ASSERT_TRUE(EntriesOf(net_tree) == EntriesOf(step_tree));
+      ASSERT_LE(net.renames, steps.renames);
+      if (net.renames < steps.renames) ++fewer;
+    }
+    // Nothing to hide: every chart shown at the start is shown again (a hidden chart beside
+    // a case twin comes back too), whatever the order.
+    Recorded back;
+    RunRecorded(platform, net_tree, "-1", "17", false, &back, false, false, order);
+    ASSERT_EQ(back.result.kind, RunResult::Kind::kDone) << back.result.message;
+    const Inventory end = TakeInventory(net_tree.root());
+    for (const auto& [inode, item] : start) {
+      if (item.content == "<dir>" || !Shown(item.name)) continue;
+      auto now = end.find(inode);
+      ASSERT_NE(now, end.end()) << item.dir << "/" << item.name;
+      EXPECT_TRUE(Shown(now->second.name))
+          << item.dir << "/" << item.name << " is now " << now->second.name;
     }
   }
-  EXPECT_GT(fewer, 0);  // the trees held charts that stay hidden
+  EXPECT_GT(fewer, 0);         // the trees held charts that stay hidden
+  EXPECT_GT(compared, count);  // most runs were compared with the steps
+  EXPECT_GT(parted, 0);        // and some trees held what the steps cannot do
 }
 
 TEST(RandomTreePropertyTest, NetRenamesEndAsTheStepsDo) {
-  CheckNetRenames(65001, "en_US", TreeCount(40));
-  CheckNetRenames(932, "ja_JP", TreeCount(30));
+  CheckNetRenames(65001, "en_US", TreeCount(120));
+  CheckNetRenames(932, "ja_JP", TreeCount(80));
 }
 
 // The same change in two trees built alike: about every fifth chart, in path order, is
@@ -524,7 +598,10 @@ void CheckLevelCache(int code_page, const char* collation, int count) {
     }
   }
   unsetenv("XDG_CACHE_HOME");
-  EXPECT_LT(cached_opens, plain_opens / 2);  // the cache was used
+  // The cache was used: of the four runs, the first reads every chart, and the later ones
+  // read what was changed or renamed since (a chart renamed after it was read has another
+  // identity: to be hidden or shown, each is read where it lies, before its rename).
+  EXPECT_LT(cached_opens * 5, plain_opens * 3);
 }
 
 TEST(RandomTreePropertyTest, TheLevelCacheChangesNoResult) {

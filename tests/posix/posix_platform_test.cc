@@ -343,10 +343,18 @@ TEST_F(PosixPlatformTest, AnotherFileOrAnotherLinkHoldingTheNameIsNoSecondName) 
     DirEntry kept = entries["kept.bms"];
     EXPECT_FALSE(RenameEntry(*directory, names, &kept, "kept.bms", clash).renamed);
   }
+  // Its own name in other letter case is no other entry's: a plain rename, the file and its
+  // other name kept.
   DirEntry kept = entries["kept.bms"];
-  EXPECT_FALSE(
-      RenameEntry(*directory, names, &kept, "KEPT.BMS", NameClash::kAnyLetterCase).renamed);
-  EXPECT_EQ(tree_.Snapshot(), before);
+  EXPECT_TRUE(RenameEntry(*directory, names, &kept, "KEPT.BMS", NameClash::kAnyLetterCase).renamed);
+  auto after = before;
+  after.erase("g/kept.bms");
+  after["g/KEPT.BMS"] = "kept";
+  EXPECT_EQ(tree_.Snapshot(), after);
+  struct stat moved, other;
+  ASSERT_EQ(stat(tree_.Path("g/KEPT.BMS").c_str(), &moved), 0);
+  ASSERT_EQ(stat(tree_.Path("elsewhere/kept.bms").c_str(), &other), 0);
+  EXPECT_EQ(moved.st_ino, other.st_ino);
 }
 
 // The way a rename is made where the file system has no rename that never replaces.

@@ -1,6 +1,10 @@
 #include "support/fault_platform.h"
 
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <random>
+#include <utility>
 
 namespace lumwick::testing {
 
@@ -32,9 +36,15 @@ class FaultDirectory : public ForwardingDirectory {
   bool Next(DirEntry* entry) override {
     if (faults_.break_listing_after >= 0 && listed_ >= faults_.break_listing_after) return false;
     if (faults_.break_listing && faults_.break_listing(name_, listed_)) return false;
-    if (!relisted_.empty()) {
+    if (faults_.order.kind != ListingOrder::Kind::kAsListed && !ordered_) Order();
+    if (ordered_ && !ordered_->empty()) {
+      *entry = std::move(ordered_->front());
+      ordered_->pop_front();
+    } else if (!relisted_.empty()) {
       *entry = relisted_.front();
       relisted_.pop_front();
+    } else if (ordered_) {
+      return false;
     } else {
       do {
         if (!inner_->Next(entry)) return false;
@@ -93,13 +103,57 @@ class FaultDirectory : public ForwardingDirectory {
     return result;
   }
 
+  // Reads the whole listing and puts it in the order the faults ask for.
+  void Order() {
+    std::vector<DirEntry> entries;
+    for (DirEntry entry; inner_->Next(&entry);) {
+      if (!(faults_.hide_dots && (entry.name == "." || entry.name == ".."))) {
+        entries.push_back(entry);
+      }
+    }
+    if (faults_.order.kind == ListingOrder::Kind::kReversed) {
+      std::reverse(entries.begin(), entries.end());
+    } else {
+      // From the names alone, by a shuffle of the test's own (the standard library's may
+      // differ between libraries).
+      std::sort(entries.begin(), entries.end(),
+                [](const DirEntry& a, const DirEntry& b) { return a.key < b.key; });
+      std::mt19937 random(faults_.order.seed);
+      for (std::size_t i = entries.size(); i > 1; --i)
+        std::swap(entries[i - 1], entries[random() % i]);
+    }
+    ordered_.emplace(std::make_move_iterator(entries.begin()),
+                     std::make_move_iterator(entries.end()));
+  }
+
   std::string name_;
   const Faults& faults_;
+  std::optional<std::deque<DirEntry>> ordered_;  // the listing, where it is not as listed
   std::deque<DirEntry> relisted_;
   int listed_ = 0;
 };
 
 }  // namespace
+
+std::string ListingOrder::Name() const {
+  switch (kind) {
+    case Kind::kAsListed:
+      return "as listed";
+    case Kind::kReversed:
+      return "reversed";
+    case Kind::kShuffled:
+      break;
+  }
+  return "shuffled by seed " + std::to_string(seed);
+}
+
+std::vector<ListingOrder> TestOrders() {
+  return {{ListingOrder::Kind::kAsListed, 0},
+          {ListingOrder::Kind::kReversed, 0},
+          {ListingOrder::Kind::kShuffled, 1},
+          {ListingOrder::Kind::kShuffled, 2},
+          {ListingOrder::Kind::kShuffled, 3}};
+}
 
 std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> inner, std::string name,
                                          const Faults& faults) {

@@ -1,12 +1,32 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace lumwick::testing {
+
+// The order in which a listing hands out its entries. File systems list in orders of their own
+// (ext4 by a hash seeded per file system, tmpfs by creation and rename), so a test whose
+// outcome may depend on the order runs under several.
+struct ListingOrder {
+  enum class Kind {
+    kAsListed,  // as the file system lists it
+    kReversed,  // the file system's order, last first
+    kShuffled,  // by `seed` alone: the same names come in the same order on any file system
+  };
+  Kind kind = Kind::kAsListed;
+  uint32_t seed = 0;
+  std::string Name() const;
+};
+
+// The orders a test of one listing runs under: as listed, reversed (so that of any two
+// entries each comes first once), and shuffled by a few seeds.
+std::vector<ListingOrder> TestOrders();
 
 // What a FaultPlatform does differently from the platform it wraps. Every hook is optional;
 // a test may set them after the platform is made, and they apply from then on.
@@ -24,6 +44,9 @@ struct Faults {
   int break_listing_after = -1;
   // List no "." and "..", as at a drive's root.
   bool hide_dots = false;
+  // The order of every listing (but for what relist_renamed lists again, at its end). A
+  // listing in another order than the file system's is read whole when it is opened.
+  ListingOrder order;
   // Called with every entry a listing hands out.
   std::function<void(const DirEntry&)> listed;
   // Runs right before a chart is opened (to make it vanish, say).

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reads a decision list of lumwick-cli (tsv or json) with Python's own csv and json parsers
-and prints it as one JSON array in which every path and line is the hex of its bytes, so
+and prints it as one JSON array in which every path, new name and line is the hex of its bytes, so
 that a test can compare it exactly, whatever bytes the names hold. A TSV list is read in the
 encoding named after the file (the terminal's when it was written; UTF-8 when none is named):
 decoded first, then unescaped character by character."""
@@ -8,7 +8,7 @@ import csv
 import json
 import sys
 
-HEADER = ["kind", "path", "level", "cleared", "before", "after", "rule", "refused"]
+HEADER = ["kind", "path", "level", "cleared", "before", "after", "rule", "refused", "new_name"]
 ESCAPES = {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}
 
 
@@ -55,6 +55,7 @@ def read_tsv(path, encoding):
             "after": r["after"],
             "rule": r["rule"],
             "refused": unescape(r["refused"]) or None,
+            "new_name": hex_bytes(unescape(r["new_name"]), encoding) if r["new_name"] else None,
         })
     return records
 
@@ -66,6 +67,8 @@ def read_json(path):
             obj = json.loads(line.decode("utf-8"))
             if obj["kind"] == "chart":
                 obj["path"] = hex_bytes(obj["path"])
+                if obj.get("new_name") is not None:
+                    obj["new_name"] = hex_bytes(obj["new_name"])
                 if set(obj) != set(HEADER):
                     raise ValueError("fields %r" % sorted(obj))
             else:

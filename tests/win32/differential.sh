@@ -20,10 +20,16 @@ trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 
 chart() { printf '#PLAYER 1\r\n#TITLE t\r\n#PLAYLEVEL %s\r\n#00111:01\r\n' "$1"; }
 
-# Names (with "/" for directories) and a digest of each file's content.
+# Names (with "/" for directories) and a digest of each file's content. A hidden chart's
+# name (".$$$") with its letter case left out: a run gives a hidden chart its lowercase name
+# from hidden to hidden, which Windows makes and Wine 8 takes for made while it keeps the old
+# letter case (the Windows side then tells the rename as refused).
 inventory() {
-  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
-    find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r md5sum)
+  (cd "$1" && { find . -mindepth 1 -printf '%y %p\n' &&
+    find . -type f -print0 | xargs -0 -r md5sum; } |
+    LC_ALL=C awk '{ n = split($0, part, "/"); if (part[n] ~ /\.\$\$\$$/) {
+      $0 = substr($0, 1, length($0) - length(part[n])) tolower(part[n]) } print }' |
+    LC_ALL=C sort)
 }
 
 runs=0

@@ -325,6 +325,12 @@ std::string PosixDirectory::RealNameOf(const std::string& key) const {
   return text_.DiskNameToText(key, &text) == NameForm::kLossy ? key : std::string();
 }
 
+std::string PosixDirectory::TextOf(const std::string& key) const {
+  std::string text;
+  text_.DiskNameToText(key, &text);
+  return text;
+}
+
 bool PosixDirectory::IsSecondName(const DirEntry& entry, const std::string& name) {
   // A name that folds as the entry's own may be the very same entry on a file system that
   // ignores letter case: removing "the other" name would remove the file.

@@ -84,6 +84,7 @@ class PosixDirectory : public Directory {
   std::string NameFold(std::string_view key) const override;
   bool IsSecondName(const DirEntry& entry, const std::string& key) override;
   std::string RealNameOf(const std::string& key) const override;
+  std::string TextOf(const std::string& key) const override;
   std::string KeyFor(std::string_view text, NameForm form) const override;
   std::string LowercaseKey(const std::string& key) const override;
   std::size_t ExtensionAt(const std::string& key) const override;

@@ -153,6 +153,17 @@ DWORD RenameOpenEntry(HANDLE entry, const std::wstring& to) {
   return 0;
 }
 
+// The name as the directory stores it, whatever letter case `path` gives it; empty when there
+// is none.
+std::wstring StoredNameOf(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return {};
+  FindClose(find);
+  return data.cFileName;
+}
+
 // How many names the open file has; 0 when it cannot be told.
 DWORD NamesOf(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -335,6 +346,12 @@ class Win32Directory : public Directory {
       return {false, kReasonNameTakenLetterCaseAside};
     }
     if (error != 0) return {false, ErrorWords(error)};
+    // A change of letter case alone, which Wine takes for made while it keeps the old name.
+    const std::wstring old_name = NameOf(entry->key);
+    if (target != old_name && FoldOf(target) == FoldOf(old_name) &&
+        StoredNameOf(Join(path_, target)) != target) {
+      return {false, kReasonLetterCaseKept};
+    }
     Name(entry, target);
     return {true, {}};
   }
@@ -393,6 +410,12 @@ class Win32Directory : public Directory {
     const std::wstring name = NameOf(key);
     std::string text;
     return text_.Encode(name, &text) ? std::string() : WideToUtf8(name);
+  }
+
+  std::string TextOf(const std::string& key) const override {
+    std::string text;
+    text_.Encode(NameOf(key), &text);
+    return text;
   }
 
  private:
