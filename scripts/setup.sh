@@ -20,6 +20,9 @@ packages=(
   # A run on NTFS through ntfs-3g, whose renames are links and unlinks (the test mounts an
   # image of its own, and is skipped where it cannot).
   ntfs-3g
+  # test mounts: the FAT32 and exFAT drives players share with Windows, made and mounted
+  # through FUSE by the tests (exFAT on a loop device), which are skipped where they cannot.
+  exfat-fuse exfatprogs fusefat dosfstools
 )
 
 missing=()

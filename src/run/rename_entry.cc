@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "run/leftover_reservation.h"
+
 namespace lumwick {
 
 namespace {
@@ -39,7 +41,19 @@ NameVerdict JudgeName(const NameHolders& holders, NameClash clash) {
 
 RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry,
                          const std::string& target, NameClash clash) {
-  NameVerdict verdict = JudgeName(names.HoldersOf(directory, *entry, target), clash);
+  NameHolders holders = names.HoldersOf(directory, *entry, target);
+  NameVerdict verdict = JudgeName(holders, clash);
+  if (verdict.kind == NameVerdict::Kind::kTaken) {
+    // An empty leftover of a rename cut off, on either side, never refuses one for good.
+    if (RemoveLeftoverEntry(directory, names, *entry, target)) {
+      return {false, "an empty leftover of a rename cut off, removed"};
+    }
+    if (RemoveLeftoverHolders(
+            directory, names, *entry,
+            clash == NameClash::kExactName ? holders.exact : holders.letter_case_aside)) {
+      verdict = JudgeName(names.HoldersOf(directory, *entry, target), clash);
+    }
+  }
   if (verdict.kind == NameVerdict::Kind::kTaken) {
     return {false,
             clash == NameClash::kExactName ? kReasonNameTaken : kReasonNameTakenLetterCaseAside};

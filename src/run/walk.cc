@@ -13,6 +13,7 @@
 #include "run/chart_decision.h"
 #include "run/errors.h"
 #include "run/file_ext.h"
+#include "run/leftover_reservation.h"
 #include "run/play_level.h"
 #include "run/rename_entry.h"
 #include "run/rename_target.h"
@@ -95,8 +96,8 @@ class Walk {
     path_.resize(frame.path_size);
     relative_.resize(frame.relative_size);
     real_names_.resize(stack_.size() - 1);
-    // M8: a name the walk gave in this listing is not handled again.
-    if (frame.handled.count(entry.key) != 0) return;
+    // M8: a name the walk gave in this listing is not handled again; nor one it removed.
+    if (frame.handled.count(entry.key) != 0 || frame.names.WasRemoved(entry.key)) return;
     std::string name = platform_.Lowercase(entry.name);
     // M2: every entry but these two is handled in full, the first listed included.
     if (name == "." || name == "..") return;
@@ -155,6 +156,7 @@ class Walk {
           Rename(frame, entry, restored, NameClash::kExactName, &handled_already);
       // The same file under its other name was decided already: its second name is gone now.
       if (handled_already) return;
+      if (refused && frame.names.WasRemoved(entry.key)) return;  // an empty leftover, gone
       if (refused) {
         // M4: a chart that cannot be restored is left as it is.
         if (record_.match_every_chart) record_.InClearList(path_ + restored);
@@ -193,6 +195,13 @@ class Walk {
   void HandleChart(Frame& frame, DirEntry& entry, const std::string& name, ChartEvent& event,
                    bool restore_pending = false) {
     int32_t level = ReadLevel(frame, entry, &event.level_line);
+    // An empty leftover of a rename cut off, beside the chart it was made for: gone.
+    if (!LevelCounts(level) && !event.level_line && !restore_pending &&
+        RemoveLeftoverEntry(*frame.directory, frame.names, entry,
+                            RenameTarget(*frame.directory, entry,
+                                         ReplaceExtension(code_page_, name, kDisabledExt)))) {
+      return;
+    }
     event.level = level;
     if (LevelCounts(level)) {
       ++record_.seen[level];
