@@ -1,5 +1,6 @@
 #include "run/walk.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -13,6 +14,7 @@
 #include "run/chart_decision.h"
 #include "run/errors.h"
 #include "run/file_ext.h"
+#include "run/file_system_trust.h"
 #include "run/leftover_reservation.h"
 #include "run/play_level.h"
 #include "run/rename_entry.h"
@@ -72,7 +74,9 @@ class Walk {
     guard_ = &guard;
     ReadAhead read_ahead(platform_, top_);
     read_ahead_ = &read_ahead;
-    if (record_.level_cache && record_.level_cache->HasRecords()) read_ahead.KnowChartsByIdentity();
+    if (record_.level_cache && record_.level_cache->HasRecords() && CacheTrusts(*directory)) {
+      read_ahead.KnowChartsByIdentity();
+    }
     path_ = top_;
     stack_.emplace_back(std::move(directory), path_.size(), 0);
     if (listener_) listener_->DirectoryEntered();
@@ -240,12 +244,16 @@ class Walk {
   int32_t ReadLevel(Frame& frame, const DirEntry& entry, bool* has_level_line) {
     // Taken before the read: a chart written while it is read has another identity after.
     std::optional<FileIdentity> identity;
-    if (record_.level_cache) {
+    // The chart's place: its working path below the game directory, without the extension,
+    // which a hide or a show changes.
+    std::string_view place = std::string_view(path_).substr(top_.size());
+    place.remove_suffix(std::min(place.size(), kChartExt.size()));
+    if (record_.level_cache && CacheTrusts(*frame.directory)) {
       read_ahead_->IdentityAsked();
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
       if (identity) {
-        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(*identity)) {
+        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(place, *identity)) {
           *has_level_line = known->level_line;
           read_ahead_->ChartKnown();
           return known->level;
@@ -258,13 +266,27 @@ class Walk {
       bool waited = false;
       int32_t level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
       read_ahead_->ChartRead(waited);
-      if (identity) record_.level_cache->Learn(*identity, {level, *has_level_line});
+      if (identity) record_.level_cache->Learn(place, *identity, {level, *has_level_line});
       return level;
     } catch (RunError& error) {
       // The name it has on disk now: a restored chart no longer has its listed one.
       error.set_path(PathOnDisk(frame, entry));
       throw;
     }
+  }
+
+  // Whether the level cache may know the directory's charts by their identities: decided by
+  // its file system's kind, once per volume.
+  bool CacheTrusts(const Directory& directory) {
+    const std::optional<DirectoryIdentity> id = directory.Facts().Identity();
+    if (id) {
+      for (const auto& [volume, trusted] : trusted_volumes_) {
+        if (volume == id->volume) return trusted;
+      }
+    }
+    const bool trusted = TellsEveryEdit(directory.Facts().FileSystemType());
+    if (id) trusted_volumes_.emplace_back(id->volume, trusted);
+    return trusted;
   }
 
   // Renames the entry; what the file system refused, or nullopt when it took place. When it
@@ -326,6 +348,7 @@ class Walk {
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   WalkGuard* guard_ = nullptr;       // which directories are listed
   std::vector<Frame> stack_;
+  std::vector<std::pair<uint64_t, bool>> trusted_volumes_;  // by volume: whether CacheTrusts
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
   std::string relative_;  // its listed names below the game directory ("/")
   // The names on disk of relative_'s names where the code page cannot hold them, else empty.

@@ -395,6 +395,32 @@ TEST_F(PosixPlatformTest, ARenameByReservationMovesTheNameAndNeverReplaces) {
                                                                   {"g/D.BMS", "d"}}));
 }
 
+// What a rename cut off after its reservation leaves can be told and removed: an empty
+// regular file of one name, and nothing else.
+TEST_F(PosixPlatformTest, OnlyAnEmptyFileOfOneNameIsRemovedAsAnEmptyFile) {
+  tree_.Write("g/empty.$$$", "");
+  tree_.Write("g/chart.bms", "x");
+  tree_.Write("g/linked.bms", "");
+  ASSERT_EQ(link(tree_.Path("g/linked.bms").c_str(), tree_.Path("g/linked.$$$").c_str()), 0);
+  tree_.MakeDir("g/sub");
+  tree_.Symlink(tree_.Path("g/empty.$$$"), "g/link.bms");
+  ASSERT_EQ(mkfifo(tree_.Path("g/fifo.bms").c_str(), 0600), 0);
+  std::unique_ptr<Directory> directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  EXPECT_FALSE(directory->Facts().FileSystemType().empty());
+  EXPECT_TRUE(directory->IsEmptyFile("empty.$$$"));
+  for (const char* other : {"chart.bms", "linked.bms", "sub", "link.bms", "fifo.bms", "none"}) {
+    EXPECT_FALSE(directory->IsEmptyFile(other)) << other;
+    EXPECT_FALSE(directory->RemoveEmptyFile(other).renamed) << other;
+    struct stat st;
+    EXPECT_EQ(lstat(tree_.Path(std::string("g/") + other).c_str(), &st) == 0,
+              std::string(other) != "none")
+        << other;
+  }
+  EXPECT_TRUE(directory->RemoveEmptyFile("empty.$$$").renamed);
+  EXPECT_FALSE(tree_.Exists("g/empty.$$$"));
+}
+
 TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExtension) {
   // "アイウ.BMS" in Shift-JIS, under UTF-8: lowercasing would take the second bytes 41 43 45
   // for letters and make "ヂツテ" of it for good.
