@@ -74,7 +74,7 @@ class Walk {
     guard_ = &guard;
     ReadAhead read_ahead(platform_, top_);
     read_ahead_ = &read_ahead;
-    if (record_.level_cache && record_.level_cache->HasRecords() && CacheTrusts(*directory)) {
+    if (record_.level_cache && record_.level_cache->HasRecords() && TellsEveryEdit(*directory)) {
       read_ahead.KnowChartsByIdentity();
     }
     path_ = top_;
@@ -201,6 +201,7 @@ class Walk {
     int32_t level = ReadLevel(frame, entry, &event.level_line);
     // An empty leftover of a rename cut off, beside the chart it was made for: gone.
     if (!LevelCounts(level) && !event.level_line && !restore_pending &&
+        !TellsEveryEdit(*frame.directory) &&
         RemoveLeftoverEntry(*frame.directory, frame.names, entry,
                             RenameTarget(*frame.directory, entry,
                                          ReplaceExtension(code_page_, name, kDisabledExt)))) {
@@ -248,7 +249,7 @@ class Walk {
     // which a hide or a show changes.
     std::string_view place = std::string_view(path_).substr(top_.size());
     place.remove_suffix(std::min(place.size(), kChartExt.size()));
-    if (record_.level_cache && CacheTrusts(*frame.directory)) {
+    if (record_.level_cache && TellsEveryEdit(*frame.directory)) {
       read_ahead_->IdentityAsked();
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
@@ -275,16 +276,17 @@ class Walk {
     }
   }
 
-  // Whether the level cache may know the directory's charts by their identities: decided by
-  // its file system's kind, once per volume.
-  bool CacheTrusts(const Directory& directory) {
+  // Whether the directory's file system tells every edit by a file's identity (so that the
+  // level cache may know its charts by their identities, and no rename there goes by
+  // reservation): decided by its kind, once per volume.
+  bool TellsEveryEdit(const Directory& directory) {
     const std::optional<DirectoryIdentity> id = directory.Facts().Identity();
     if (id) {
       for (const auto& [volume, trusted] : trusted_volumes_) {
         if (volume == id->volume) return trusted;
       }
     }
-    const bool trusted = TellsEveryEdit(directory.Facts().FileSystemType());
+    const bool trusted = lumwick::TellsEveryEdit(directory.Facts().FileSystemType());
     if (id) trusted_volumes_.emplace_back(id->volume, trusted);
     return trusted;
   }
@@ -348,7 +350,7 @@ class Walk {
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   WalkGuard* guard_ = nullptr;       // which directories are listed
   std::vector<Frame> stack_;
-  std::vector<std::pair<uint64_t, bool>> trusted_volumes_;  // by volume: whether CacheTrusts
+  std::vector<std::pair<uint64_t, bool>> trusted_volumes_;  // by volume: whether TellsEveryEdit
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
   std::string relative_;  // its listed names below the game directory ("/")
   // The names on disk of relative_'s names where the code page cannot hold them, else empty.

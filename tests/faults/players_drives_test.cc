@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,9 +30,11 @@ using lumwick::testing::TempTree;
 class FateFrontEnd : public RecordingFrontEnd {
  public:
   std::map<std::string, bool> hidden_after;  // by relative path: ends as ".$$$"
+  std::map<std::string, int> levels;
   void ChartHandled(const ChartEvent& event) override {
     RecordingFrontEnd::ChartHandled(event);
     hidden_after[std::string(event.relative_path)] = event.disabled_after;
+    levels[std::string(event.relative_path)] = event.level.value_or(-2);
   }
 };
 
@@ -39,20 +43,24 @@ struct Outcome {
   std::string report;
   std::vector<std::string> refusals;
   std::map<std::string, bool> hidden_after;
+  std::map<std::string, int> levels;  // by relative path
 };
 
-Outcome RunOn(const std::string& game, const char* easy, const char* hard) {
+// A run with the test platform, which reads ahead at once, as a cold cache would make it.
+Outcome RunOn(const std::string& game, const char* easy, const char* hard, bool dry_run = false) {
   FateFrontEnd front_end;
   front_end.game_dir = game;
   front_end.easy = easy;
   front_end.hard = hard;
   RunOptions options;
   options.level_cache = false;
+  options.dry_run = dry_run;
   Outcome outcome;
   outcome.result = PerformDisableRun(testing::SystemPlatformIn(65001), front_end, options);
   outcome.report = front_end.report;
   outcome.refusals = front_end.refusals;
   outcome.hidden_after = front_end.hidden_after;
+  outcome.levels = front_end.levels;
   return outcome;
 }
 
@@ -149,6 +157,64 @@ TEST_P(PlayersDriveTest, AnEmptyFileLeftByARenameCutOffIsRemovedByTheNextRun) {
   EXPECT_EQ(run.report, expected.report);
   EXPECT_EQ(Below(tree_, "mnt/g"), Below(clean, "g"));
   EXPECT_EQ(run.hidden_after, expected.hidden_after);  // no row for an empty file
+}
+
+// The same, cut off for real: lumwick-cli killed at its n-th rename, after the reservation the
+// rename was to replace. The next run ends as one on a tree that was never cut off.
+TEST_P(PlayersDriveTest, ARunKilledBetweenAReservationAndItsRenameIsSettledByTheNext) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "no strace here";
+  for (int cut_at = 1; cut_at <= 4; ++cut_at) {
+    const std::string game = "mnt/g" + std::to_string(cut_at);
+    TempTree clean;
+    for (const auto& [name, content] :
+         std::map<std::string, std::string>{{"clear.dat", ""},
+                                            {"a/one.bms", Chart("#PLAYLEVEL 12")},
+                                            {"a/two.$$$", Chart("#PLAYLEVEL 7")},
+                                            {"a/three.bms", Chart("#PLAYLEVEL 14")},
+                                            {"a/four.$$$", Chart("#PLAYLEVEL 2")}}) {
+      tree_.Write(game + "/" + name, content);
+      clean.Write("g/" + name, content);
+    }
+    const std::string command =
+        "strace -f -o /dev/null -e trace=renameat -e inject=renameat:signal=SIGKILL:when=" +
+        std::to_string(cut_at) + " '" LUMWICK_CLI_PATH "' --no-cache --easy 0 --hard 10 '" +
+        tree_.Path(game) + "' >/dev/null 2>&1";
+    std::system(command.c_str());
+    const auto cut = Below(tree_, game);
+    const bool left_an_empty_file = std::any_of(cut.begin(), cut.end(), [](const auto& file) {
+      return file.second.empty() && file.first != "clear.dat";
+    });
+    EXPECT_TRUE(left_an_empty_file) << "cut at rename " << cut_at;
+    Outcome run = RunOn(tree_.Path(game), "0", "10");
+    ASSERT_EQ(run.result.kind, RunResult::Kind::kDone) << run.result.message;
+    Outcome expected = RunOn(clean.Path("g"), "0", "10");
+    EXPECT_EQ(run.refusals, std::vector<std::string>{}) << "cut at rename " << cut_at;
+    EXPECT_EQ(run.report, expected.report) << "cut at rename " << cut_at;
+    EXPECT_EQ(Below(tree_, game), Below(clean, "g")) << "cut at rename " << cut_at;
+  }
+}
+
+// Read-ahead, which fetches beside the walk, never changes what the walk reads there (fusefat
+// answers two reads of one file at once wrongly now and then).
+TEST_P(PlayersDriveTest, EveryChartIsReadAsItIsWhateverIsFetchedBesideTheWalk) {
+  std::map<std::string, int> written;
+  tree_.Write("mnt/g/clear.dat", "");
+  for (int folder = 0; folder < 8; ++folder) {
+    for (int chart = 0; chart < 25; ++chart) {
+      const std::string name = "f" + std::to_string(folder) + "/c" + std::to_string(chart) + ".bms";
+      written[name] = (folder * 7 + chart * 3) % 17;
+      tree_.Write("mnt/g/" + name, Chart("#PLAYLEVEL " + std::to_string(written[name])));
+    }
+  }
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_TRUE(image_->Remount()) << image_->why_not();  // nothing of it in memory
+    Outcome run = RunOn(tree_.Path("mnt/g"), "0", "17", /*dry_run=*/true);
+    ASSERT_EQ(run.result.kind, RunResult::Kind::kDone) << run.result.message;
+    int misread = 0;
+    for (const auto& [name, level] : written) misread += run.levels[name] != level;
+    EXPECT_EQ(misread, 0) << misread << " of " << written.size() << " charts misread, round "
+                          << round;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, PlayersDriveTest,

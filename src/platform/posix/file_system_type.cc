@@ -30,6 +30,11 @@ constexpr NamedType kTypes[] = {
 
 }  // namespace
 
+bool OnFuseMount(int fd) {
+  struct statfs facts;
+  return fstatfs(fd, &facts) == 0 && static_cast<uint32_t>(facts.f_type) == 0x65735546;
+}
+
 std::string FileSystemTypeOf(int fd) {
   struct statfs facts;
   if (fstatfs(fd, &facts) != 0) return {};

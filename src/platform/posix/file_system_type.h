@@ -9,4 +9,9 @@ namespace lumwick::posix {
 // number for a kind without a name here; empty when the system cannot say.
 std::string FileSystemTypeOf(int fd);
 
+// Whether `fd` lies on a FUSE mount, whose daemon may not answer two reads of one file at once
+// rightly (fusefat answers some of them short, and the kernel then takes the file for that
+// short until it asks again).
+bool OnFuseMount(int fd);
+
 }  // namespace lumwick::posix
