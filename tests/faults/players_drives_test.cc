@@ -149,10 +149,18 @@ TEST_P(PlayersDriveTest, AnEmptyFileLeftByARenameCutOffIsRemovedByTheNextRun) {
       clean.Write(std::string("g/") + folder + "/" + c.chart, Chart(c.level));
     }
   }
+  // A dry run foresees it all and changes nothing.
+  const auto cut_off = Below(tree_, "mnt/g");
+  Outcome dry = RunOn(tree_.Path("mnt/g"), "0", "10", /*dry_run=*/true);
+  ASSERT_EQ(dry.result.kind, RunResult::Kind::kDone) << dry.result.message;
+  EXPECT_EQ(Below(tree_, "mnt/g"), cut_off);
   Outcome run = RunOn(tree_.Path("mnt/g"), "0", "10");
   ASSERT_EQ(run.result.kind, RunResult::Kind::kDone) << run.result.message;
   Outcome expected = RunOn(clean.Path("g"), "0", "10");
   ASSERT_EQ(expected.result.kind, RunResult::Kind::kDone) << expected.result.message;
+  EXPECT_EQ(dry.report, run.report);
+  EXPECT_EQ(dry.hidden_after, run.hidden_after);
+  EXPECT_EQ(dry.refusals, std::vector<std::string>{});
   EXPECT_EQ(run.refusals, std::vector<std::string>{});
   EXPECT_EQ(run.report, expected.report);
   EXPECT_EQ(Below(tree_, "mnt/g"), Below(clean, "g"));
