@@ -145,6 +145,15 @@ class Walk {
     path_ += '\\';
     if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
+      // An empty leftover of a rename cut off, where the chart would be restored, goes first:
+      // a chart that is to stay hidden is then never shown on its account.
+      if (record_.net_renames && !TellsEveryEdit(*frame.directory)) {
+        Directory& directory = *frame.directory;
+        RemoveLeftoverHolders(
+            directory, frame.names, entry,
+            frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored))
+                .exact);
+      }
       // M15: renamed only when its final state differs from the one it has.
       if (record_.net_renames && StepsEndWhereItIs(frame, entry, restored)) {
         // Read and decided as it is; renamed only if it is not to stay disabled.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/disable_run.h"
+#include "support/fault_platform.h"
 #include "support/mounted_image.h"
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
@@ -22,6 +23,8 @@ namespace {
 
 using lumwick::testing::Chart;
 using lumwick::testing::DriveKind;
+using lumwick::testing::FaultPlatform;
+using lumwick::testing::Faults;
 using lumwick::testing::MountedImage;
 using lumwick::testing::RecordingFrontEnd;
 using lumwick::testing::TempTree;
@@ -44,6 +47,7 @@ struct Outcome {
   std::vector<std::string> refusals;
   std::map<std::string, bool> hidden_after;
   std::map<std::string, int> levels;  // by relative path
+  int renames = 0;                    // renames made
 };
 
 // A run with the test platform, which reads ahead at once, as a cold cache would make it.
@@ -56,7 +60,10 @@ Outcome RunOn(const std::string& game, const char* easy, const char* hard, bool 
   options.level_cache = false;
   options.dry_run = dry_run;
   Outcome outcome;
-  outcome.result = PerformDisableRun(testing::SystemPlatformIn(65001), front_end, options);
+  Faults faults;
+  faults.renamed = [&](const DirEntry&) { ++outcome.renames; };
+  FaultPlatform counting(testing::SystemPlatformIn(65001), faults);
+  outcome.result = PerformDisableRun(counting, front_end, options);
   outcome.report = front_end.report;
   outcome.refusals = front_end.refusals;
   outcome.hidden_after = front_end.hidden_after;
@@ -162,6 +169,8 @@ TEST_P(PlayersDriveTest, AnEmptyFileLeftByARenameCutOffIsRemovedByTheNextRun) {
   EXPECT_EQ(dry.hidden_after, run.hidden_after);
   EXPECT_EQ(dry.refusals, std::vector<std::string>{});
   EXPECT_EQ(run.refusals, std::vector<std::string>{});
+  // No rename more than there: a chart to stay hidden is never shown for a moment.
+  EXPECT_EQ(run.renames, expected.renames);
   EXPECT_EQ(run.report, expected.report);
   EXPECT_EQ(Below(tree_, "mnt/g"), Below(clean, "g"));
   EXPECT_EQ(run.hidden_after, expected.hidden_after);  // no row for an empty file
