@@ -31,6 +31,7 @@ using testing::TempTree;
 
 constexpr int64_t kSecond = 1'000'000'000;
 constexpr int64_t kStart = 1'800'000'000 * kSecond;  // the run's start in these tests
+constexpr std::string_view kPlace = "\\pack\\tune";  // a chart's place below the game directory
 
 FileIdentity Identity(uint64_t file, int64_t changed_ns) {
   return {7, file, 120, changed_ns - kSecond, changed_ns};
@@ -38,24 +39,24 @@ FileIdentity Identity(uint64_t file, int64_t changed_ns) {
 
 TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsClockTick) {
   LevelCache first("/games/bm98", kStart);
-  first.Learn(Identity(1, kStart - 60 * kSecond), {5, true});
-  first.Learn(Identity(2, kStart - 60 * kSecond), {16, false});
-  first.Learn(Identity(3, kStart - kSecond), {9, true});  // changed in the run's clock tick
-  first.Learn(Identity(4, kStart + kSecond), {9, true});  // changed after the run began
+  first.Learn(kPlace, Identity(1, kStart - 60 * kSecond), {5, true});
+  first.Learn(kPlace, Identity(2, kStart - 60 * kSecond), {16, false});
+  first.Learn(kPlace, Identity(3, kStart - kSecond), {9, true});  // changed in the run's clock tick
+  first.Learn(kPlace, Identity(4, kStart + kSecond), {9, true});  // changed after the run began
   ASSERT_TRUE(first.WorthWriting());
 
   LevelCache second("/games/bm98", kStart + 3600 * kSecond);
   ASSERT_TRUE(second.Load(first.Serialize()));
-  auto level = second.Find(Identity(1, kStart - 60 * kSecond));
+  auto level = second.Find(kPlace, Identity(1, kStart - 60 * kSecond));
   ASSERT_TRUE(level.has_value());
   EXPECT_EQ(level->level, 5);
   EXPECT_TRUE(level->level_line);
-  level = second.Find(Identity(2, kStart - 60 * kSecond));
+  level = second.Find(kPlace, Identity(2, kStart - 60 * kSecond));
   ASSERT_TRUE(level.has_value());
   EXPECT_EQ(level->level, 16);
   EXPECT_FALSE(level->level_line);
-  EXPECT_FALSE(second.Find(Identity(3, kStart - kSecond)));
-  EXPECT_FALSE(second.Find(Identity(4, kStart + kSecond)));
+  EXPECT_FALSE(second.Find(kPlace, Identity(3, kStart - kSecond)));
+  EXPECT_FALSE(second.Find(kPlace, Identity(4, kStart + kSecond)));
   // Any part of the identity that differs is another file, or the same one written since.
   FileIdentity other = Identity(1, kStart - 60 * kSecond);
   for (auto change : std::vector<void (*)(FileIdentity&)>{
@@ -64,37 +65,56 @@ TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsCl
            [](FileIdentity& id) { ++id.changed_ns; }}) {
     FileIdentity changed = other;
     change(changed);
-    EXPECT_FALSE(second.Find(changed));
+    EXPECT_FALSE(second.Find(kPlace, changed));
   }
   // Everything loaded was found and nothing learned: no need to write it again.
   EXPECT_FALSE(second.WorthWriting());
   // Half of it unused is not worth a write; more than half is, and the unused records go.
   LevelCache third("/games/bm98", kStart);
   ASSERT_TRUE(third.Load(first.Serialize()));
-  third.Find(Identity(1, kStart - 60 * kSecond));
+  third.Find(kPlace, Identity(1, kStart - 60 * kSecond));
   EXPECT_FALSE(third.WorthWriting());
   LevelCache fourth("/games/bm98", kStart);
   ASSERT_TRUE(fourth.Load(first.Serialize()));
   EXPECT_TRUE(fourth.WorthWriting());
-  fourth.Learn(Identity(5, kStart - 60 * kSecond), {1, true});
+  fourth.Learn(kPlace, Identity(5, kStart - 60 * kSecond), {1, true});
   LevelCache fifth("/games/bm98", kStart);
   ASSERT_TRUE(fifth.Load(fourth.Serialize()));
-  EXPECT_TRUE(fifth.Find(Identity(5, kStart - 60 * kSecond)));
-  EXPECT_FALSE(fifth.Find(Identity(1, kStart - 60 * kSecond)));
-  EXPECT_FALSE(fifth.Find(Identity(2, kStart - 60 * kSecond)));
+  EXPECT_TRUE(fifth.Find(kPlace, Identity(5, kStart - 60 * kSecond)));
+  EXPECT_FALSE(fifth.Find(kPlace, Identity(1, kStart - 60 * kSecond)));
+  EXPECT_FALSE(fifth.Find(kPlace, Identity(2, kStart - 60 * kSecond)));
+}
+
+// Two charts of equal identities (file numbers handed out afresh at each mount) at two
+// places never take each other's levels; one chart keeps its record at its place whether it
+// is shown or hidden, since its place leaves the extension out.
+TEST(LevelCacheTest, ARecordBelongsToItsPlaceAsWellAsItsFile) {
+  const FileIdentity same = Identity(1, kStart - 60 * kSecond);
+  LevelCache first("/games/bm98", kStart);
+  first.Learn("\\a\\tune", same, {3, true});
+  first.Learn("\\b\\tune", same, {9, true});
+  LevelCache second("/games/bm98", kStart);
+  ASSERT_TRUE(second.Load(first.Serialize()));
+  ASSERT_TRUE(second.Find("\\a\\tune", same).has_value());
+  EXPECT_EQ(second.Find("\\a\\tune", same)->level, 3);
+  ASSERT_TRUE(second.Find("\\b\\tune", same).has_value());
+  EXPECT_EQ(second.Find("\\b\\tune", same)->level, 9);
+  EXPECT_FALSE(second.Find("\\c\\tune", same).has_value());
+  EXPECT_FALSE(second.Find("\\a\\other", same).has_value());
+  EXPECT_FALSE(second.Find("\\a\\tun", same).has_value());
 }
 
 TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty) {
   LevelCache writer("/games/bm98", kStart);
   for (uint64_t file = 1; file <= 3; ++file)
-    writer.Learn(Identity(file, kStart - kSecond * 9), {3, true});
+    writer.Learn(kPlace, Identity(file, kStart - kSecond * 9), {3, true});
   const std::string whole = writer.Serialize();
   auto loads = [](const std::string& bytes, const char* dir = "/games/bm98") {
     LevelCache cache(dir, kStart);
     const bool loaded = cache.Load(bytes);
-    const bool any = cache.Find(Identity(1, kStart - kSecond * 9)).has_value() ||
-                     cache.Find(Identity(2, kStart - kSecond * 9)).has_value() ||
-                     cache.Find(Identity(3, kStart - kSecond * 9)).has_value();
+    const bool any = cache.Find(kPlace, Identity(1, kStart - kSecond * 9)).has_value() ||
+                     cache.Find(kPlace, Identity(2, kStart - kSecond * 9)).has_value() ||
+                     cache.Find(kPlace, Identity(3, kStart - kSecond * 9)).has_value();
     EXPECT_EQ(loaded, any);
     return loaded;
   };
@@ -113,8 +133,12 @@ TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty
     }
   }
   std::string newer = whole;
-  newer[8] = 2;  // the version field
+  newer[8] = 3;  // the version field
   EXPECT_FALSE(loads(newer));
+  // A file of the version that knew charts by their identity alone is not read either.
+  std::string older = whole;
+  older[8] = 1;
+  EXPECT_FALSE(loads(older));
 }
 
 // Runs on real trees with the cache in a folder of the test's own.
@@ -138,6 +162,9 @@ class LevelCacheRunTest : public ::testing::Test {
     Outcome outcome;
     Faults faults;
     faults.before_open = [&](const DirEntry& entry) { outcome.opened.push_back(entry.name); };
+    faults.file_system_type = [&](const std::string& type) {
+      return fuse_ ? std::string("fuse") : type;
+    };
     FaultPlatform counting(platform_, faults);
     RecordingFrontEnd front_end;
     front_end.game_dir = tree_.Path(game);
@@ -167,6 +194,7 @@ class LevelCacheRunTest : public ::testing::Test {
 
   TempTree tree_, cache_tree_;
   std::string cache_home_;
+  bool fuse_ = false;  // every directory says it lies on a FUSE mount
   Platform& platform_ = testing::SystemPlatformIn(65001);
 };
 
@@ -202,6 +230,21 @@ TEST_F(LevelCacheRunTest, AChartRewrittenWithItsSizeAndTimeKeptIsReadAgain) {
   EXPECT_EQ(after.opened, std::vector<std::string>{"mid.bms"});
   EXPECT_EQ(after.report, Run("g", false).report);
   EXPECT_NE(after.report.find("\r\n9\t1\t0\t0\r\n"), std::string::npos) << after.report;
+}
+
+// A directory on a file system that cannot tell an edit by a file's identity (here one that
+// says it is FUSE, as ntfs-3g, exfat-fuse and fusefat do) has every chart read, run after run,
+// as without the cache; the ones on the native file system beside it are known.
+TEST_F(LevelCacheRunTest, ChartsOnAFileSystemThatCannotTellAnEditAreReadEveryTime) {
+  WriteTree("g");
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(Run("g").result.kind, RunResult::Kind::kDone);
+  ASSERT_EQ(Run("g").opened, std::vector<std::string>{});
+  fuse_ = true;
+  for (int run = 0; run < 2; ++run) {
+    Outcome outcome = Run("g");
+    EXPECT_EQ(outcome.opened.size(), 4u) << "run " << run;
+    EXPECT_EQ(outcome.report, Run("g", false).report);
+  }
 }
 
 // Whatever became of the cache file, the result is the run's without it.

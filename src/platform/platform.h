@@ -100,6 +100,8 @@ inline constexpr char kReasonNameTakenLetterCaseAside[] =
     "an entry of that name already exists (letter case aside)";
 // Why a rename that changes only the letter case of a name is not made.
 inline constexpr char kReasonLetterCaseKept[] = "the file system keeps the name's letter case";
+// Why an entry is not removed as an empty file.
+inline constexpr char kReasonNotEmpty[] = "the entry is not an empty file";
 
 // What tells a file's contents apart without reading them: where it lies (device and file
 // number), its size, and its last modification and status change, to the nanosecond as the
@@ -136,6 +138,10 @@ class DirectoryFacts {
   // Whether the real path `path` lies in the real path `directory` (both as RealPath gives
   // them, neither empty), their names compared as the file system compares them.
   virtual bool PathLiesIn(const std::string& path, const std::string& directory) const = 0;
+  // The name of the file system the directory lies on, as the system names its kind
+  // ("ext4", "tmpfs", "fuse", "vfat", "exfat" on Linux; "NTFS", "FAT32", "exFAT" on Windows);
+  // empty when the system cannot say. It may cost a system call: asked only where needed.
+  virtual std::string FileSystemType() const { return {}; }
 };
 
 // Whether a subdirectory is to be listed, from what the system tells of it.
@@ -201,6 +207,15 @@ class Directory {
   // The name `key` as the run sees it (as DirEntry::name): code page text, with substitutes
   // for the characters the code page lacks, and bytes that are no text as they stand.
   virtual std::string TextOf(const std::string& key) const = 0;
+  // Whether `key` names a regular file (not a link) of no bytes and one name, now: what a
+  // rename that reserves its new name by creating it leaves when it is cut off before the
+  // rename itself.
+  virtual bool IsEmptyFile(const std::string& /*key*/) { return false; }
+  // Removes the file `key` where it is such an empty file, checked again now; otherwise
+  // refuses and changes nothing.
+  virtual RenameResult RemoveEmptyFile(const std::string& /*key*/) {
+    return {false, kReasonNotEmpty};
+  }
   // Names in the form of DirEntry::key, which belongs to the platform:
   // The name for the code page text `text`, stored as a name of the form `form` is: kRaw and
   // kNotText keep its bytes as they stand.
@@ -241,6 +256,10 @@ class ForwardingDirectory : public Directory {
   }
   std::string RealNameOf(const std::string& key) const override { return inner_->RealNameOf(key); }
   std::string TextOf(const std::string& key) const override { return inner_->TextOf(key); }
+  bool IsEmptyFile(const std::string& key) override { return inner_->IsEmptyFile(key); }
+  RenameResult RemoveEmptyFile(const std::string& key) override {
+    return inner_->RemoveEmptyFile(key);
+  }
   std::string KeyFor(std::string_view text, NameForm form) const override {
     return inner_->KeyFor(text, form);
   }

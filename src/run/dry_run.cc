@@ -30,6 +30,12 @@ class DryRunDirectory : public ForwardingDirectory {
     entry->key = second_name;
     return {true, {}};
   }
+
+  // Removed in thought: the run's index of the names forgets it, and the walk passes it over.
+  RenameResult RemoveEmptyFile(const std::string& key) override {
+    if (!inner_->IsEmptyFile(key)) return {false, kReasonNotEmpty};
+    return {true, {}};
+  }
 };
 
 }  // namespace

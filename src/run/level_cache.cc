@@ -7,7 +7,8 @@ namespace lumwick {
 namespace {
 
 constexpr char kMagic[] = "LWLEVELS";  // 8 bytes, without the terminating zero
-constexpr uint32_t kVersion = 1;
+// 2: records keyed by place and identity (1: by identity alone, no longer read).
+constexpr uint32_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
 constexpr std::size_t kRecordSize = 16;
 constexpr uint32_t kLevelLine = 1;
@@ -42,10 +43,10 @@ uint64_t HashBytes(std::string_view bytes) {
   return Combine(Combine(hash, word), bytes.size());
 }
 
-// The key of an identity: equal identities give equal keys, and different ones equal keys
-// with a chance of one in 2^64.
-uint64_t KeyOf(const FileIdentity& id) {
-  uint64_t hash = Combine(0x69642d6c6576656cULL, id.device);
+// The key of a place and an identity: equal ones give equal keys, and different ones equal
+// keys with a chance of one in 2^64.
+uint64_t KeyOf(std::string_view place, const FileIdentity& id) {
+  uint64_t hash = Combine(HashBytes(place), id.device);
   hash = Combine(hash, id.file);
   hash = Combine(hash, id.size);
   hash = Combine(hash, static_cast<uint64_t>(id.modified_ns));
@@ -98,8 +99,9 @@ bool LevelCache::Load(std::string_view bytes) {
   return true;
 }
 
-std::optional<LevelCache::Level> LevelCache::Find(const FileIdentity& identity) {
-  const uint64_t key = KeyOf(identity);
+std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
+                                                  const FileIdentity& identity) {
+  const uint64_t key = KeyOf(place, identity);
   auto at = std::lower_bound(loaded_.begin(), loaded_.end(), key,
                              [](const Record& record, uint64_t k) { return record.key < k; });
   if (at == loaded_.end() || at->key != key) return std::nullopt;
@@ -107,11 +109,11 @@ std::optional<LevelCache::Level> LevelCache::Find(const FileIdentity& identity) 
   return Level{at->level, (at->flags & kLevelLine) != 0};
 }
 
-void LevelCache::Learn(const FileIdentity& identity, Level level) {
+void LevelCache::Learn(std::string_view place, const FileIdentity& identity, Level level) {
   if (identity.modified_ns >= trusted_before_ns_ || identity.changed_ns >= trusted_before_ns_) {
     return;
   }
-  learned_.push_back({KeyOf(identity), level.level, level.level_line ? kLevelLine : 0});
+  learned_.push_back({KeyOf(place, identity), level.level, level.level_line ? kLevelLine : 0});
 }
 
 bool LevelCache::WorthWriting() const {

@@ -10,11 +10,14 @@
 
 namespace lumwick {
 
-// What earlier runs read from each chart's level line, by the chart's identity, so that a
-// chart not written since is not opened again. One per game directory. Whatever is in doubt
-// is read again: a file damaged, cut short, written by another version or for another
-// directory is taken as empty, and a chart whose identity changed within the clock tick of
-// the run that would keep it is not kept (as git treats its racy index entries).
+// What earlier runs read from each chart's level line, by the chart's place and identity, so
+// that a chart not written since is not opened again. The place is the chart's path below the
+// game directory without its extension (a hide or a show keeps it): two charts can never take
+// each other's levels, even where a file system hands out equal identities (file numbers
+// given afresh at each mount). The walk asks it only on file systems that tell every edit. One per
+// game directory. Whatever is in doubt is read again: a file damaged, cut short, written by another
+// version or for another directory is taken as empty, and a chart whose identity changed within the
+// clock tick of the run that would keep it is not kept (as git treats its racy index entries).
 class LevelCache {
  public:
   struct Level {
@@ -30,10 +33,11 @@ class LevelCache {
   bool Load(std::string_view bytes);
   // Whether the file held records: charts may be known without reading them.
   bool HasRecords() const { return !loaded_.empty(); }
-  // What a chart of this identity held, if it is known; it is then kept.
-  std::optional<Level> Find(const FileIdentity& identity);
-  // Keeps what a chart of this identity holds, unless the identity is too young to trust.
-  void Learn(const FileIdentity& identity, Level level);
+  // What the chart at `place` of this identity held, if it is known; it is then kept.
+  std::optional<Level> Find(std::string_view place, const FileIdentity& identity);
+  // Keeps what the chart at `place` of this identity holds, unless the identity is too young
+  // to trust.
+  void Learn(std::string_view place, const FileIdentity& identity, Level level);
   // Whether the file is worth writing again: something was learned, or most of what was
   // loaded matched no chart of this run. (Records nothing matched are harmless until then:
   // a write costs a flush to the disk, which a run that learned nothing should not pay.)

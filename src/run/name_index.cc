@@ -56,4 +56,11 @@ void NameIndex::Renamed(const Directory& directory, const DirEntry& entry, const
   }
 }
 
+void NameIndex::Removed(const Directory& directory, const std::string& key) {
+  if (auto held = Held(directory.NameFold(key), key); held != by_fold_.end()) {
+    by_fold_.erase(held);
+  }
+  removed_.insert(key);
+}
+
 }  // namespace lumwick

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -42,6 +43,12 @@ class NameIndex {
   // it).
   void Renamed(const Directory& directory, const DirEntry& entry, const std::string& from,
                const std::string& to);
+  // The name `key` is gone from the directory (an empty leftover of a rename, removed).
+  void Removed(const Directory& directory, const std::string& key);
+  // Whether the run removed the name `key`: the listing may still show it.
+  bool WasRemoved(const std::string& key) const {
+    return !removed_.empty() && removed_.count(key) != 0;
+  }
 
  private:
   using ByFold =
@@ -53,6 +60,7 @@ class NameIndex {
   ByFold by_fold_;
   // By the key on disk of an entry renamed only in thought: the name it would have.
   std::unordered_map<std::string, std::string> renamed_in_thought_;
+  std::unordered_set<std::string> removed_;
 };
 
 }  // namespace lumwick

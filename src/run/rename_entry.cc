@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "run/leftover_reservation.h"
+
 namespace lumwick {
 
 namespace {
@@ -40,7 +42,19 @@ NameVerdict JudgeName(const NameHolders& holders, NameClash clash) {
 RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry,
                          const std::string& target, NameClash clash,
                          const std::string* restore_name) {
-  NameVerdict verdict = JudgeName(names.HoldersOf(directory, *entry, target), clash);
+  NameHolders holders = names.HoldersOf(directory, *entry, target);
+  NameVerdict verdict = JudgeName(holders, clash);
+  if (verdict.kind == NameVerdict::Kind::kTaken) {
+    // An empty leftover of a rename cut off, on either side, never refuses one for good.
+    if (RemoveLeftoverEntry(directory, names, *entry, target)) {
+      return {false, "an empty leftover of a rename cut off, removed"};
+    }
+    if (RemoveLeftoverHolders(
+            directory, names, *entry,
+            clash == NameClash::kExactName ? holders.exact : holders.letter_case_aside)) {
+      verdict = JudgeName(names.HoldersOf(directory, *entry, target), clash);
+    }
+  }
   // The holders leave out the entry itself; but the very name it has is taken, by itself.
   if (target == names.NameOf(*entry)) verdict.kind = NameVerdict::Kind::kTaken;
   if (verdict.kind == NameVerdict::Kind::kTaken) {

@@ -36,7 +36,10 @@ NameVerdict JudgeName(const NameHolders& holders, NameClash clash);
 // renames: never replacing an entry, with the names `clash` counts as taken refusing it, and a
 // name held only by the entry's own file under a second name taken for a rename cut off
 // midway, which is finished by removing the old name. `names` is the directory's index, and
-// follows the rename. On success `entry` names the entry under its new name.
+// follows the rename. On success `entry` names the entry under its new name. Where the new name
+// is taken, an empty leftover of a rename cut off is removed (see LeftoverReservation): the
+// holders, and the rename goes on; or the entry itself, and the rename is refused with the
+// entry gone (`names.WasRemoved`).
 // `restore_name`, for a disable: the name (a key) the entry's restore would take. M16: where
 // another entry holds it, exactly, the disable is refused, so that the chart can come back.
 RenameResult RenameEntry(Directory& directory, NameIndex& names, DirEntry* entry,

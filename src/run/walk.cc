@@ -1,5 +1,6 @@
 #include "run/walk.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -13,6 +14,8 @@
 #include "run/chart_decision.h"
 #include "run/errors.h"
 #include "run/file_ext.h"
+#include "run/file_system_trust.h"
+#include "run/leftover_reservation.h"
 #include "run/play_level.h"
 #include "run/rename_entry.h"
 #include "run/rename_target.h"
@@ -71,7 +74,9 @@ class Walk {
     guard_ = &guard;
     ReadAhead read_ahead(platform_, top_);
     read_ahead_ = &read_ahead;
-    if (record_.level_cache && record_.level_cache->HasRecords()) read_ahead.KnowChartsByIdentity();
+    if (record_.level_cache && record_.level_cache->HasRecords() && TellsEveryEdit(*directory)) {
+      read_ahead.KnowChartsByIdentity();
+    }
     path_ = top_;
     stack_.emplace_back(std::move(directory), path_.size(), 0);
     if (listener_) listener_->DirectoryEntered();
@@ -95,8 +100,8 @@ class Walk {
     path_.resize(frame.path_size);
     relative_.resize(frame.relative_size);
     real_names_.resize(stack_.size() - 1);
-    // M8: a name the walk gave in this listing is not handled again.
-    if (frame.handled.count(entry.key) != 0) return;
+    // M8: a name the walk gave in this listing is not handled again; nor one it removed.
+    if (frame.handled.count(entry.key) != 0 || frame.names.WasRemoved(entry.key)) return;
     std::string name = platform_.Lowercase(entry.name);
     // M2: every entry but these two is handled in full, the first listed included.
     if (name == "." || name == "..") return;
@@ -141,6 +146,15 @@ class Walk {
     path_ += '\\';
     if (was_disabled) {
       std::string restored = ReplaceExtension(code_page_, name, kChartExt);
+      // An empty leftover of a rename cut off, where the chart would be restored, goes first:
+      // a chart that is to stay hidden is then never shown on its account.
+      if (record_.net_renames && !TellsEveryEdit(*frame.directory)) {
+        Directory& directory = *frame.directory;
+        RemoveLeftoverHolders(
+            directory, frame.names, entry,
+            frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored))
+                .exact);
+      }
       // M15: renamed only when its final state differs from the one it has. Where its restore
       // would be made, it is read where it lies and decided as if restored; renamed to be
       // shown, or, to stay hidden, at most from hidden to hidden.
@@ -157,6 +171,7 @@ class Walk {
           Rename(frame, entry, restored, NameClash::kExactName, &handled_already);
       // The same file under its other name was decided already: its second name is gone now.
       if (handled_already) return;
+      if (refused && frame.names.WasRemoved(entry.key)) return;  // an empty leftover, gone
       if (refused) {
         // M4: a chart that cannot be restored is left as it is.
         if (record_.match_every_chart) record_.InClearList(path_ + restored);
@@ -205,6 +220,14 @@ class Walk {
   void HandleChart(Frame& frame, DirEntry& entry, const std::string& name, ChartEvent& event,
                    bool restore_pending = false) {
     int32_t level = ReadLevel(frame, entry, &event.level_line);
+    // An empty leftover of a rename cut off, beside the chart it was made for: gone.
+    if (!LevelCounts(level) && !event.level_line && !restore_pending &&
+        !TellsEveryEdit(*frame.directory) &&
+        RemoveLeftoverEntry(*frame.directory, frame.names, entry,
+                            RenameTarget(*frame.directory, entry,
+                                         ReplaceExtension(code_page_, name, kDisabledExt)))) {
+      return;
+    }
     event.level = level;
     if (LevelCounts(level)) {
       ++record_.seen[level];
@@ -246,12 +269,16 @@ class Walk {
   int32_t ReadLevel(Frame& frame, const DirEntry& entry, bool* has_level_line) {
     // Taken before the read: a chart written while it is read has another identity after.
     std::optional<FileIdentity> identity;
-    if (record_.level_cache) {
+    // The chart's place: its working path below the game directory, without the extension,
+    // which a hide or a show changes.
+    std::string_view place = std::string_view(path_).substr(top_.size());
+    place.remove_suffix(std::min(place.size(), kChartExt.size()));
+    if (record_.level_cache && TellsEveryEdit(*frame.directory)) {
       read_ahead_->IdentityAsked();
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
       if (identity) {
-        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(*identity)) {
+        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(place, *identity)) {
           *has_level_line = known->level_line;
           read_ahead_->ChartKnown();
           return known->level;
@@ -264,13 +291,28 @@ class Walk {
       bool waited = false;
       int32_t level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
       read_ahead_->ChartRead(waited);
-      if (identity) record_.level_cache->Learn(*identity, {level, *has_level_line});
+      if (identity) record_.level_cache->Learn(place, *identity, {level, *has_level_line});
       return level;
     } catch (RunError& error) {
       // The name it has on disk now: a restored chart no longer has its listed one.
       error.set_path(PathOnDisk(frame, entry));
       throw;
     }
+  }
+
+  // Whether the directory's file system tells every edit by a file's identity (so that the
+  // level cache may know its charts by their identities, and no rename there goes by
+  // reservation): decided by its kind, once per volume.
+  bool TellsEveryEdit(const Directory& directory) {
+    const std::optional<DirectoryIdentity> id = directory.Facts().Identity();
+    if (id) {
+      for (const auto& [volume, trusted] : trusted_volumes_) {
+        if (volume == id->volume) return trusted;
+      }
+    }
+    const bool trusted = lumwick::TellsEveryEdit(directory.Facts().FileSystemType());
+    if (id) trusted_volumes_.emplace_back(id->volume, trusted);
+    return trusted;
   }
 
   // Renames the entry; what the file system refused, or nullopt when it took place. When it
@@ -356,6 +398,7 @@ class Walk {
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   WalkGuard* guard_ = nullptr;       // which directories are listed
   std::vector<Frame> stack_;
+  std::vector<std::pair<uint64_t, bool>> trusted_volumes_;  // by volume: whether TellsEveryEdit
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
   std::string relative_;  // its listed names below the game directory ("/")
   // The names on disk of relative_'s names where the code page cannot hold them, else empty.

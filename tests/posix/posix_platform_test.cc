@@ -376,6 +376,59 @@ TEST_F(PosixPlatformTest, ARenameByLinkMovesTheNameAndNeverReplaces) {
   EXPECT_EQ(st.st_nlink, 1u);
 }
 
+// The way a rename is made where the file system has neither: the new name reserved first.
+TEST_F(PosixPlatformTest, ARenameByReservationMovesTheNameAndNeverReplaces) {
+  tree_.Write("g/a.bms", "a");
+  tree_.Write("g/b.bms", "b");
+  tree_.Write("g/b.$$$", "B");
+  tree_.Write("g/c.bms", "c");
+  tree_.Write("g/C.BMS", "C");  // a twin in other letter case, on a file system that keeps both
+  tree_.Write("g/d.bms", "d");
+  int fd = open(tree_.Path("g").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(RenameByReservation(fd, "a.bms", "a.$$$", false), 0);
+  EXPECT_EQ(RenameByReservation(fd, "b.bms", "b.$$$", false), EEXIST);
+  // A rename that fails takes its reservation away again.
+  EXPECT_EQ(RenameByReservation(fd, "none.bms", "none.$$$", false), ENOENT);
+  // A case-only rename whose new name the directory lists is a twin's: refused.
+  EXPECT_EQ(RenameByReservation(fd, "c.bms", "C.BMS", true), EEXIST);
+  EXPECT_EQ(RenameByReservation(fd, "d.bms", "D.BMS", true), 0);
+  close(fd);
+  EXPECT_EQ(tree_.Snapshot(), (std::map<std::string, std::string>{{"g", "<dir>"},
+                                                                  {"g/a.$$$", "a"},
+                                                                  {"g/b.bms", "b"},
+                                                                  {"g/b.$$$", "B"},
+                                                                  {"g/c.bms", "c"},
+                                                                  {"g/C.BMS", "C"},
+                                                                  {"g/D.BMS", "d"}}));
+}
+
+// What a rename cut off after its reservation leaves can be told and removed: an empty
+// regular file of one name, and nothing else.
+TEST_F(PosixPlatformTest, OnlyAnEmptyFileOfOneNameIsRemovedAsAnEmptyFile) {
+  tree_.Write("g/empty.$$$", "");
+  tree_.Write("g/chart.bms", "x");
+  tree_.Write("g/linked.bms", "");
+  ASSERT_EQ(link(tree_.Path("g/linked.bms").c_str(), tree_.Path("g/linked.$$$").c_str()), 0);
+  tree_.MakeDir("g/sub");
+  tree_.Symlink(tree_.Path("g/empty.$$$"), "g/link.bms");
+  ASSERT_EQ(mkfifo(tree_.Path("g/fifo.bms").c_str(), 0600), 0);
+  std::unique_ptr<Directory> directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  EXPECT_FALSE(directory->Facts().FileSystemType().empty());
+  EXPECT_TRUE(directory->IsEmptyFile("empty.$$$"));
+  for (const char* other : {"chart.bms", "linked.bms", "sub", "link.bms", "fifo.bms", "none"}) {
+    EXPECT_FALSE(directory->IsEmptyFile(other)) << other;
+    EXPECT_FALSE(directory->RemoveEmptyFile(other).renamed) << other;
+    struct stat st;
+    EXPECT_EQ(lstat(tree_.Path(std::string("g/") + other).c_str(), &st) == 0,
+              std::string(other) != "none")
+        << other;
+  }
+  EXPECT_TRUE(directory->RemoveEmptyFile("empty.$$$").renamed);
+  EXPECT_FALSE(tree_.Exists("g/empty.$$$"));
+}
+
 TEST_F(PosixPlatformTest, ANameThatIsNoTextInTheCodePageKeepsEveryByteButItsExtension) {
   // "アイウ.BMS" in Shift-JIS, under UTF-8: lowercasing would take the second bytes 41 43 45
   // for letters and make "ヂツテ" of it for good.

@@ -28,10 +28,34 @@ class FaultFile : public InputFile {
   int reads_ = 0;
 };
 
+// A directory's facts, its file system's kind as the faults tell it.
+class FaultFacts : public DirectoryFacts {
+ public:
+  FaultFacts(const DirectoryFacts& inner, const Faults& faults) : inner_(inner), faults_(faults) {}
+  std::optional<DirectoryIdentity> Identity() const override { return inner_.Identity(); }
+  std::string RealPath() const override { return inner_.RealPath(); }
+  bool PathLiesIn(const std::string& path, const std::string& directory) const override {
+    return inner_.PathLiesIn(path, directory);
+  }
+  std::string FileSystemType() const override {
+    std::string type = inner_.FileSystemType();
+    return faults_.file_system_type ? faults_.file_system_type(type) : type;
+  }
+
+ private:
+  const DirectoryFacts& inner_;
+  const Faults& faults_;
+};
+
 class FaultDirectory : public ForwardingDirectory {
  public:
   FaultDirectory(std::unique_ptr<Directory> inner, std::string name, const Faults& faults)
-      : ForwardingDirectory(std::move(inner)), name_(std::move(name)), faults_(faults) {}
+      : ForwardingDirectory(std::move(inner)),
+        name_(std::move(name)),
+        faults_(faults),
+        facts_(inner_->Facts(), faults) {}
+
+  const DirectoryFacts& Facts() const override { return facts_; }
 
   bool Next(DirEntry* entry) override {
     if (faults_.break_listing_after >= 0 && listed_ >= faults_.break_listing_after) return false;
@@ -129,6 +153,7 @@ class FaultDirectory : public ForwardingDirectory {
   std::string name_;
   const Faults& faults_;
   std::optional<std::deque<DirEntry>> ordered_;  // the listing, where it is not as listed
+  FaultFacts facts_;
   std::deque<DirEntry> relisted_;
   int listed_ = 0;
 };

@@ -62,6 +62,9 @@ struct Faults {
   std::function<void(const DirEntry&)> renamed;
   // List every renamed entry once more under its new name, as some file systems do.
   bool relist_renamed = false;
+  // The kind of file system a directory tells it lies on, from the kind it does lie on (to
+  // take a drive for one its kind is not).
+  std::function<std::string(const std::string& type)> file_system_type;
   // Fail the whole-file read with this code (0: read it).
   int read_whole_file_error = 0;
 };

@@ -63,6 +63,35 @@ class Win32PlatformTest : public ::testing::Test {
   RecordingFrontEnd front_end_;
 };
 
+// A directory names its volume's file system as Windows names it for the volume's root; an
+// empty file of one name can be told and removed, and nothing else is removed that way.
+TEST_F(Win32PlatformTest, ADirectoryTellsItsFileSystemAndRemovesOnlyEmptyFiles) {
+  tree_.Write("g/empty.$$$", "");
+  tree_.Write("g/chart.bms", Chart("#PLAYLEVEL 3"));
+  tree_.MakeDir("g/sub");
+  std::unique_ptr<Directory> directory = platform_.OpenDirectory(tree_.Path("g"));
+  ASSERT_TRUE(directory);
+  wchar_t root[MAX_PATH] = {}, name[MAX_PATH + 1] = {};
+  ASSERT_TRUE(GetVolumePathNameW(Wide(tree_.Path("g")).c_str(), root, MAX_PATH));
+  ASSERT_TRUE(
+      GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1));
+  std::string expected;
+  for (const wchar_t* c = name; *c != 0; ++c) expected += static_cast<char>(*c);
+  EXPECT_EQ(directory->Facts().FileSystemType(), expected);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_TRUE(directory->IsEmptyFile(directory->KeyFor("empty.$$$", NameForm::kExact)));
+  for (const char* other : {"chart.bms", "sub", "none.bms"}) {
+    const std::string key = directory->KeyFor(other, NameForm::kExact);
+    EXPECT_FALSE(directory->IsEmptyFile(key)) << other;
+    EXPECT_FALSE(directory->RemoveEmptyFile(key).renamed) << other;
+  }
+  EXPECT_TRUE(directory->RemoveEmptyFile(directory->KeyFor("empty.$$$", NameForm::kExact)).renamed);
+  directory.reset();
+  EXPECT_FALSE(tree_.Exists("g/empty.$$$"));
+  EXPECT_TRUE(tree_.Exists("g/chart.bms"));
+  EXPECT_TRUE(tree_.Exists("g/sub"));
+}
+
 TEST_F(Win32PlatformTest, TheGameDirectoryMayBeGivenInEveryWindowsForm) {
   tree_.Write("g/clear.dat", "a.bms\r\n");
   tree_.Write("g/a.bms", Chart("#PLAYLEVEL 2"));

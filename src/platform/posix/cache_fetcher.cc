@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/posix/file_system_type.h"
+
 namespace lumwick::posix {
 
 namespace {
@@ -52,6 +54,9 @@ class PosixCacheFetcher : public CacheFetcher {
   void List(const std::string& directory, const EntryVisitor& visit) override {
     Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return;
+    // Nothing is fetched from a FUSE mount: a read made beside the walk's own read of the same
+    // chart could change what the walk reads there.
+    if (OnFuseMount(dir.get())) return;
     // Straight from the kernel, in the order the walk's own listing will give.
     alignas(dirent64) char buffer[8192];
     for (;;) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/error_codes.h"
+#include "platform/posix/file_system_type.h"
 #include "platform/posix/icu_text.h"
 
 namespace lumwick::posix {
@@ -130,11 +131,66 @@ int RenameByLink(int fd, const std::string& from, const std::string& to) {
   return error;
 }
 
-int RenameNoReplace(int fd, const std::string& from, const std::string& to) {
+namespace {
+
+// Whether the directory `fd` lists an entry of exactly the name `name`.
+bool ListsName(int fd, const std::string& name) {
+  int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return true;  // where it cannot be told, the name counts as held
+  alignas(dirent64) char buffer[32768];
+  bool found = false;
+  for (ssize_t n; !found && (n = getdents64(listing, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; !found && at < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+      found = name == d->d_name;
+      at += d->d_reclen;
+    }
+  }
+  close(listing);
+  return found;
+}
+
+// Whether `name` is an empty regular file of one name, the very file `reserved` if given.
+bool IsEmptyFileAt(int fd, const std::string& name, const struct stat* reserved = nullptr) {
+  struct stat st;
+  return fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         st.st_size == 0 && st.st_nlink <= 1 &&
+         (reserved == nullptr || (st.st_dev == reserved->st_dev && st.st_ino == reserved->st_ino));
+}
+
+}  // namespace
+
+int RenameByReservation(int fd, const std::string& from, const std::string& to, bool case_only) {
+  int reservation =
+      openat(fd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (reservation < 0) {
+    const int error = errno;
+    // M13: on a file system blind to letter case the new name of a case-only rename is the
+    // entry's own, which no listing shows beside it under that name: the rename is made as it
+    // stands, and can only change the letter case.
+    if (error == EEXIST && case_only && !ListsName(fd, to)) {
+      return renameat(fd, from.c_str(), fd, to.c_str()) == 0 ? 0 : errno;
+    }
+    return error;
+  }
+  struct stat reserved;
+  const bool known = fstat(reservation, &reserved) == 0;
+  close(reservation);
+  if (renameat(fd, from.c_str(), fd, to.c_str()) == 0) return 0;
+  const int error = errno;
+  // The reservation goes, unless something else holds the name by now.
+  if (known && IsEmptyFileAt(fd, to, &reserved)) unlinkat(fd, to.c_str(), 0);
+  return error;
+}
+
+int RenameNoReplace(int fd, const std::string& from, const std::string& to, bool case_only) {
   if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
   // The file system cannot rename without replacing: a hard link cannot replace either.
-  return RenameByLink(fd, from, to);
+  const int error = RenameByLink(fd, from, to);
+  if (error != EPERM && error != ENOTSUP && error != ENOSYS && error != EMLINK) return error;
+  // Nor has it hard links (FAT, exFAT through FUSE): the new name is reserved first.
+  return RenameByReservation(fd, from, to, case_only);
 }
 
 OpenDirectoryFacts::OpenDirectoryFacts(int fd) : fd_(fd) {
@@ -144,6 +200,8 @@ OpenDirectoryFacts::OpenDirectoryFacts(int fd) : fd_(fd) {
         DirectoryIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 }
+
+std::string OpenDirectoryFacts::FileSystemType() const { return FileSystemTypeOf(fd_); }
 
 std::string OpenDirectoryFacts::RealPath() const {
   std::string path = RealPathOf(fd_);
@@ -360,10 +418,19 @@ RenameResult PosixDirectory::RemoveName(DirEntry* entry, const std::string& seco
 }
 
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& target) {
-  if (int error = RenameNoReplace(fd_, entry->key, target); error != 0) {
+  const bool case_only = text_.FoldDiskName(entry->key) == text_.FoldDiskName(target);
+  if (int error = RenameNoReplace(fd_, entry->key, target, case_only); error != 0) {
     return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
   }
   Name(entry, target);
+  return {true, {}};
+}
+
+bool PosixDirectory::IsEmptyFile(const std::string& key) { return IsEmptyFileAt(fd_, key); }
+
+RenameResult PosixDirectory::RemoveEmptyFile(const std::string& key) {
+  if (!IsEmptyFileAt(fd_, key)) return {false, kReasonNotEmpty};
+  if (unlinkat(fd_, key.c_str(), 0) != 0) return {false, std::strerror(errno)};
   return {true, {}};
 }
 

@@ -53,6 +53,7 @@ class OpenDirectoryFacts : public DirectoryFacts {
   std::optional<DirectoryIdentity> Identity() const override { return identity_; }
   std::string RealPath() const override;
   bool PathLiesIn(const std::string& path, const std::string& directory) const override;
+  std::string FileSystemType() const override;
 
  private:
   int fd_;
@@ -60,12 +61,20 @@ class OpenDirectoryFacts : public DirectoryFacts {
 };
 
 // Renames the entry `from` of the directory `fd` to `to` without ever replacing an entry;
-// returns 0 or an errno value. Where the file system has no such rename (ntfs-3g), the new
-// name is linked and the old one unlinked: cut off between the two, the file keeps both
-// names, which the next rename of it finishes.
-int RenameNoReplace(int fd, const std::string& from, const std::string& to);
+// returns 0 or an errno value. `case_only`: the two names differ in letter case alone.
+// Where the file system has no such rename, the new name is linked and the old one unlinked
+// (ntfs-3g): cut off between the two, the file keeps both names, which the next rename of it
+// finishes. Where it has no hard links either (FAT and exFAT through FUSE), the rename is
+// made by reservation.
+int RenameNoReplace(int fd, const std::string& from, const std::string& to, bool case_only);
 // That second way on its own, on any file system.
 int RenameByLink(int fd, const std::string& from, const std::string& to);
+// The third: `to` is created, exclusively, as an empty file, and `from` renamed onto it, the
+// only entry the rename can replace; the empty file is removed again if the rename fails. Cut
+// off between the two, `to` is left as an empty file beside `from`, which a later run removes
+// (see IsEmptyFile). A case-only rename whose new name the file system takes for the entry's
+// own (it ignores letter case) is made as it stands.
+int RenameByReservation(int fd, const std::string& from, const std::string& to, bool case_only);
 
 class PosixDirectory : public Directory {
  public:
@@ -85,6 +94,8 @@ class PosixDirectory : public Directory {
   bool IsSecondName(const DirEntry& entry, const std::string& key) override;
   std::string RealNameOf(const std::string& key) const override;
   std::string TextOf(const std::string& key) const override;
+  bool IsEmptyFile(const std::string& key) override;
+  RenameResult RemoveEmptyFile(const std::string& key) override;
   std::string KeyFor(std::string_view text, NameForm form) const override;
   std::string LowercaseKey(const std::string& key) const override;
   std::size_t ExtensionAt(const std::string& key) const override;

@@ -171,6 +171,14 @@ DWORD NamesOf(HANDLE file) {
 }
 
 // Whether the entry at `path` is the open file itself: the same volume and file index.
+// Whether an open entry is a file (no directory, no link) of no bytes and one name.
+bool IsEmptyOpenFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+         info.nFileSizeHigh == 0 && info.nFileSizeLow == 0 && info.nNumberOfLinks <= 1;
+}
+
 bool IsOpenFile(HANDLE file, const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION mine, other;
   Handle handle(OpenEntryItself(path, FILE_READ_ATTRIBUTES));
@@ -276,6 +284,19 @@ class Win32DirectoryFacts : public DirectoryFacts {
     return LiesIn(NameOf(path), NameOf(directory));
   }
 
+  // The volume's file system name ("NTFS", "FAT32", "exFAT", ...), in UTF-8.
+  std::string FileSystemType() const override {
+    Handle own(handle_ == INVALID_HANDLE_VALUE ? OpenDirectoryItself(path_) : INVALID_HANDLE_VALUE);
+    HANDLE handle = handle_ == INVALID_HANDLE_VALUE ? own.get() : handle_;
+    wchar_t name[MAX_PATH + 1] = {};
+    if (handle == INVALID_HANDLE_VALUE ||
+        !GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                       MAX_PATH + 1)) {
+      return {};
+    }
+    return WideToUtf8(name);
+  }
+
  private:
   std::wstring path_;
   HANDLE handle_;
@@ -368,6 +389,22 @@ class Win32Directory : public Directory {
       return {false, ErrorWords(GetLastError())};
     }
     Name(entry, second_name);
+    return {true, {}};
+  }
+
+  bool IsEmptyFile(const std::string& key) override {
+    Handle handle(OpenEntryItself(Join(path_, NameOf(key)), FILE_READ_ATTRIBUTES));
+    return handle.valid() && IsEmptyOpenFile(handle.get());
+  }
+
+  RenameResult RemoveEmptyFile(const std::string& key) override {
+    Handle handle(OpenEntryItself(Join(path_, NameOf(key)), DELETE | FILE_READ_ATTRIBUTES));
+    if (!handle.valid()) return {false, ErrorWords(GetLastError())};
+    if (!IsEmptyOpenFile(handle.get())) return {false, kReasonNotEmpty};
+    FILE_DISPOSITION_INFO remove = {TRUE};
+    if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove)) {
+      return {false, ErrorWords(GetLastError())};
+    }
     return {true, {}};
   }
 
