@@ -160,6 +160,12 @@ bool IsEmptyFileAt(int fd, const std::string& name, const struct stat* reserved 
 
 }  // namespace
 
+int RenameCaseOnly(int fd, const std::string& from, const std::string& to) {
+  if (renameat(fd, from.c_str(), fd, to.c_str()) != 0) return errno;
+  // A file system that takes both names for one dentry renames nothing, and says it did.
+  return ListsName(fd, to) ? 0 : kLetterCaseKept;
+}
+
 int RenameByReservation(int fd, const std::string& from, const std::string& to, bool case_only) {
   int reservation =
       openat(fd, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -168,9 +174,7 @@ int RenameByReservation(int fd, const std::string& from, const std::string& to, 
     // M13: on a file system blind to letter case the new name of a case-only rename is the
     // entry's own, which no listing shows beside it under that name: the rename is made as it
     // stands, and can only change the letter case.
-    if (error == EEXIST && case_only && !ListsName(fd, to)) {
-      return renameat(fd, from.c_str(), fd, to.c_str()) == 0 ? 0 : errno;
-    }
+    if (error == EEXIST && case_only && !ListsName(fd, to)) return RenameCaseOnly(fd, from, to);
     return error;
   }
   struct stat reserved;
@@ -185,7 +189,11 @@ int RenameByReservation(int fd, const std::string& from, const std::string& to, 
 
 int RenameNoReplace(int fd, const std::string& from, const std::string& to, bool case_only) {
   if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  const int refused = errno;
+  // M13: on a file system blind to letter case (FAT and exFAT through FUSE) the new name of a
+  // case-only rename is the entry's own, which no listing shows beside it under that name.
+  if (refused == EEXIST && case_only && !ListsName(fd, to)) return RenameCaseOnly(fd, from, to);
+  if (refused != EINVAL && refused != ENOSYS && refused != ENOTSUP) return refused;
   // The file system cannot rename without replacing: a hard link cannot replace either.
   const int error = RenameByLink(fd, from, to);
   if (error != EPERM && error != ENOTSUP && error != ENOSYS && error != EMLINK) return error;
@@ -420,6 +428,7 @@ RenameResult PosixDirectory::RemoveName(DirEntry* entry, const std::string& seco
 RenameResult PosixDirectory::Rename(DirEntry* entry, const std::string& target) {
   const bool case_only = text_.FoldDiskName(entry->key) == text_.FoldDiskName(target);
   if (int error = RenameNoReplace(fd_, entry->key, target, case_only); error != 0) {
+    if (error == kLetterCaseKept) return {false, kReasonLetterCaseKept};
     return {false, error == EEXIST ? kReasonNameTaken : std::string(std::strerror(error))};
   }
   Name(entry, target);

@@ -75,6 +75,11 @@ int RenameByLink(int fd, const std::string& from, const std::string& to);
 // (see IsEmptyFile). A case-only rename whose new name the file system takes for the entry's
 // own (it ignores letter case) is made as it stands.
 int RenameByReservation(int fd, const std::string& from, const std::string& to, bool case_only);
+// A case-only rename made as it stands, on a file system that takes the new name for the
+// entry's own: 0, an errno value, or kLetterCaseKept where the listing still shows the old
+// letter case.
+int RenameCaseOnly(int fd, const std::string& from, const std::string& to);
+inline constexpr int kLetterCaseKept = -1;
 
 class PosixDirectory : public Directory {
  public:
