@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/posix/ascii_words.h"
+
 namespace lumwick::posix {
 
 namespace {
@@ -153,6 +155,11 @@ std::string LowerUtf8(std::string_view text) {
   int32_t length = static_cast<int32_t>(out.size());
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
+      if (int32_t words = static_cast<int32_t>(
+              LowerAsciiWords(out.data() + i, out.data() + i, out.size() - i))) {
+        i += words;
+        continue;
+      }
       s[i] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i])));
       ++i;
       continue;
@@ -366,6 +373,11 @@ std::string FoldUtf8(std::string_view text) {
   int32_t at = 0;
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
+      if (std::size_t words = LowerAsciiWords(text.data() + i, key.data() + at, text.size() - i)) {
+        i += static_cast<int32_t>(words);
+        at += static_cast<int32_t>(words);
+        continue;
+      }
       out[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i++])));
       continue;
     }
