@@ -12,6 +12,12 @@
 // exist yet; it is removed at the end. Trees come from lumwick-bench-gen, beside this
 // program too.
 //
+// Each tree is measured as a first run (without the level cache) from a tree with every chart
+// shown, from the tree the same levels left, and from the tree other levels left; as a
+// repeat run (with the cache), and as one after a tenth of the charts were touched. The
+// floor renames only the charts whose state changes, as Lumwick does; the floor that renames
+// as the step-by-step run did (every hidden chart twice) gives one more line.
+//
 // --cold adds a second table: Lumwick, the floor and the parallel floor (the floor with
 // read-ahead) with the page cache dropped before every run, which needs root.
 
@@ -258,23 +264,53 @@ class Bench {
     };
   }
 
+  std::vector<std::string> Cli(const std::string& game_dir, bool cache, const std::string& easy,
+                               const std::string& hard) const {
+    std::vector<std::string> cli = {options_.lumwick, "--easy", easy, "--hard", hard, game_dir};
+    if (!cache) cli.insert(cli.begin() + 1, "--no-cache");
+    return cli;
+  }
+  std::vector<std::string> Floor(const std::string& dir, const std::string& game_dir,
+                                 const std::string& option = "") const {
+    std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
+                                      options_.hard};
+    if (!option.empty()) floor.insert(floor.begin() + 1, option);
+    return floor;
+  }
+
+  // Before each run, unmeasured: a run with the other levels (--easy E-2 --hard H-2), so
+  // that the run then measured shows and hides the charts whose state those levels change,
+  // about a ninth of them on the generated trees.
+  std::function<void()> OtherLevelsFirst(const std::string& game_dir) const {
+    return [this, game_dir] {
+      std::string out = options_.work + "/prepare.out", err = options_.work + "/prepare.err";
+      int status = 0;
+      Spawn(
+          {options_.lumwick, "--no-report", "--easy", std::to_string(std::stoi(options_.easy) - 2),
+           "--hard", std::to_string(std::stoi(options_.hard) - 2), game_dir},
+          {{"LC_ALL", "en_US.UTF-8"}}, out, err, &status);
+      if (status != 0) throw std::runtime_error("cannot run the other levels: " + ReadFile(err));
+    };
+  }
+
   // The first run: every chart shown before it, so that it hides a quarter of them; Lumwick
   // without its level cache (a first run has none), in both encodings, and the floor. With
   // `cold`, the page cache is dropped before each, and the parallel floor joins.
   std::vector<Contender> FirstRunContenders(const std::string& dir, const std::string& game_dir,
                                             bool cold) {
-    std::vector<std::string> cli = {options_.lumwick, "--no-cache",  "--easy", options_.easy,
-                                    "--hard",         options_.hard, game_dir};
-    std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
-                                      options_.hard};
+    std::vector<std::string> cli = Cli(game_dir, false, options_.easy, options_.hard);
+    std::vector<std::string> floor = Floor(dir, game_dir);
     std::map<std::string, std::string> utf8 = {{"LC_ALL", "en_US.UTF-8"}};
     if (cold) {
-      std::vector<std::string> parallel_floor = floor;
-      parallel_floor.insert(parallel_floor.begin() + 1, "--read-ahead");
       return {
           {"Lumwick, UTF-8, cold", cli, utf8, dir + "/clear.utf8", {}, ShowEverything(game_dir)},
           {"floor, cold", floor, {}, {}, {}, ShowEverything(game_dir)},
-          {"parallel floor, cold", parallel_floor, {}, {}, {}, ShowEverything(game_dir)},
+          {"parallel floor, cold",
+           Floor(dir, game_dir, "--read-ahead"),
+           {},
+           {},
+           {},
+           ShowEverything(game_dir)},
       };
     }
     return {
@@ -289,24 +325,54 @@ class Bench {
     };
   }
 
+  // A first run on the tree a run with the same levels left: nothing to rename.
+  std::vector<Contender> SameLevelsContenders(const std::string& dir, const std::string& game_dir) {
+    std::vector<std::string> cli = Cli(game_dir, false, options_.easy, options_.hard);
+    return {
+        {"Lumwick, UTF-8, same levels", cli, {{"LC_ALL", "en_US.UTF-8"}}, dir + "/clear.utf8", {}},
+        {"floor, same levels", Floor(dir, game_dir), {}, {}, {}},
+        {"Lumwick, code page 932, same levels",
+         cli,
+         {{"LC_ALL", "ja_JP.UTF-8"}},
+         dir + "/clear.sjis",
+         {}},
+    };
+  }
+
+  // A first run on the tree a run with other levels left (see OtherLevelsFirst).
+  std::vector<Contender> FlipContenders(const std::string& dir, const std::string& game_dir) {
+    return {
+        {"Lumwick, UTF-8, other levels before",
+         Cli(game_dir, false, options_.easy, options_.hard),
+         {{"LC_ALL", "en_US.UTF-8"}},
+         dir + "/clear.utf8",
+         {},
+         OtherLevelsFirst(game_dir)},
+        {"floor, other levels before",
+         Floor(dir, game_dir),
+         {},
+         {},
+         {},
+         OtherLevelsFirst(game_dir)},
+    };
+  }
+
   // The repeat run: the same levels again, with the level cache a run made after the tree
-  // last changed (see SettleForRepeats); and the floor on the same tree.
+  // last changed (see SettleForRepeats); the floor on the same tree renames nothing either,
+  // so the two take turns.
   std::vector<Contender> RepeatContenders(const std::string& dir, const std::string& game_dir,
                                           bool cold) {
-    std::vector<std::string> cli = {options_.lumwick, "--easy",      options_.easy,
-                                    "--hard",         options_.hard, game_dir};
-    std::vector<std::string> floor = {options_.floor, game_dir, dir + "/floor.lst", options_.easy,
-                                      options_.hard};
+    std::vector<std::string> cli = Cli(game_dir, true, options_.easy, options_.hard);
     std::map<std::string, std::string> utf8 = {{"LC_ALL", "en_US.UTF-8"}};
     if (cold) return {{"Lumwick, UTF-8, repeat run, cold", cli, utf8, dir + "/clear.utf8", {}}};
     return {{"Lumwick, UTF-8, repeat run", cli, utf8, dir + "/clear.utf8", {}},
-            {"floor, repeat run", floor, {}, {}, {}}};
+            {"floor, repeat run", Floor(dir, game_dir), {}, {}, {}}};
   }
 
   // A repeat run after a tenth of the charts were touched just before it.
   Contender TouchedContender(const std::string& dir, const std::string& game_dir, bool cold) {
     return {cold ? "Lumwick, UTF-8, a tenth touched, cold" : "Lumwick, UTF-8, a tenth touched",
-            {options_.lumwick, "--easy", options_.easy, "--hard", options_.hard, game_dir},
+            Cli(game_dir, true, options_.easy, options_.hard),
             {{"LC_ALL", "en_US.UTF-8"}},
             dir + "/clear.utf8",
             {},
@@ -321,21 +387,43 @@ class Bench {
     RunOnce(repeat, game_dir, report);
   }
 
+  // One line of the table: Lumwick's figures beside those of the floor measured with it.
+  struct Line {
+    int charts, dirs;
+    std::string run;
+    double wall, cpu, floor_wall, floor_cpu;
+    long rss, floor_rss;
+    double Ratio() const { return wall / floor_wall; }
+  };
+  static Line LineOf(int charts, int dirs, const std::string& run, const Contender& c,
+                     const Contender& floor) {
+    return {charts,
+            dirs,
+            run,
+            c.MedianWall(),
+            c.MedianCpu(),
+            floor.MedianWall(),
+            floor.MedianCpu(),
+            c.PeakRss(),
+            floor.PeakRss()};
+  }
+
+  void PrintLines(const std::vector<Line>& lines) const {
+    auto mib = [](long kib) { return kib / 1024.0; };
+    std::printf(
+        "| charts | dirs | run | Lumwick ms | floor ms | ratio | ratio (cpu) | Lumwick peak RSS "
+        "| floor peak RSS |\n");
+    std::printf("|---:|---:|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const Line& l : lines) {
+      std::printf("| %d | %d | %s | %.0f | %.0f | %.2f | %.2f | %.1f MiB | %.1f MiB |\n", l.charts,
+                  l.dirs, l.run.c_str(), l.wall, l.floor_wall, l.Ratio(), l.cpu / l.floor_cpu,
+                  mib(l.rss), mib(l.floor_rss));
+    }
+    std::printf("\n");
+  }
+
   void RunSizes() {
-    struct Row {
-      int charts, dirs, clear_lines;
-      double lumwick_utf8, lumwick_cp932, floor, cpu_utf8, cpu_cp932, cpu_floor;
-      long rss_utf8, rss_cp932, rss_floor;
-      double repeat, floor_repeat, touched;
-    };
-    std::vector<Row> rows;
-    struct ColdRow {
-      int charts, dirs;
-      double lumwick, floor, parallel_floor, spread;
-      long rss_lumwick, rss_floor, rss_parallel;
-      double repeat, touched;
-    };
-    std::vector<ColdRow> cold_rows;
+    std::vector<Line> warm, cold_lines;
     std::string cold_skipped;
     if (options_.cold) {
       cold_skipped = DropCaches();
@@ -344,31 +432,51 @@ class Bench {
                      cold_skipped.c_str());
       }
     }
+    struct Scale {
+      int charts;
+      double utf8, cp932, floor;
+    };
+    std::vector<Scale> scales;
     for (int size : options_.sizes) {
       std::string dir = options_.work + "/tree-" + std::to_string(size);
       std::fprintf(stderr, "generating %d charts in %d directories...\n", size, options_.dirs);
       TreeFacts tree = Generate(dir, size);
       std::string game_dir = dir + "/game";
-      std::vector<Contender> contenders = FirstRunContenders(dir, game_dir, false);
+      const int dirs = tree.directories;
       std::fprintf(stderr, "measuring (%d rounds)...\n", options_.runs);
       std::string report;
-      Measure(contenders, game_dir, &report);
-      // The floor first: its renames (every hidden chart restored and hidden again) change the
-      // charts' identities, which a repeat run measured in turn with it would read again.
+      std::vector<Contender> first = FirstRunContenders(dir, game_dir, false);
+      Measure(first, game_dir, &report);
+      warm.push_back(LineOf(size, dirs, "first run from all shown, UTF-8", first[0], first[1]));
+      warm.push_back(LineOf(size, dirs, "first run from all shown, cp932", first[2], first[1]));
+      scales.push_back({size, first[0].MedianWall(), first[2].MedianWall(), first[1].MedianWall()});
+
+      std::vector<Contender> same = SameLevelsContenders(dir, game_dir);
+      Measure(same, game_dir, &report);
+      warm.push_back(LineOf(size, dirs, "first run, same levels, UTF-8", same[0], same[1]));
+      warm.push_back(LineOf(size, dirs, "first run, same levels, cp932", same[2], same[1]));
+
+      std::vector<Contender> flip = FlipContenders(dir, game_dir);
+      Measure(flip, game_dir, &report);
+      warm.push_back(LineOf(size, dirs, "first run, levels changed, UTF-8", flip[0], flip[1]));
+
+      // The step-by-step floor alone: its renames (every hidden chart restored and hidden
+      // again) change the charts' identities, which a repeat run measured in turn with it
+      // would read again.
+      std::vector<Contender> steps = {
+          {"floor, step by step", Floor(dir, game_dir, "--step-by-step"), {}, {}, {}}};
+      Measure(steps, game_dir, &report);
+
       std::vector<Contender> repeat = RepeatContenders(dir, game_dir, false);
-      std::vector<Contender> floor_repeat = {repeat[1]};
-      Measure(floor_repeat, game_dir, &report);
-      repeat.resize(1);
       SettleForRepeats(repeat[0], game_dir, &report);
       Measure(repeat, game_dir, &report);
+      warm.push_back(LineOf(size, dirs, "repeat run, UTF-8", repeat[0], repeat[1]));
+      warm.push_back(
+          LineOf(size, dirs, "repeat run, against the step-by-step floor", repeat[0], steps[0]));
       std::vector<Contender> touched = {TouchedContender(dir, game_dir, false)};
       Measure(touched, game_dir, &report);
-      rows.push_back({size, tree.directories, tree.clear_lines, contenders[0].MedianWall(),
-                      contenders[2].MedianWall(), contenders[1].MedianWall(),
-                      contenders[0].MedianCpu(), contenders[2].MedianCpu(),
-                      contenders[1].MedianCpu(), contenders[0].PeakRss(), contenders[2].PeakRss(),
-                      contenders[1].PeakRss(), repeat[0].MedianWall(), floor_repeat[0].MedianWall(),
-                      touched[0].MedianWall()});
+      warm.push_back(LineOf(size, dirs, "repeat run, a tenth touched", touched[0], repeat[1]));
+
       if (options_.cold && cold_skipped.empty()) {
         std::fprintf(stderr, "measuring cold runs (%d rounds, the cache dropped before each)...\n",
                      options_.runs);
@@ -379,128 +487,71 @@ class Bench {
         Measure(cold_repeat, game_dir, &report, true);
         std::vector<Contender> cold_touched = {TouchedContender(dir, game_dir, true)};
         Measure(cold_touched, game_dir, &report, true);
+        cold_lines.push_back(LineOf(size, dirs, "first run from all shown", cold[0], cold[1]));
+        cold_lines.push_back(
+            LineOf(size, dirs, "first run, against the parallel floor", cold[0], cold[2]));
+        cold_lines.push_back(LineOf(size, dirs, "repeat run", cold_repeat[0], cold[1]));
+        cold_lines.push_back(
+            LineOf(size, dirs, "repeat run, a tenth touched", cold_touched[0], cold[1]));
         // How far Lumwick's runs lay apart: the slowest over the fastest.
         double fastest = 1e300, slowest = 0;
         for (const Sample& sample : cold[0].samples) {
           fastest = std::min(fastest, sample.wall_ms);
           slowest = std::max(slowest, sample.wall_ms);
         }
-        cold_rows.push_back({size, tree.directories, cold[0].MedianWall(), cold[1].MedianWall(),
-                             cold[2].MedianWall(), slowest / fastest, cold[0].PeakRss(),
-                             cold[1].PeakRss(), cold[2].PeakRss(), cold_repeat[0].MedianWall(),
-                             cold_touched[0].MedianWall()});
+        std::fprintf(stderr, "cold first runs at %d charts lay %.2f apart (slowest / fastest)\n",
+                     size, slowest / fastest);
       }
       fs::remove_all(dir);
     }
 
     std::printf(
-        "| tree | charts | dirs | clear.dat lines | Lumwick ms | floor ms | ratio | ratio (cpu) "
-        "| charts/s | Lumwick peak RSS | floor peak RSS |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    auto mib = [](long kib) { return kib / 1024.0; };
-    for (const Row& r : rows) {
-      std::printf(
-          "| UTF-8 | %d | %d | %d | %.0f | %.0f | %.2f | %.2f | %.0f | %.1f MiB | %.1f MiB |\n",
-          r.charts, r.dirs, r.clear_lines, r.lumwick_utf8, r.floor, r.lumwick_utf8 / r.floor,
-          r.cpu_utf8 / r.cpu_floor, r.charts / (r.lumwick_utf8 / 1e3), mib(r.rss_utf8),
-          mib(r.rss_floor));
-      std::printf(
-          "| cp932 | %d | %d | %d | %.0f | %.0f | %.2f | %.2f | %.0f | %.1f MiB | %.1f MiB |\n",
-          r.charts, r.dirs, r.clear_lines, r.lumwick_cp932, r.floor, r.lumwick_cp932 / r.floor,
-          r.cpu_cp932 / r.cpu_floor, r.charts / (r.lumwick_cp932 / 1e3), mib(r.rss_cp932),
-          mib(r.rss_floor));
-    }
-    std::printf("\n");
+        "Warm cache. The floor reads every chart and renames only the charts whose state "
+        "changes; each line's floor was measured in turn with it, on the same tree:\n\n");
+    PrintLines(warm);
     if (options_.cold && cold_skipped.empty()) {
       std::printf(
           "Cold cache (page cache, dentries and inodes dropped before every run; UTF-8), median "
           "of %d runs each:\n\n",
           options_.runs);
-      std::printf(
-          "| charts | dirs | Lumwick ms | floor ms | parallel floor ms | Lumwick / floor | "
-          "Lumwick / parallel floor | Lumwick slowest / fastest | Lumwick peak RSS | floor peak "
-          "RSS | parallel floor peak RSS |\n");
-      std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-      for (const ColdRow& r : cold_rows) {
-        std::printf(
-            "| %d | %d | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.1f MiB | %.1f MiB | %.1f MiB "
-            "|\n",
-            r.charts, r.dirs, r.lumwick, r.floor, r.parallel_floor, r.lumwick / r.floor,
-            r.lumwick / r.parallel_floor, r.spread, mib(r.rss_lumwick), mib(r.rss_floor),
-            mib(r.rss_parallel));
-      }
-      std::printf("\n");
-      for (const ColdRow& r : cold_rows) {
-        if (r.charts == 100000) {
-          std::printf("Cold Lumwick / floor at 100000 charts: %.3f (goal <= 0.5: %s)\n",
-                      r.lumwick / r.floor, r.lumwick / r.floor <= 0.5 ? "met" : "missed");
-        }
-      }
+      PrintLines(cold_lines);
     } else if (options_.cold) {
       std::printf("Cold cache: not measured (cannot drop the page cache: %s)\n\n",
                   cold_skipped.c_str());
     }
-    std::printf(
-        "Repeat runs (UTF-8): the same levels again on the tree the run before left, and again "
-        "after a tenth of the charts were touched; the floor's run on the same tree:\n\n");
-    std::printf(
-        "| charts | first run ms | repeat run ms | a tenth touched ms | floor (repeat) ms | "
-        "repeat / floor | touched / floor |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const Row& r : rows) {
-      std::printf("| %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f |\n", r.charts, r.lumwick_utf8,
-                  r.repeat, r.touched, r.floor_repeat, r.repeat / r.floor_repeat,
-                  r.touched / r.floor_repeat);
+    auto goal = [](const Line& l, double most) {
+      std::printf("%s at %d charts: %.3f of the floor (goal <= %.2f: %s)\n", l.run.c_str(),
+                  l.charts, l.Ratio(), most, l.Ratio() <= most ? "met" : "missed");
+    };
+    for (const Line& l : warm) {
+      if (l.charts != 100000) continue;
+      if (l.run.rfind("first run", 0) == 0) goal(l, 1.1);
+      if (l.run == "repeat run, UTF-8") goal(l, 0.5);
     }
-    std::printf("\n");
-    if (options_.cold && cold_skipped.empty()) {
-      std::printf(
-          "| charts | cold repeat run ms | cold, a tenth touched ms | cold floor ms | "
-          "repeat / floor | touched / floor |\n");
-      std::printf("|---:|---:|---:|---:|---:|---:|\n");
-      for (const ColdRow& r : cold_rows) {
-        std::printf("| %d | %.0f | %.0f | %.0f | %.3f | %.3f |\n", r.charts, r.repeat, r.touched,
-                    r.floor, r.repeat / r.floor, r.touched / r.floor);
-      }
-      std::printf("\n");
+    for (const Line& l : cold_lines) {
+      if (l.charts != 100000) continue;
+      if (l.run == "first run from all shown") goal(l, 0.5);
+      if (l.run == "repeat run") goal(l, 0.15);
     }
-    for (const Row& r : rows) {
-      if (r.charts == 100000) {
-        std::printf("Warm repeat run / floor at 100000 charts: %.3f (goal <= 0.5: %s)\n",
-                    r.repeat / r.floor_repeat, r.repeat / r.floor_repeat <= 0.5 ? "met" : "missed");
+    for (const Scale& s : scales) {
+      std::printf("cp932 / UTF-8 at %d charts: %.3f (goal <= 1.1: %s)\n", s.charts,
+                  s.cp932 / s.utf8, s.cp932 / s.utf8 <= 1.1 ? "met" : "missed");
+    }
+    for (const Line& l : warm) {
+      if (l.charts == 100000 && l.run.rfind("first run from all shown", 0) == 0) {
+        std::printf("Lumwick peak RSS at 100000 charts, %s: %.1f MiB (goal <= 16: %s)\n",
+                    l.run.c_str(), l.rss / 1024.0, l.rss <= 16 * 1024 ? "met" : "missed");
       }
     }
-    for (const ColdRow& r : cold_rows) {
-      if (r.charts == 100000) {
-        std::printf("Cold repeat run / floor at 100000 charts: %.3f (goal <= 0.15: %s)\n",
-                    r.repeat / r.floor, r.repeat / r.floor <= 0.15 ? "met" : "missed");
-      }
-    }
-    for (const Row& r : rows) {
-      double ratio = std::max(r.lumwick_utf8, r.lumwick_cp932) / r.floor;
-      std::printf("Warm Lumwick / floor at %d charts: UTF-8 %.3f, cp932 %.3f (goal <= 1.1: %s)\n",
-                  r.charts, r.lumwick_utf8 / r.floor, r.lumwick_cp932 / r.floor,
-                  ratio <= 1.1 ? "met" : "missed");
-    }
-    for (const Row& r : rows) {
-      std::printf("cp932 / UTF-8 at %d charts: %.3f (goal <= 1.1: %s)\n", r.charts,
-                  r.lumwick_cp932 / r.lumwick_utf8,
-                  r.lumwick_cp932 / r.lumwick_utf8 <= 1.1 ? "met" : "missed");
-    }
-    const Row* small = nullptr;
-    const Row* big = nullptr;
-    for (const Row& r : rows) {
-      if (r.charts == 10000) small = &r;
-      if (r.charts == 100000) big = &r;
-    }
-    if (big != nullptr) {
-      double peak = mib(std::max(big->rss_utf8, big->rss_cp932));
-      std::printf("Lumwick peak RSS with the %d-line clear.dat: %.1f MiB (goal <= 16: %s)\n",
-                  big->clear_lines, peak, peak <= 16 ? "met" : "missed");
+    const Scale* small = nullptr;
+    const Scale* big = nullptr;
+    for (const Scale& s : scales) {
+      if (s.charts == 10000) small = &s;
+      if (s.charts == 100000) big = &s;
     }
     if (small != nullptr && big != nullptr) {
-      double utf8 = big->lumwick_utf8 / small->lumwick_utf8;
-      double cp932 = big->lumwick_cp932 / small->lumwick_cp932;
+      double utf8 = big->utf8 / small->utf8;
+      double cp932 = big->cp932 / small->cp932;
       std::printf(
           "100000 / 10000 charts, time: UTF-8 %.2f, cp932 %.2f, floor %.2f (goal <= 10.5: %s)\n",
           utf8, cp932, big->floor / small->floor, std::max(utf8, cp932) <= 10.5 ? "met" : "missed");

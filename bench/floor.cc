@@ -1,11 +1,16 @@
 // The floor: the least work any program must do for a disable run on a tree, and nothing
 // more. Per directory one listing; per chart one open, the reads up to its level line (one,
-// for a real chart) and one close; per change one rename; per chart with a level one
-// hash-set lookup of its path. No code page, no collation, no error texts: the clear list
-// comes prepared (UTF-8, ASCII letters lowered, "/" between components), and the tree is
-// assumed to hold no links, no case twins and nothing unreadable.
+// for a real chart) and one close; per chart whose state changes one rename; per chart with
+// a level one hash-set lookup of its path. A disabled chart is read under the name it has
+// and decided as if it were shown: it is renamed only when it is to be shown. No code page,
+// no collation, no error texts: the clear list comes prepared (UTF-8, ASCII letters
+// lowered, "/" between components), and the tree is assumed to hold no links, no case
+// twins and nothing unreadable.
 //
-//   lumwick-floor [--read-ahead] GAME_DIR FLOOR_LIST EASY HARD
+//   lumwick-floor [--read-ahead] [--step-by-step] GAME_DIR FLOOR_LIST EASY HARD
+//
+// With --step-by-step it renames as a run that restores every disabled chart first and then
+// decides it does: every chart that stays disabled is renamed twice.
 //
 // With --read-ahead it is the parallel floor: the same walk, with the same kind of read-ahead
 // as Lumwick's (16 threads fetching the listings and chart heads into the cache in
@@ -44,6 +49,7 @@ constexpr int kLevels = 17;
 struct Tally {
   int easy = 0;
   int hard = 17;
+  bool step_by_step = false;
   std::unordered_set<std::string> cleared;
   std::array<int, kLevels> sum{}, cleared_count{}, disabled{};
 };
@@ -262,30 +268,41 @@ void Walk(int dir_fd, std::string& path, Tally& tally) {
     std::string lower(name);
     LowerAscii(lower, 0);
     std::string current(name);
-    if (EndsWith(lower, ".$$$")) {
+    const bool was_disabled = EndsWith(lower, ".$$$");
+    if (was_disabled) {
       lower.replace(lower.size() - 4, 4, ".bms");
-      if (renameat(dir_fd, current.c_str(), dir_fd, lower.c_str()) != 0) continue;
-      created.push_back(lower);
-      current = lower;
+      if (tally.step_by_step) {
+        if (renameat(dir_fd, current.c_str(), dir_fd, lower.c_str()) != 0) continue;
+        created.push_back(lower);
+        current = lower;
+      }
     }
     if (!EndsWith(lower, ".bms")) continue;
+    const bool disabled_now = was_disabled && !tally.step_by_step;
     int fd = openat(dir_fd, current.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     int level = ReadLevel(fd);
     close(fd);
     Step();
-    if (level < 0 || level >= kLevels) continue;
-    ++tally.sum[level];
-    path.append("/").append(lower);
-    bool cleared = tally.cleared.count(path) != 0;
-    path.resize(base);
-    if (cleared) ++tally.cleared_count[level];
-    if ((cleared && level <= tally.easy) || (!cleared && level >= tally.hard)) {
+    bool disable = false;
+    if (level >= 0 && level < kLevels) {
+      ++tally.sum[level];
+      path.append("/").append(lower);
+      bool cleared = tally.cleared.count(path) != 0;
+      path.resize(base);
+      if (cleared) ++tally.cleared_count[level];
+      disable = (cleared && level <= tally.easy) || (!cleared && level >= tally.hard);
+    }
+    if (disable && disabled_now) {
+      ++tally.disabled[level];  // it stays as it is
+    } else if (disable) {
       std::string disabled = lower.substr(0, lower.size() - 4) + ".$$$";
       if (renameat(dir_fd, current.c_str(), dir_fd, disabled.c_str()) == 0) {
         created.push_back(disabled);
         ++tally.disabled[level];
       }
+    } else if (disabled_now) {
+      if (renameat(dir_fd, current.c_str(), dir_fd, lower.c_str()) == 0) created.push_back(lower);
     }
   }
   closedir(dir);
@@ -294,16 +311,25 @@ void Walk(int dir_fd, std::string& path, Tally& tally) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool parallel = argc > 1 && std::string_view(argv[1]) == "--read-ahead";
-  if (parallel) {
-    --argc;
-    ++argv;
+  bool parallel = false;
+  Tally tally;
+  for (; argc > 1 && std::string_view(argv[1]).substr(0, 2) == "--"; --argc, ++argv) {
+    std::string_view option = argv[1];
+    if (option == "--read-ahead") {
+      parallel = true;
+    } else if (option == "--step-by-step") {
+      tally.step_by_step = true;
+    } else {
+      argc = 0;
+      break;
+    }
   }
   if (argc != 5) {
-    std::fprintf(stderr, "usage: lumwick-floor [--read-ahead] GAME_DIR FLOOR_LIST EASY HARD\n");
+    std::fprintf(stderr,
+                 "usage: lumwick-floor [--read-ahead] [--step-by-step] GAME_DIR FLOOR_LIST EASY "
+                 "HARD\n");
     return 64;
   }
-  Tally tally;
   tally.easy = std::atoi(argv[3]);
   tally.hard = std::atoi(argv[4]);
   {

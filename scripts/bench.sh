@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds Lumwick optimised and measures lumwick-cli against the floor program on generated
-# game trees of 10,000 and 100,000 charts; prints the figures as a Markdown table.
+# Builds Lumwick optimised and measures lumwick-cli against the floor program (the least work
+# a run can do: it reads every chart and renames only the charts whose state changes) on
+# generated game trees of 10,000 and 100,000 charts; prints the figures and their ratios to the
+# floor as Markdown tables.
 #
 #   scripts/bench.sh [--runs K] [--sizes N,N] [--dirs M] [--seed S] [--cold]
+#   scripts/bench.sh --sizes 1000000 --dirs 20000 --runs 3    # a million charts
 #   scripts/bench.sh --cold    # also from a cold cache, against the floor and the parallel
 #                              # floor (drops the page cache before every run: needs root)
 #   scripts/bench.sh --huge-chart-mib 1024     # a 1 GiB chart and a million-line clear.dat

@@ -139,5 +139,53 @@ TEST(ClearListShiftJisTest, ShiftJisLinesMatchLowercasedPaths) {
   EXPECT_FALSE(list.Contains("/g\\" + kyoku + "\\song.bms"));
 }
 
+// Searches that go from folder to folder and back, as a walk's do, in both kinds of code page;
+// among the Shift-JIS paths, folders whose last "\\" byte is a character's second byte (ソ is
+// 83 5C) and a lone first byte before the separator.
+TEST(ClearListFoldersTest, SearchesAnswerAlikeInEveryFolderAndOrder) {
+  struct Search {
+    std::string path;  // below "/g"
+    bool cleared;
+  };
+  struct Case {
+    int code_page;
+    std::string record;
+    std::vector<Search> searches;
+  };
+  const std::string so = "\x83\x5C";  // ソ
+  const Case cases[] = {
+      {65001,
+       "Pack\\A.bms\r\nPack\\Sub\\b.bms\r\n\xC3\x84rger\\\xC3\x84.bms\r\nTop.bms\r\n",
+       {{"pack\\a.bms", true},
+        {"pack\\b.bms", false},
+        {"pack\\sub\\b.bms", true},
+        {"pack\\sub\\a.bms", false},
+        {"pack\\a.bms", true},
+        {"\xC3\xA4rger\\\xC3\xA4.bms", true},
+        {"\xC3\xA4rger\\a.bms", false},
+        {"top.bms", true},
+        {"pack\\sub\\b.bms", true},
+        {"\xC3\xA4rger\xE3\\\xC3\xA4.bms", false},
+        {"pack\xE3\\a.bms", false}}},
+      {932,
+       so + "\\A.bms\r\nx\\" + so + ".bms\r\nx" + so + "b.bms\r\n" + so + "\\" + so + "\\C.bms\r\n",
+       {{so + "\\a.bms", true},
+        {"x\\" + so + ".bms", true},
+        {"x\\" + so + "a.bms", false},
+        {"x\x83\\b.bms", true},  // the same bytes as x, ソ, b.bms
+        {so + "\\" + so + "\\c.bms", true},
+        {so + "\\b.bms", false},
+        {so + "\\a.bms", true},
+        {"x\x83\\a.bms", false}}},
+  };
+  for (const Case& c : cases) {
+    ClearList list(testing::SystemPlatformIn(c.code_page), c.record, "/g");
+    for (const Search& search : c.searches) {
+      EXPECT_EQ(list.Contains("/g\\" + search.path), search.cleared)
+          << c.code_page << " " << search.path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumwick

@@ -334,6 +334,10 @@ class TextServices {
   // A byte string that is equal for two texts exactly when their CompareKeys are, and
   // cheaper to make: for lookups that need no collation order.
   virtual std::string FoldKey(std::string_view text) const { return CompareKey(text); }
+  // Whether the FoldKey of a text is always the FoldKeys of two parts of it one after the
+  // other, where it is cut between two characters (as a key of characters folded one by one
+  // is, and a collation key is not).
+  virtual bool FoldKeysJoin() const { return false; }
   virtual std::string FromUtf8(std::string_view utf8) const = 0;
   virtual std::string ToUtf8(std::string_view text) const = 0;
   // The separator of the system's own paths ("/" or "\\"), for paths shown to people.
@@ -413,6 +417,7 @@ class ForwardingPlatform : public Platform {
   std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
   std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
+  bool FoldKeysJoin() const override { return inner_.FoldKeysJoin(); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
   char PathSeparator() const override { return inner_.PathSeparator(); }

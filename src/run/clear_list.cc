@@ -45,7 +45,10 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record) {
 // its "\" always ends at a character's end, since "\" never leads a double-byte character,
 // so the answers stay the same.
 ClearList::ClearList(const TextServices& text, std::string_view record, std::string_view game_dir)
-    : text_(&text), prefix_(std::string(game_dir) + '\\'), prefix_key_(text.FoldKey(prefix_)) {
+    : text_(&text),
+      prefix_(std::string(game_dir) + '\\'),
+      prefix_key_(text.FoldKey(prefix_)),
+      keys_join_(text.FoldKeysJoin()) {
   ForEachClearLine(record, [&](std::string_view) { ++lines_; });
   // At most half full, so that a search ends within a slot or two.
   std::size_t slots = 2;
@@ -96,8 +99,34 @@ bool ClearList::Contains(std::string_view path) const {
   return false;
 }
 
+void ClearList::MakeFolderKey(std::string_view folder, FolderKey* made) const {
+  made->folder.assign(folder);
+  made->key = text_->FoldKey(folder);
+  // The "\" is a character of its own exactly when the folder's key is that of the folder
+  // without it, and a "\".
+  const std::string_view key = made->key;
+  made->joins =
+      !key.empty() && key.back() == '\\' &&
+      key.substr(0, key.size() - 1) == text_->FoldKey(folder.substr(0, folder.size() - 1));
+}
+
+void ClearList::KeyOfRelative(std::string_view relative, std::string* key) const {
+  const std::size_t cut = keys_join_ ? relative.rfind('\\') : std::string_view::npos;
+  if (cut != std::string_view::npos) {
+    const std::string_view folder = relative.substr(0, cut + 1);
+    if (folder != last_folder_.folder) MakeFolderKey(folder, &last_folder_);
+    if (last_folder_.joins) {
+      key->assign(last_folder_.key);
+      *key += text_->FoldKey(relative.substr(cut + 1));
+      return;
+    }
+  }
+  *key = text_->FoldKey(relative);
+}
+
 bool ClearList::ContainsRelative(std::string_view relative) const {
-  const uint32_t place = Find(text_->FoldKey(relative));
+  KeyOfRelative(relative, &search_key_);
+  const uint32_t place = Find(search_key_);
   if (place == kNone) return false;
   if (!matched_.empty()) matched_[place] = true;
   return true;

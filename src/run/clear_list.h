@@ -30,7 +30,9 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record);
 // directory. A lookup asks only whether some line equals the path by the list comparison
 // (letter case aside), never where it would sort, so the lines are held as the platform's
 // fold keys, each distinct key once, in a hash table: the same answers as collation keys, at
-// a fraction of the cost.
+// a fraction of the cost. Where the platform's fold keys join (TextServices::FoldKeysJoin), a
+// searched path's key is its folder's key, made once while the searches stay in that folder,
+// and its name's. A list answers one search at a time: it keeps the last folder's key.
 class ClearList {
  public:
   ClearList() = default;
@@ -55,6 +57,17 @@ class ClearList {
   uint32_t Find(std::string_view key) const;
   // The slot of slots_ where the key is, or where it would go.
   std::size_t SlotOf(std::string_view key) const;
+  // The fold key of a path below the game directory, into `key`.
+  void KeyOfRelative(std::string_view relative, std::string* key) const;
+
+  // A folder's path with its last "\" and, when that "\" is a character of its own (in a
+  // double-byte code page it may be a character's second byte), its fold key.
+  struct FolderKey {
+    std::string folder;
+    std::string key;
+    bool joins = false;
+  };
+  void MakeFolderKey(std::string_view folder, FolderKey* made) const;
 
   // Where one key lies in keys_. Places and numbers, not views, so that a copy or a move of
   // the list reads its own keys and never those of the list it came from.
@@ -74,6 +87,9 @@ class ClearList {
   std::vector<KeySpan> keys_at_;       // into keys_, in the order of the lines' first places
   std::vector<uint32_t> slots_;        // open addressing: places in keys_at_, or kNone
   mutable std::vector<bool> matched_;  // by place in keys_at_, once tracked
+  bool keys_join_ = false;             // the platform's FoldKeysJoin
+  mutable FolderKey last_folder_;      // that of the last search
+  mutable std::string search_key_;     // the last search's key, its memory kept
 };
 
 }  // namespace lumwick

@@ -43,41 +43,47 @@ void PlayLevelScanner::EndLine() {
 bool PlayLevelScanner::Feed(std::string_view block) {
   std::size_t i = 0;
   while (i < block.size() && !decided_) {
-    char c = block[i];
     if (after_cr_) {
       after_cr_ = false;
-      if (c == '\n') {
+      if (block[i] == '\n') {
         ++i;
         continue;
       }
     }
-    if (c == kCtrlZ) {
+    if (skipping_ || in_value_) {
+      // Hand over everything up to the next line end or Ctrl-Z in one piece.
+      std::size_t end = FindLineBreak(block, i);
+      if (in_value_ && end > i) value_.Feed(block.substr(i, end - i));
+      i = end;
+      if (i == block.size()) break;
+    } else {
+      // The line's first bytes are matched as they come: the first one that differs from the
+      // keyword makes it no header line, and the rest of it is passed over in one piece. No
+      // byte of the keyword is a CR or a Ctrl-Z.
+      while (i < block.size() && head_size_ < kKeywordSize &&
+             AsciiLower(block[i]) == kKeyword[head_size_]) {
+        ++head_size_;
+        ++i;
+      }
+      if (head_size_ == kKeywordSize) {
+        in_value_ = true;
+        continue;
+      }
+      if (i == block.size()) break;
+      if (block[i] != '\r' && block[i] != kCtrlZ) {
+        skipping_ = true;
+        continue;
+      }
+    }
+    // A CR or a Ctrl-Z.
+    if (block[i] == kCtrlZ) {
       // The text ends here, also inside a line.
       decided_ = true;
       break;
     }
-    if (c == '\r') {
-      EndLine();
-      after_cr_ = true;
-      ++i;
-      continue;
-    }
-    if (skipping_ || in_value_) {
-      // Hand over everything up to the next line end or Ctrl-Z in one piece.
-      std::size_t end = FindLineBreak(block, i);
-      if (in_value_) value_.Feed(block.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    // The line's first bytes are matched as they come: the first one that differs from the
-    // keyword makes it no header line, and the rest of it is passed over in one piece.
-    if (AsciiLower(c) != kKeyword[head_size_]) {
-      skipping_ = true;
-      continue;
-    }
-    head_[head_size_++] = c;
+    EndLine();
+    after_cr_ = true;
     ++i;
-    if (head_size_ == kKeywordSize) in_value_ = true;
   }
   return decided_;
 }

@@ -32,10 +32,9 @@ class PlayLevelScanner {
 
   bool decided_ = false;
   bool after_cr_ = false;
-  bool in_value_ = false;  // inside the header line, past its keyword
-  bool skipping_ = false;  // inside a line that is no header line
-  char head_[kKeywordSize] = {};
-  std::size_t head_size_ = 0;
+  bool in_value_ = false;      // inside the header line, past its keyword
+  bool skipping_ = false;      // inside a line that is no header line
+  std::size_t head_size_ = 0;  // how many of the line's first bytes match the keyword
   IntParser value_;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,44 @@ TEST(CompareKeyTest, FoldKeysAreEqualExactlyWhenCompareKeysAre) {
         EXPECT_EQ(text->FoldKey(a) == text->FoldKey(b), text->CompareKey(a) == text->CompareKey(b))
             << "\"" << a << "\" and \"" << b << "\"";
       }
+    }
+  }
+}
+
+// A fold key is the tail of the compare key, after its sort key's NUL: on chosen texts and
+// on random bytes, in both kinds of code page.
+TEST(CompareKeyTest, FoldKeyIsTheCompareKeysTail) {
+  std::vector<std::string> texts = {"",
+                                    "Song.BMS",
+                                    "\xC3\x89t\xC3\xA9",
+                                    "\xC3\x9F",
+                                    "\xE1\xBA\x9E",
+                                    "\xC8\xBA",
+                                    "\xEF\xBC\xA1",
+                                    "\xF0\x90\x90\x80",
+                                    "\xED\xA0\x80\xED\xB0\x80",
+                                    "\xE2\x84\xAA",
+                                    "a\xFF\xFE"
+                                    "b",
+                                    "\xE3\x81",
+                                    "\xE3\x81\\x",
+                                    "\x8B\xC8\\\x82\x60.bms",
+                                    "\x83\x5C",
+                                    "\x83"};
+  std::mt19937 random(27);
+  const std::string bytes = "aZ\\.\x80\x83\x5C\xC3\x89\xE3\x81\x82\xED\xA0\xF0\x90\xFF";
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n)
+      text += bytes[random() % bytes.size()];
+    texts.push_back(text);
+  }
+  IcuText utf8(65001, "en_US");
+  IcuText cp932(932, "ja_JP");
+  for (const IcuText* text : {&utf8, &cp932}) {
+    for (const std::string& t : texts) {
+      const std::string compare = text->CompareKey(t);
+      EXPECT_EQ(text->FoldKey(t), compare.substr(compare.find('\0') + 1)) << "\"" << t << "\"";
     }
   }
 }

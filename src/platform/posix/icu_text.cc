@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/posix/ascii_words.h"
+
 namespace lumwick::posix {
 
 namespace {
@@ -153,6 +155,11 @@ std::string LowerUtf8(std::string_view text) {
   int32_t length = static_cast<int32_t>(out.size());
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
+      if (int32_t words = static_cast<int32_t>(
+              LowerAsciiWords(out.data() + i, out.data() + i, out.size() - i))) {
+        i += words;
+        continue;
+      }
       s[i] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i])));
       ++i;
       continue;
@@ -353,7 +360,46 @@ bool IcuText::IsAsciiAsInUtf8(std::string_view text) const {
   });
 }
 
+namespace {
+
+// The fold key of UTF-8 text straight from its bytes, as Decode, FoldInPlace and
+// AppendCodePoints give it: each character folded alone, each byte of no character as the
+// lone surrogate Decode makes of it, written as three bytes.
+std::string FoldUtf8(std::string_view text) {
+  std::string key(text.size() * 3, '\0');  // a byte never takes more than three
+  auto* out = reinterpret_cast<uint8_t*>(key.data());
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  int32_t at = 0;
+  for (int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {
+      if (std::size_t words = LowerAsciiWords(text.data() + i, key.data() + at, text.size() - i)) {
+        i += static_cast<int32_t>(words);
+        at += static_cast<int32_t>(words);
+        continue;
+      }
+      out[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i++])));
+      continue;
+    }
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      c = 0xDC00 + s[start];
+      i = start + 1;
+    } else {
+      c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    }
+    U8_APPEND_UNSAFE(out, at, c);
+  }
+  key.resize(static_cast<std::size_t>(at));
+  return key;
+}
+
+}  // namespace
+
 std::string IcuText::FoldKey(std::string_view text) const {
+  if (utf8()) return FoldUtf8(text);
   // ASCII folds to the same key in any code page, where the code page holds it as UTF-8 does.
   if (IsAsciiAsInUtf8(text)) {
     std::string key(text);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/ascii_words.h"
 #include "platform/posix/error_codes.h"
 #include "platform/posix/file_system_type.h"
 #include "platform/posix/icu_text.h"
@@ -363,14 +364,13 @@ void PosixDirectory::ForEachName(const std::function<void(std::string_view key)>
 // too): equal exactly when the folds are, and an ASCII name, the most common, is its own
 // lowercase, short enough to need no memory of its own.
 std::string PosixDirectory::NameFold(std::string_view key) const {
-  std::string fold;
-  if (std::all_of(key.begin(), key.end(), [](char c) { return (c & 0x80) == 0; })) {
-    fold.assign(key);
-    for (char& c : fold) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return fold;
+  std::string fold(key);
+  std::size_t at = LowerAsciiWords(fold.data(), fold.data(), fold.size());
+  for (; at < fold.size() && (fold[at] & 0x80) == 0; ++at) {
+    if (fold[at] >= 'A' && fold[at] <= 'Z') fold[at] = static_cast<char>(fold[at] - 'A' + 'a');
   }
+  if (at == fold.size()) return fold;
+  fold.clear();
   for (char16_t unit : text_.FoldDiskName(key)) {
     if (unit < 0x80) {
       fold += static_cast<char>(unit);
