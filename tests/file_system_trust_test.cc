@@ -33,6 +33,13 @@ TEST(FileSystemTrustTest, OnlyKindsThatKeepFileNumbersAndChangeTimesAreTrusted) 
       {"9p", false},
       {"0x12345678", false},  // a kind without a name
       {"", false},            // the system could not say
+      // Linux, as its mount table tells it (which a Windows program under Wine reads).
+      {"ext3", true},
+      {"ext2", true},
+      {"fuseblk", false},       // exfat-fuse, ntfs-3g on a block device
+      {"fuse.fusefat", false},  // fusefat
+      {"overlay", false},
+      {"autofs", false},
       // Windows, as the volume names its file system.
       {"NTFS", true},
       {"ReFS", true},

@@ -139,8 +139,10 @@ class DirectoryFacts {
   // them, neither empty), their names compared as the file system compares them.
   virtual bool PathLiesIn(const std::string& path, const std::string& directory) const = 0;
   // The name of the file system the directory lies on, as the system names its kind
-  // ("ext4", "tmpfs", "fuse", "vfat", "exfat" on Linux; "NTFS", "FAT32", "exFAT" on Windows);
-  // empty when the system cannot say. It may cost a system call: asked only where needed.
+  // ("ext4", "tmpfs", "fuse", "vfat", "exfat" on Linux; "NTFS", "FAT32", "exFAT" on Windows;
+  // under Wine, as Linux's mount table names the kind below the folder: "ext4", "fuseblk",
+  // "fuse.fusefat"); empty when the system cannot say. It may cost system calls: asked only
+  // where needed.
   virtual std::string FileSystemType() const { return {}; }
 };
 

@@ -63,8 +63,9 @@ class Win32PlatformTest : public ::testing::Test {
   RecordingFrontEnd front_end_;
 };
 
-// A directory names its volume's file system as Windows names it for the volume's root; an
-// empty file of one name can be told and removed, and nothing else is removed that way.
+// A directory names its volume's file system as Windows names it for the volume's root (under
+// Wine, which names every volume "NTFS", as Linux names the kind below it); an empty file of
+// one name can be told and removed, and nothing else is removed that way.
 TEST_F(Win32PlatformTest, ADirectoryTellsItsFileSystemAndRemovesOnlyEmptyFiles) {
   tree_.Write("g/empty.$$$", "");
   tree_.Write("g/chart.bms", Chart("#PLAYLEVEL 3"));
@@ -77,8 +78,15 @@ TEST_F(Win32PlatformTest, ADirectoryTellsItsFileSystemAndRemovesOnlyEmptyFiles) 
       GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1));
   std::string expected;
   for (const wchar_t* c = name; *c != 0; ++c) expected += static_cast<char>(*c);
-  EXPECT_EQ(directory->Facts().FileSystemType(), expected);
   EXPECT_FALSE(expected.empty());
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
+    EXPECT_EQ(directory->Facts().FileSystemType(), expected);
+  } else {
+    EXPECT_EQ(expected, "NTFS");
+    const std::string type = directory->Facts().FileSystemType();
+    EXPECT_FALSE(type.empty());
+    EXPECT_NE(type, "NTFS");  // Linux names no kind so
+  }
   EXPECT_TRUE(directory->IsEmptyFile(directory->KeyFor("empty.$$$", NameForm::kExact)));
   for (const char* other : {"chart.bms", "sub", "none.bms"}) {
     const std::string key = directory->KeyFor(other, NameForm::kExact);

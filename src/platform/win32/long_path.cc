@@ -45,4 +45,20 @@ std::wstring LongPath(std::wstring path) {
   return std::wstring(kVerbatim) + path;
 }
 
+std::wstring FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(n + 1);
+  }
+  if (!path.ends_with(L'\\')) path += L'\\';
+  return path;
+}
+
 }  // namespace lumwick::win32

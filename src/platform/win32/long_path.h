@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace lumwick::win32 {
@@ -10,5 +12,9 @@ namespace lumwick::win32 {
 // Windows does for a path that is not yet in this form. A path already in it is only
 // cleaned of repeated separators, since it asks for no other interpretation.
 std::wstring LongPath(std::wstring path);
+
+// The path the file system knows an open file or directory by, links and junctions resolved,
+// ending in "\"; empty when it cannot say.
+std::wstring FinalPathOf(HANDLE handle);
 
 }  // namespace lumwick::win32

@@ -13,6 +13,7 @@
 #include "platform/win32/cache_fetcher.h"
 #include "platform/win32/file_identities.h"
 #include "platform/win32/long_path.h"
+#include "platform/win32/wine_host.h"
 
 namespace lumwick::win32 {
 
@@ -98,24 +99,6 @@ std::optional<DirectoryIdentity> DirectoryIdentityOf(HANDLE handle) {
   if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
   return DirectoryIdentity{info.dwVolumeSerialNumber,
                            (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-// The path the file system knows an open directory by, links and junctions resolved, ending
-// in "\"; empty when it cannot say.
-std::wstring FinalPathOf(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(n + 1);
-  }
-  if (!path.ends_with(L'\\')) path += L'\\';
-  return path;
 }
 
 // An entry itself, never what a link or junction of that name points to.
@@ -284,13 +267,15 @@ class Win32DirectoryFacts : public DirectoryFacts {
     return LiesIn(NameOf(path), NameOf(directory));
   }
 
-  // The volume's file system name ("NTFS", "FAT32", "exFAT", ...), in UTF-8.
+  // The volume's file system name ("NTFS", "FAT32", "exFAT", ...), in UTF-8. Under Wine,
+  // which names every volume "NTFS", the Linux file system's kind ("ext4", "fuseblk", ...).
   std::string FileSystemType() const override {
     Handle own(handle_ == INVALID_HANDLE_VALUE ? OpenDirectoryItself(path_) : INVALID_HANDLE_VALUE);
     HANDLE handle = handle_ == INVALID_HANDLE_VALUE ? own.get() : handle_;
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    if (RunsUnderWine()) return WineFileSystemTypeOf(FinalPathOf(handle));
     wchar_t name[MAX_PATH + 1] = {};
-    if (handle == INVALID_HANDLE_VALUE ||
-        !GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
                                        MAX_PATH + 1)) {
       return {};
     }
