@@ -92,8 +92,8 @@ TEST_F(DisableRunTest, RunsTheWalkWithButtonsDisabledThenReports) {
 // boundary; nothing is renamed.
 TEST_F(DisableRunTest, AStartThatFailsMidwayEndsTheBusyTimeToo) {
   struct FailingStart : RecordingFrontEnd {
-    void RunStarted() override {
-      RecordingFrontEnd::RunStarted();
+    void WalkStarting() override {
+      RecordingFrontEnd::WalkStarting();
       throw std::runtime_error("boom");
     }
   } front_end;

@@ -53,13 +53,27 @@ void MainWindow::ChooseGameDirectory() {
 
 void MainWindow::Run() {
   Guarded([this] {
-    RunResult result = PerformDisableRun(platform_, *this);
+    const RunRequest request = Request();
+    running_game_dir_ = request.game_dir;
+    RunResult result = PerformDisableRun(platform_, request, *this);
+    if (request.report_wanted && result.kind == RunResult::Kind::kDone) {
+      // A report that cannot be placed ends the run as an error, after every rename.
+      try {
+        PlaceReport(result.report);
+      } catch (const RunError& error) {
+        result = {RunResult::Kind::kError,     error.message(), {}, 0, {},
+                  result.clear_record_encoding};
+      }
+    }
     if (observer_) observer_->RunEnded(result);
     ShowRunOutcome(result);
   });
 }
 
-RunRequest MainWindow::Request() { return {GameDirectory(), EasyText(), HardText()}; }
+RunRequest MainWindow::Request() {
+  return {platform_.FromUtf8(view_.GameDirectoryText()), platform_.FromUtf8(view_.EasyText()),
+          platform_.FromUtf8(view_.HardText()), view_.ReportChecked()};
+}
 
 void MainWindow::ShowRunOutcome(const RunResult& result) {
   switch (result.kind) {
@@ -84,19 +98,15 @@ void MainWindow::WriteGameDirectory(SettingsFile& settings) {
   settings.WriteString(kGameDirSection, kGameDirKey, value);
 }
 
-std::string MainWindow::GameDirectory() { return platform_.FromUtf8(view_.GameDirectoryText()); }
-std::string MainWindow::EasyText() { return platform_.FromUtf8(view_.EasyText()); }
-std::string MainWindow::HardText() { return platform_.FromUtf8(view_.HardText()); }
-bool MainWindow::ReportWanted() { return view_.ReportChecked(); }
-void MainWindow::RunStarted() {
+void MainWindow::WalkStarting() {
   view_.SetBusy(true);
-  if (observer_) observer_->RunStarted(FactsOfGameDirectory(platform_, GameDirectory()));
+  if (observer_) observer_->RunStarted(FactsOfGameDirectory(platform_, running_game_dir_));
 }
 
 void MainWindow::ChartHandled(const ChartEvent& event) {
   if (observer_) observer_->ChartHandled(event);
 }
-void MainWindow::RunFinished() { view_.SetBusy(false); }
+void MainWindow::WalkEnded() { view_.SetBusy(false); }
 
 void MainWindow::PlaceReport(const std::string& report) {
   if (!view_.PlaceOnClipboard(platform_.ToUtf8(report))) {

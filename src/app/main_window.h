@@ -18,7 +18,7 @@ class WindowView;
 // saved at the end, the run behind the run button, the folder chooser, and one boundary
 // around every handler that shows in the error box what escapes it (a silent abort is not
 // shown). A toolkit's window calls the handlers below and shows what the view is told.
-class MainWindow : private RunFrontEnd {
+class MainWindow : private RunListener {
  public:
   MainWindow(Platform& platform, WindowView& view);
   ~MainWindow() override;
@@ -42,22 +42,19 @@ class MainWindow : private RunFrontEnd {
 
   // Told what the run button's runs do, chart by chart; null for none.
   void set_run_observer(RunObserver* observer) { observer_ = observer; }
-  // The boxes' directory and levels, as a run takes them.
+  // The boxes' directory and levels, and the check box, as a run takes them.
   RunRequest Request();
   // How a run ended, shown as the run button shows it: a failed check in the message box,
   // an error in the error box, nothing else.
   void ShowRunOutcome(const RunResult& result);
 
  private:
-  // RunFrontEnd.
-  std::string GameDirectory() override;
-  std::string EasyText() override;
-  std::string HardText() override;
-  bool ReportWanted() override;
-  void RunStarted() override;
-  void RunFinished() override;
-  void PlaceReport(const std::string& report) override;
+  // RunListener.
+  void WalkStarting() override;
+  void WalkEnded() override;
   void ChartHandled(const ChartEvent& event) override;
+  // Raises RunError when the clipboard cannot be taken.
+  void PlaceReport(const std::string& report);
 
   void Guarded(const std::function<void()>& handler);
   void ShowError(const std::string& message);
@@ -72,6 +69,8 @@ class MainWindow : private RunFrontEnd {
   std::optional<std::string> loaded_value_;
   std::string loaded_text_;
   RunObserver* observer_ = nullptr;
+  // The game directory of the run under way.
+  std::string running_game_dir_;
 };
 
 }  // namespace lumwick

@@ -444,8 +444,18 @@ std::string ListingView::LevelCell(int row, int column) const {
   return std::to_string(value);
 }
 
+namespace {
+
+// The list window's runs place no report.
+RunRequest WithoutReport(RunRequest request) {
+  request.report_wanted = false;
+  return request;
+}
+
+}  // namespace
+
 ListingJob::ListingJob(Platform& platform, RunRequest request, bool dry_run)
-    : platform_(platform), request_(std::move(request)), dry_run_(dry_run) {}
+    : platform_(platform), request_(WithoutReport(std::move(request))), dry_run_(dry_run) {}
 
 ListingJob::~ListingJob() = default;
 
@@ -453,7 +463,7 @@ void ListingJob::Perform() {
   RunOptions options;
   options.dry_run = dry_run_;
   options.find_unmatched = dry_run_;
-  result_ = PerformDisableRun(platform_, *this, options);
+  result_ = PerformDisableRun(platform_, request_, *this, options);
   if (!building_) return;  // the checks failed
   building_->set_clear_record_encoding(result_.clear_record_encoding);
   if (result_.kind == RunResult::Kind::kDone) {
@@ -467,7 +477,7 @@ void ListingJob::Perform() {
   listing_ = std::move(building_);
 }
 
-void ListingJob::RunStarted() {
+void ListingJob::WalkStarting() {
   building_ = std::make_shared<RunListing>(platform_);
   building_->set_game_directory(FactsOfGameDirectory(platform_, request_.game_dir));
 }

@@ -207,22 +207,10 @@ class ListingView {
   std::vector<uint32_t> rows_;   // those shown
 };
 
-// The directory and levels of a run, as the run takes them (code page bytes).
-struct RunRequest {
-  std::string game_dir;
-  std::string easy;
-  std::string hard;
-
-  // Levels with which a run disables nothing and so restores every disabled chart.
-  static RunRequest RestoreEverything(std::string game_dir) {
-    return {std::move(game_dir), kEasyHidingNothing, kHardHidingNothing};
-  }
-};
-
 // One run for the list window: a dry run (the preview) or a real one. It is made on any
 // thread by Perform; Cancel and charts_seen may be called from any other meanwhile. The
 // run places no report.
-class ListingJob : private RunFrontEnd {
+class ListingJob : private RunListener {
  public:
   ListingJob(Platform& platform, RunRequest request, bool dry_run);
   ~ListingJob() override;
@@ -243,14 +231,8 @@ class ListingJob : private RunFrontEnd {
   std::shared_ptr<const RunListing> listing() const { return listing_; }
 
  private:
-  // RunFrontEnd.
-  std::string GameDirectory() override { return request_.game_dir; }
-  std::string EasyText() override { return request_.easy; }
-  std::string HardText() override { return request_.hard; }
-  bool ReportWanted() override { return false; }
-  void RunStarted() override;
-  void RunFinished() override {}
-  void PlaceReport(const std::string&) override {}
+  // RunListener.
+  void WalkStarting() override;
   void ChartHandled(const ChartEvent& event) override;
   void DirectoryEntered() override;
 

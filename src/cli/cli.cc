@@ -18,32 +18,29 @@ namespace lumwick {
 
 namespace {
 
-class CliFrontEnd : public RunFrontEnd {
+class CliFrontEnd : public RunListener {
  public:
-  CliFrontEnd(Platform& platform, const CliOptions& options, std::ostream& out, std::ostream& err,
-              ChartList* list, std::ostream& list_out, ProgressLine* progress,
+  CliFrontEnd(Platform& platform, const CliOptions& options, std::ostream& err, ChartList* list,
+              std::ostream& list_out, ProgressLine* progress,
               const std::function<bool()>* interrupted)
       : platform_(platform),
         options_(options),
-        out_(out),
         err_(err),
         list_(list),
         list_out_(list_out),
         progress_(progress),
         interrupted_(interrupted) {}
 
-  std::string GameDirectory() override { return FromTerminal(options_.game_dir); }
-  std::string EasyText() override { return FromTerminal(options_.easy); }
-  std::string HardText() override { return FromTerminal(options_.hard); }
-  // A list on standard output takes the report's place there.
-  bool ReportWanted() override {
-    return !options_.no_report && !(options_.list && options_.list_file.empty());
+  // The command line's directory and levels; a list on standard output takes the report's
+  // place there.
+  RunRequest Request() const {
+    return {FromTerminal(options_.game_dir), FromTerminal(options_.easy),
+            FromTerminal(options_.hard),
+            !options_.no_report && !(options_.list && options_.list_file.empty())};
   }
-  void RunStarted() override {}
-  void RunFinished() override {
+  void WalkEnded() override {
     if (progress_) progress_->Erase();
   }
-  void PlaceReport(const std::string& report) override { out_ << report; }
   void DirectoryEntered() override {
     StopIfInterrupted();
     if (progress_) progress_->FolderSeen();
@@ -89,7 +86,6 @@ class CliFrontEnd : public RunFrontEnd {
 
   Platform& platform_;
   const CliOptions& options_;
-  std::ostream& out_;
   std::ostream& err_;
   ChartList* list_;
   std::ostream& list_out_;
@@ -232,13 +228,14 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
 
   std::optional<InterruptLatch> latch;
   if (progress) latch.emplace();
-  CliFrontEnd front_end(platform, *options, out, err, list.get(), list_out,
+  CliFrontEnd front_end(platform, *options, err, list.get(), list_out,
                         progress ? &*progress : nullptr, latch ? &system.interrupted : nullptr);
   RunOptions run_options;
   run_options.dry_run = options->dry_run;
   run_options.find_unmatched = options->unmatched;
   run_options.level_cache = !options->no_cache;
-  RunResult result = PerformDisableRun(platform, front_end, run_options);
+  RunResult result = PerformDisableRun(platform, front_end.Request(), front_end, run_options);
+  out << result.report;
   if (progress) progress->Erase();
   if (front_end.was_interrupted()) {
     // The list keeps the renames made until the interrupt.

@@ -18,32 +18,34 @@ namespace lumwick {
 
 namespace {
 
-// Keeps the front end busy for as long as it lives, whichever way the walk ends.
-class BusyFrontEnd {
+// Tells the listener the walk is under way for as long as it lives, whichever way the walk
+// ends.
+class WalkUnderWay {
  public:
   // A start that fails midway (the window shown busy already) is ended too.
-  explicit BusyFrontEnd(RunFrontEnd& front_end) : front_end_(front_end) {
+  explicit WalkUnderWay(RunListener& listener) : listener_(listener) {
     try {
-      front_end_.RunStarted();
+      listener_.WalkStarting();
     } catch (...) {
-      front_end_.RunFinished();
+      listener_.WalkEnded();
       throw;
     }
   }
-  ~BusyFrontEnd() { front_end_.RunFinished(); }
-  BusyFrontEnd(const BusyFrontEnd&) = delete;
-  BusyFrontEnd& operator=(const BusyFrontEnd&) = delete;
+  ~WalkUnderWay() { listener_.WalkEnded(); }
+  WalkUnderWay(const WalkUnderWay&) = delete;
+  WalkUnderWay& operator=(const WalkUnderWay&) = delete;
 
  private:
-  RunFrontEnd& front_end_;
+  RunListener& listener_;
 };
 
 }  // namespace
 
-RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunOptions& options) {
+RunResult PerformDisableRun(Platform& system, const RunRequest& request, RunListener& listener,
+                            const RunOptions& options) {
   DryRunPlatform dry_run(system);
   Platform& platform = options.dry_run ? dry_run : system;
-  const std::string game_dir = front_end.GameDirectory();
+  const std::string& game_dir = request.game_dir;
   if (!platform.DirectoryExists(game_dir)) {
     return {RunResult::Kind::kNotice, platform.FromUtf8(messages::kNoDirectory), {}, 0};
   }
@@ -71,8 +73,8 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
       record.clear_list.TrackMatches();
       record.match_every_chart = true;
     }
-    record.easy_level = ParseInt32Or(front_end.EasyText(), kEasyLevelOtherwise);
-    record.hard_level = ParseInt32Or(front_end.HardText(), kHardLevelOtherwise);
+    record.easy_level = ParseInt32Or(request.easy, kEasyLevelOtherwise);
+    record.hard_level = ParseInt32Or(request.hard, kHardLevelOtherwise);
     // M15: a chart is renamed only when its state changes; a dry run makes the same renames
     // in thought.
     record.net_renames = !options.step_by_step;
@@ -94,8 +96,8 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
       }
     }
     {
-      BusyFrontEnd busy(front_end);
-      WalkGameTree(platform, game_dir, record, &front_end);
+      WalkUnderWay under_way(listener);
+      WalkGameTree(platform, game_dir, record, &listener);
     }
     // Whether it can be written or not changes nothing of the run.
     if (cache && !options.dry_run && cache->WorthWriting()) {
@@ -106,7 +108,7 @@ RunResult PerformDisableRun(Platform& system, RunFrontEnd& front_end, const RunO
         result.unmatched_lines.emplace_back(line);
       }
     }
-    if (front_end.ReportWanted()) front_end.PlaceReport(FormatLevelReport(record));
+    if (request.report_wanted) result.report = FormatLevelReport(record);
   } catch (const SilentAbort&) {
     result = {RunResult::Kind::kAborted, {}, {}};
   } catch (const IoError& error) {

@@ -2,29 +2,29 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/clear_list.h"
+#include "run/levels.h"
 #include "run/run_listener.h"
 
 namespace lumwick {
 
 class Platform;
 
-// What a front end gives a disable run and does for it. Texts are code page bytes.
-class RunFrontEnd : public RunListener {
- public:
-  virtual std::string GameDirectory() = 0;
-  virtual std::string EasyText() = 0;
-  virtual std::string HardText() = 0;
-  virtual bool ReportWanted() = 0;
-  // The walk is about to start, and it has ended (whichever way): a window shows itself busy
-  // in between.
-  virtual void RunStarted() = 0;
-  virtual void RunFinished() = 0;
-  // Raises RunError when the report cannot be placed.
-  virtual void PlaceReport(const std::string& report) = 0;
-  void ChartHandled(const ChartEvent&) override {}
+// What a run is asked to do: the game directory and the two level texts (code page bytes),
+// and whether the level report is wanted.
+struct RunRequest {
+  std::string game_dir;
+  std::string easy;
+  std::string hard;
+  bool report_wanted = false;
+
+  // Levels with which a run disables nothing and so restores every disabled chart.
+  static RunRequest RestoreEverything(std::string game_dir) {
+    return {std::move(game_dir), kEasyHidingNothing, kHardHidingNothing};
+  }
 };
 
 // How a run ended.
@@ -45,6 +45,8 @@ struct RunResult {
   // What the clear record's first bytes say of its text, once it was read (the matching
   // takes its bytes as they are, as the game does).
   ClearRecordEncoding clear_record_encoding = ClearRecordEncoding::kPlain;
+  // The level report (code page bytes), when it was wanted and the walk went through.
+  std::string report{};
 };
 
 struct RunOptions {
@@ -64,8 +66,9 @@ struct RunOptions {
   int64_t started_ns = 0;
 };
 
-// One disable run from its checks to its report. The renames made before an error stay.
-RunResult PerformDisableRun(Platform& platform, RunFrontEnd& front_end,
+// One disable run from its checks to its report, telling `listener` what it does. The
+// renames made before an error stay.
+RunResult PerformDisableRun(Platform& platform, const RunRequest& request, RunListener& listener,
                             const RunOptions& options = {});
 
 }  // namespace lumwick

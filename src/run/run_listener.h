@@ -49,6 +49,10 @@ struct ChartEvent {
 class RunListener {
  public:
   virtual ~RunListener() = default;
+  // The walk is about to start, and it has ended (whichever way): a window shows itself busy
+  // in between.
+  virtual void WalkStarting() {}
+  virtual void WalkEnded() {}
   virtual void ChartHandled(const ChartEvent& event) = 0;
   // The walk has opened a directory's listing (the game directory's first).
   virtual void DirectoryEntered() {}

@@ -499,20 +499,10 @@ TEST_F(InjectedFaultTest, AChartThatVanishesBeforeItIsOpenedEndsTheRunWithCode2)
   EXPECT_TRUE(NothingLost(NameRules::kUtf8, start, after_));
 }
 
-// A front end whose clipboard is held by another program.
-class RefusingClipboard : public RecordingFrontEnd {
- public:
-  explicit RefusingClipboard(const Platform& platform) : platform_(platform) {}
-  void PlaceReport(const std::string&) override {
-    events.push_back("report refused");
-    throw RunError(platform_.FromUtf8("クリップボードを開くことができません"));
-  }
-
- private:
-  const Platform& platform_;
-};
-
-TEST_F(InjectedFaultTest, ARefusedClipboardEndsTheRunAfterEveryRename) {
+// The report comes back once the walk is over, so that a front end that cannot place it (a
+// clipboard held by another program) fails after every rename; and wanting it changes no
+// rename.
+TEST_F(InjectedFaultTest, TheReportComesAfterEveryRename) {
   TempTree twin;
   for (const TempTree* tree : {&tree_, &twin}) {
     tree->Write("g/clear.dat", "a\\Cleared.bms\r\n");
@@ -520,17 +510,19 @@ TEST_F(InjectedFaultTest, ARefusedClipboardEndsTheRunAfterEveryRename) {
     tree->Write("g/a/Hard.bms", Chart("#PLAYLEVEL 15"));
     tree->Write("g/b/Old.$$$", Chart("#PLAYLEVEL 8"));
   }
-  RefusingClipboard refusing(platform_);
-  Run(refusing, "3", "12");
-  EXPECT_EQ(error_, "クリップボードを開くことができません");
-  EXPECT_EQ(refusing.events, (Events{"disable", "enable", "report refused"}));
-  EXPECT_TRUE(refusing.buttons_enabled);
-  // Every rename of the run took place, just as in a run whose report was placed.
+  RecordingFrontEnd reporting;
+  Run(reporting, "3", "12");
+  EXPECT_EQ(error_, std::nullopt);
+  EXPECT_EQ(reporting.events, (Events{"disable", "enable", "report"}));
+  EXPECT_NE(reporting.report.find("\r\n1\t1\t1\t1\r\n"), std::string::npos);
+  EXPECT_TRUE(reporting.buttons_enabled);
   RecordingFrontEnd placing;
   placing.game_dir = twin.Path("g");
   placing.easy = "3";
   placing.hard = "12";
+  placing.report_wanted = false;
   PerformDisableRun(platform_, placing);
+  EXPECT_EQ(placing.events, (Events{"disable", "enable"}));
   Inventory placed = TakeInventory(twin.root());
   std::vector<std::string> names, twin_names;
   for (const auto& [inode, item] : after_) names.push_back(item.dir + "/" + item.name);

@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run/disable_run.h"
 
 namespace lumwick::testing {
 
-// A front end that takes its texts from fields and writes down, in order, what the run
-// asked of it.
-class RecordingFrontEnd : public RunFrontEnd {
+// A front end that takes its texts from fields and writes down, in order, what the run told
+// it and what came back.
+class RecordingFrontEnd : public RunListener {
  public:
   std::string game_dir;
   std::string easy = "0";
@@ -21,21 +22,15 @@ class RecordingFrontEnd : public RunFrontEnd {
   std::string report;
   bool buttons_enabled = true;
 
-  std::string GameDirectory() override { return game_dir; }
-  std::string EasyText() override { return easy; }
-  std::string HardText() override { return hard; }
-  bool ReportWanted() override { return report_wanted; }
-  void RunStarted() override {
+  RunRequest Request() const { return {game_dir, easy, hard, report_wanted}; }
+
+  void WalkStarting() override {
     events.push_back("disable");
     buttons_enabled = false;
   }
-  void RunFinished() override {
+  void WalkEnded() override {
     events.push_back("enable");
     buttons_enabled = true;
-  }
-  void PlaceReport(const std::string& text) override {
-    events.push_back("report");
-    report = text;
   }
   void ChartHandled(const ChartEvent& event) override {
     if (!event.refused) return;
@@ -43,5 +38,16 @@ class RecordingFrontEnd : public RunFrontEnd {
     refusals.push_back(event.refused->from + " -> " + event.refused->to);
   }
 };
+
+// The run of the front end's request; the report it brings back is written down.
+inline RunResult PerformDisableRun(Platform& platform, RecordingFrontEnd& front_end,
+                                   const RunOptions& options = {}) {
+  RunResult result = lumwick::PerformDisableRun(platform, front_end.Request(), front_end, options);
+  if (front_end.report_wanted && result.kind == RunResult::Kind::kDone) {
+    front_end.events.push_back("report");
+    front_end.report = result.report;
+  }
+  return result;
+}
 
 }  // namespace lumwick::testing
