@@ -3,6 +3,7 @@
 // Every text of the list window and the main window's context menu, in UTF-8, in one table
 // that each toolkit's view reads (so that another language goes into one place).
 
+#include <iterator>
 #include <string_view>
 
 #include "app/run_listing.h"
@@ -46,6 +47,8 @@ inline constexpr std::string_view kClearRecordNotices[] = {
     "clear.dat の先頭に UTF-8 の BOM があります。ゲームと同じくバイト列のまま読むため、1 行目は"
     "譜面に該当しません。",
 };
+static_assert(std::size(kClearRecordNotices) ==
+              static_cast<std::size_t>(ClearRecordEncoding::kUtf8WithMark) + 1);
 inline std::string_view ClearRecordNotice(ClearRecordEncoding encoding) {
   return kClearRecordNotices[static_cast<int>(encoding)];
 }
@@ -81,19 +84,23 @@ inline constexpr std::string_view kFilters[] = {
     "すべての譜面",                       // kAll
     "該当する譜面のない clear.dat の行",  // kUnmatched
 };
+static_assert(std::size(kFilters) == kListFilterCount);
 inline std::string_view FilterName(ListFilter filter) { return kFilters[static_cast<int>(filter)]; }
 
 // The chart columns, in ListColumn's order, and the one column of the unmatched lines.
 inline constexpr std::string_view kColumns[] = {
     "パス", "☆", "攻略済み", "実行前", "実行後", "判定", "名前を変えられなかった理由",
 };
+static_assert(std::size(kColumns) == kListColumnCount);
 inline std::string_view ColumnName(ListColumn column) { return kColumns[static_cast<int>(column)]; }
 inline constexpr const char kUnmatchedColumn[] = "clear.dat の行";
 
-// The per-level table's columns.
-inline constexpr std::string_view kLevelColumns[] = {
+// The per-level table's fields, in ListingView's order: the level's name, then its counts
+// (drawn as the table's rows).
+inline constexpr std::string_view kLevelTableFields[] = {
     "☆", "譜面", "攻略済み", "無効 (実行前)", "無効 (実行後)",
 };
+static_assert(std::size(kLevelTableFields) == ListingView::kLevelTableFields);
 inline constexpr const char kTotalRow[] = "計";
 
 // Cell texts.
@@ -111,6 +118,7 @@ inline constexpr std::string_view kRules[] = {
     "未攻略・☆以上",    // uncleared-at-or-above-hard
     "そのまま",         // kept
 };
+static_assert(std::size(kRules) == static_cast<std::size_t>(ListedRule::kKept) + 1);
 inline std::string_view RuleWords(ListedRule rule) { return kRules[static_cast<int>(rule)]; }
 
 }  // namespace lumwick::listing_texts

@@ -69,7 +69,7 @@ RunListing::~RunListing() = default;
 
 void RunListing::Add(const ChartEvent& event) {
   Row row{};
-  row.path_begin = static_cast<uint32_t>(paths_.size());
+  row.path_begin = paths_.size();
   row.extra = kNoExtra;
   row.level = event.level.value_or(0);
   row.rule = static_cast<uint8_t>(event.rule);
@@ -246,6 +246,10 @@ void ListingView::SetFilter(ListFilter filter) {
 void ListingView::SetSearch(std::string_view utf8) {
   search_ = AsciiLowered(utf8);
   Refresh();
+}
+
+bool ListingView::SearchIs(std::string_view utf8) const {
+  return utf8.size() == search_.size() && HoldsFolded(utf8, search_);
 }
 
 void ListingView::SortBy(int column, bool descending) {
@@ -429,15 +433,15 @@ std::string ListingView::ExportToFile(ListFormat format, const std::string& path
   return opened.file->Commit();
 }
 
-std::string ListingView::LevelCell(int row, int column) const {
+std::string ListingView::LevelCell(int level, int field) const {
   const LevelTable& table = listing_->levels();
-  if (column == 0) return row < kLevelCount ? std::to_string(row) : listing_texts::kTotalRow;
+  if (field == 0) return level < kLevelCount ? std::to_string(level) : listing_texts::kTotalRow;
   const LevelCounters* counters[] = {&table.seen, &table.cleared, &table.disabled_before,
                                      &table.disabled_after};
-  const LevelCounters& counter = *counters[column - 1];
+  const LevelCounters& counter = *counters[field - 1];
   int64_t value = 0;
-  if (row < kLevelCount) {
-    value = counter[row];
+  if (level < kLevelCount) {
+    value = counter[level];
   } else {
     for (int32_t count : counter) value += count;
   }

@@ -53,7 +53,8 @@ struct LevelTable {
   LevelCounters disabled_after{};
 };
 
-// The charts of one run in walk order, kept small: one text per chart (its path for people)
+// The charts of one run in walk order (up to 2^32 - 1 of them: the views number them in 32
+// bits), kept small: one text per chart (its path for people)
 // and a few small numbers; the rare chart whose name the code page cannot hold, or whose
 // rename was refused, keeps the rest beside it.
 //
@@ -114,7 +115,7 @@ class RunListing {
 
  private:
   struct Row {
-    uint32_t path_begin;  // in paths_; the path ends where the next row's begins
+    uint64_t path_begin;  // in paths_; the path ends where the next row's begins
     uint32_t extra;       // in extras_, or kNoExtra
     int32_t level;
     uint8_t flags;
@@ -157,6 +158,9 @@ class ListingView {
   // Narrows the rows to those whose path (or line) holds `utf8`, ASCII letters in either
   // case; empty shows them all.
   void SetSearch(std::string_view utf8);
+  // The search, ASCII letters lowercased; whether `utf8` is that search already.
+  std::string_view search() const { return search_; }
+  bool SearchIs(std::string_view utf8) const;
   // Orders the rows by a column (stable: rows that agree there keep the walk's order);
   // -1 for the walk's order.
   void SortBy(int column, bool descending);
@@ -185,10 +189,12 @@ class ListingView {
   // could not be written (UTF-8).
   std::string ExportToFile(ListFormat format, const std::string& path) const;
 
-  // The per-level table: 17 rows for the levels, then the total; ColumnCount 5.
-  static constexpr int kLevelRows = kLevelCount + 1;
-  static constexpr int kLevelColumns = 5;
-  std::string LevelCell(int row, int column) const;
+  // The per-level table, drawn with a column for each level and the total, and a row for
+  // each count: 17 levels, then the total; for each, its name (field 0) and the four counts
+  // (seen, cleared, disabled before, disabled after).
+  static constexpr int kLevelTableLevels = kLevelCount + 1;
+  static constexpr int kLevelTableFields = 5;
+  std::string LevelCell(int level, int field) const;
 
  private:
   bool Unmatched() const { return filter_ == ListFilter::kUnmatched; }

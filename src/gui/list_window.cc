@@ -16,6 +16,7 @@
 
 #include "app/listing_texts.h"
 #include "gui/desktop.h"
+#include "gui/job_runner.h"
 #include "gui/window_font.h"
 
 namespace lumwick {
@@ -28,35 +29,38 @@ QString Text(std::string_view utf8) {
 
 }  // namespace
 
-ListingTableModel::ListingTableModel(std::shared_ptr<const RunListing> listing, QObject* parent)
-    : QAbstractTableModel(parent), view_(std::move(listing)) {}
+ListingTableModel::ListingTableModel(ListWindow& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list) {}
 
 void ListingTableModel::SetFilter(ListFilter filter) {
+  if (filter == list_.rows().filter()) return;
   beginResetModel();
-  view_.SetFilter(filter);
+  list_.SetFilter(filter);
   endResetModel();
 }
 
 void ListingTableModel::SetSearch(const QString& text) {
+  const std::string utf8 = text.toStdString();
+  if (list_.rows().SearchIs(utf8)) return;
   beginResetModel();
-  view_.SetSearch(text.toStdString());
+  list_.SetSearch(utf8);
   endResetModel();
 }
 
 int ListingTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(view_.RowCount());
+  return parent.isValid() ? 0 : static_cast<int>(view().RowCount());
 }
 
 int ListingTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : view_.ColumnCount();
+  return parent.isValid() ? 0 : view().ColumnCount();
 }
 
 QVariant ListingTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole) {
-    return Text(view_.Cell(static_cast<std::size_t>(index.row()), index.column()));
+    return Text(view().Cell(static_cast<std::size_t>(index.row()), index.column()));
   }
-  if (role == Qt::TextAlignmentRole && view_.filter() != ListFilter::kUnmatched &&
+  if (role == Qt::TextAlignmentRole && view().filter() != ListFilter::kUnmatched &&
       index.column() == static_cast<int>(ListColumn::kLevel)) {
     return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
   }
@@ -65,23 +69,19 @@ QVariant ListingTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ListingTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-  if (section < 0 || section >= view_.ColumnCount()) return {};
-  return Text(view_.ColumnTitle(section));
+  if (section < 0 || section >= view().ColumnCount()) return {};
+  return Text(view().ColumnTitle(section));
 }
 
 void ListingTableModel::sort(int column, Qt::SortOrder order) {
   beginResetModel();
-  view_.SortBy(column, order == Qt::DescendingOrder);
+  list_.SortBy(column, order == Qt::DescendingOrder);
   endResetModel();
 }
 
-QtListWindow::QtListWindow(Desktop& desktop, QString title,
-                           std::shared_ptr<const RunListing> listing, ListKind kind, RunFn run,
+QtListWindow::QtListWindow(Desktop& desktop, JobRunner& runner, std::unique_ptr<ListWindow> list,
                            QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      desktop_(desktop),
-      title_(std::move(title)),
-      run_(std::move(run)) {
+    : QWidget(parent, Qt::Window), desktop_(desktop), runner_(runner), list_(std::move(list)) {
   setObjectName(QStringLiteral("ListWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFont(WindowFont());
@@ -91,9 +91,39 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   cut_short_ = new QLabel(Text(listing_texts::kCutShort), this);
   cut_short_->setObjectName(QStringLiteral("CutShortLabel"));
   layout->addWidget(cut_short_);
+  layout->addWidget(MakeLevelTable());
+  layout->addLayout(MakeFilterRow());
+  notice_ = new QLabel(this);
+  notice_->setObjectName(QStringLiteral("NoticeLabel"));
+  notice_->setWordWrap(true);
+  layout->addWidget(notice_);
+  layout->addWidget(MakeChartTable(), 1);
+  layout->addLayout(MakeButtons());
 
+  connect(filter_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    model_->SetFilter(static_cast<ListFilter>(index));
+    ShowRowCount();
+    ShowNotice();
+  });
+  connect(search_edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    model_->SetSearch(text);
+    ShowRowCount();
+  });
+  connect(export_button_, &QPushButton::clicked, this, [this] { list_->Export(); });
+  connect(copy_button_, &QPushButton::clicked, this, [this] { CopyPaths(); });
+  connect(close_button_, &QPushButton::clicked, this, [this] { close(); });
+  connect(run_button_, &QPushButton::clicked, this, [this] { list_->Run(); });
+
+  list_->set_view(this);
+  ShowListing();
+}
+
+QtListWindow::~QtListWindow() { list_->set_view(nullptr); }
+
+QTableWidget* QtListWindow::MakeLevelTable() {
   // The per-level table: a column for each level and the total, a row for each count.
-  level_table_ = new QTableWidget(4, ListingView::kLevelRows, this);
+  level_table_ =
+      new QTableWidget(ListingView::kLevelTableFields - 1, ListingView::kLevelTableLevels, this);
   level_table_->setObjectName(QStringLiteral("LevelTable"));
   level_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   level_table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -103,8 +133,8 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   level_headers << Text(listing_texts::kTotalRow);
   level_table_->setHorizontalHeaderLabels(level_headers);
   QStringList count_headers;
-  for (int count = 1; count < ListingView::kLevelColumns; ++count) {
-    count_headers << Text(listing_texts::kLevelColumns[count]);
+  for (int field = 1; field < ListingView::kLevelTableFields; ++field) {
+    count_headers << Text(listing_texts::kLevelTableFields[field]);
   }
   level_table_->setVerticalHeaderLabels(count_headers);
   level_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -114,8 +144,10 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   level_table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   level_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   level_table_->setFixedHeight(line * 5 + 4);
-  layout->addWidget(level_table_);
+  return level_table_;
+}
 
+QHBoxLayout* QtListWindow::MakeFilterRow() {
   auto* filters = new QHBoxLayout;
   filters->addWidget(new QLabel(Text(listing_texts::kFilterLabel), this));
   filter_box_ = new QComboBox(this);
@@ -123,6 +155,7 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   for (int filter = 0; filter < kListFilterCount; ++filter) {
     filter_box_->addItem(Text(listing_texts::FilterName(static_cast<ListFilter>(filter))));
   }
+  filter_box_->setCurrentIndex(static_cast<int>(list_->rows().filter()));
   filters->addWidget(filter_box_);
   filters->addSpacing(12);
   filters->addWidget(new QLabel(Text(listing_texts::kSearchLabel), this));
@@ -134,13 +167,10 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   row_count_ = new QLabel(this);
   row_count_->setObjectName(QStringLiteral("RowCount"));
   filters->addWidget(row_count_);
-  layout->addLayout(filters);
+  return filters;
+}
 
-  notice_ = new QLabel(this);
-  notice_->setObjectName(QStringLiteral("NoticeLabel"));
-  notice_->setWordWrap(true);
-  layout->addWidget(notice_);
-
+QTableView* QtListWindow::MakeChartTable() {
   table_ = new QTableView(this);
   table_->setObjectName(QStringLiteral("ChartTable"));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -155,8 +185,10 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
   table_->horizontalHeader()->setSortIndicatorClearable(true);
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(table_, 1);
+  return table_;
+}
 
+QHBoxLayout* QtListWindow::MakeButtons() {
   auto* buttons = new QHBoxLayout;
   auto add_button = [&](const char* name, const char* text) {
     auto* button = new QPushButton(Text(text), this);
@@ -165,64 +197,33 @@ QtListWindow::QtListWindow(Desktop& desktop, QString title,
     buttons->addWidget(button);
     return button;
   };
-  QPushButton* export_button = add_button("ExportButton", listing_texts::kExportButton);
-  QPushButton* copy_button = add_button("CopyButton", listing_texts::kCopyButton);
+  export_button_ = add_button("ExportButton", listing_texts::kExportButton);
+  copy_button_ = add_button("CopyButton", listing_texts::kCopyButton);
   buttons->addStretch(1);
   run_button_ = add_button("RunButton", listing_texts::kRunButton);
-  QPushButton* close_button = add_button("CloseButton", listing_texts::kCloseButton);
-  layout->addLayout(buttons);
-
-  connect(filter_box_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    model_->SetFilter(static_cast<ListFilter>(index));
-    ShowRowCount();
-    ShowNotice();
-  });
-  connect(search_edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    model_->SetSearch(text);
-    ShowRowCount();
-  });
-  connect(export_button, &QPushButton::clicked, this, [this] { Export(); });
-  connect(copy_button, &QPushButton::clicked, this, [this] { CopyPaths(); });
-  connect(close_button, &QPushButton::clicked, this, [this] { close(); });
-  connect(run_button_, &QPushButton::clicked, this, [this] {
-    if (!run_) return;
-    run_(this, [this](std::shared_ptr<const RunListing> listing) {
-      if (listing) Show(std::move(listing), ListKind::kRun);
-    });
-  });
-
-  Show(std::move(listing), kind);
+  close_button_ = add_button("CloseButton", listing_texts::kCloseButton);
+  return buttons;
 }
 
-void QtListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind kind) {
-  const char* titles[] = {listing_texts::kPreviewTitle, listing_texts::kRunTitle,
-                          listing_texts::kRestoreTitle};
-  setWindowTitle(Text(titles[static_cast<int>(kind)]) + QStringLiteral(" - ") + title_);
-  cut_short_->setVisible(listing->cut_short());
-  run_button_->setVisible(kind == ListKind::kPreview && run_);
+void QtListWindow::StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                            std::function<void(ListingJob&)> done) {
+  runner_.Start(this, std::move(job), QString::fromUtf8(label), std::move(done));
+}
 
+void QtListWindow::ShowListing() {
+  setWindowTitle(Text(list_->Caption()));
+  cut_short_->setVisible(list_->CutShort());
+  run_button_->setVisible(list_->OffersRun());
+
+  // The old model and the selection the table made for it go with the old rows.
   ListingTableModel* old = model_;
-  model_ = new ListingTableModel(std::move(listing), this);
-  model_->SetFilter(static_cast<ListFilter>(filter_box_->currentIndex()));
-  model_->SetSearch(search_edit_->text());
+  QItemSelectionModel* old_selection = table_->selectionModel();
+  model_ = new ListingTableModel(*list_, this);
   table_->setSortingEnabled(false);
   table_->setModel(model_);
+  delete old_selection;
   delete old;
-  // Widths for the designed texts, set once: measuring 100,000 rows would stall the window.
-  const QFontMetrics metrics = fontMetrics();
-  int rule_width = 0;
-  for (std::string_view rule : listing_texts::kRules) {
-    rule_width = std::max(rule_width, metrics.horizontalAdvance(Text(rule)));
-  }
-  const int widths[] = {metrics.horizontalAdvance(QLatin1Char('M')) * 30,
-                        metrics.horizontalAdvance(QStringLiteral("000000")),
-                        metrics.horizontalAdvance(Text(listing_texts::kColumns[2])) + 24,
-                        metrics.horizontalAdvance(Text(listing_texts::kColumns[3])) + 24,
-                        metrics.horizontalAdvance(Text(listing_texts::kColumns[4])) + 24,
-                        rule_width + 16};
-  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
-    table_->setColumnWidth(column, widths[column]);
-  }
+  SetColumnWidths();
   // The header's sort indicator is kept: the new rows come in its order.
   table_->setSortingEnabled(true);
   FillLevelTable();
@@ -230,50 +231,53 @@ void QtListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind kind
   ShowNotice();
 }
 
+void QtListWindow::SetColumnWidths() {
+  const QFontMetrics metrics = fontMetrics();
+  const TextWidth width = [&metrics](std::string_view utf8) {
+    return metrics.horizontalAdvance(Text(utf8));
+  };
+  for (int column = 0; column < kListColumnCount; ++column) {
+    table_->setColumnWidth(column, ColumnWidth(static_cast<ListColumn>(column), width));
+  }
+}
+
 void QtListWindow::FillLevelTable() {
-  const ListingView& view = model_->view();
-  for (int level = 0; level < ListingView::kLevelRows; ++level) {
-    for (int count = 1; count < ListingView::kLevelColumns; ++count) {
-      auto* item = new QTableWidgetItem(Text(view.LevelCell(level, count)));
+  const ListingView& view = list_->rows();
+  for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
+    for (int field = 1; field < ListingView::kLevelTableFields; ++field) {
+      auto* item = new QTableWidgetItem(Text(view.LevelCell(level, field)));
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      level_table_->setItem(count - 1, level, item);
+      level_table_->setItem(field - 1, level, item);
     }
   }
 }
 
-void QtListWindow::ShowRowCount() {
-  const ListingView& view = model_->view();
-  const std::size_t all = view.filter() == ListFilter::kUnmatched ? view.listing().unmatched_count()
-                                                                  : view.listing().size();
-  row_count_->setText(QString::number(view.RowCount()) + Text(listing_texts::kRowsSeparator) +
-                      QString::number(all) + Text(listing_texts::kRowsAfter));
-}
+void QtListWindow::ShowRowCount() { row_count_->setText(Text(list_->RowCountText())); }
 
 void QtListWindow::ShowNotice() {
-  const std::string_view notice = model_->view().Notice();
+  const std::string_view notice = list_->rows().Notice();
   notice_->setText(Text(notice));
   notice_->setVisible(!notice.empty());
 }
 
-void QtListWindow::Export() {
-  const QStringList filters = {Text(listing_texts::kTsvFiles), Text(listing_texts::kJsonFiles)};
-  // A file no list may take the place of is refused while the chooser is open, before it
-  // asks whether to replace the file.
-  auto acceptable = [this](QWidget* chooser, const QString& path) {
-    const std::string refusal = model_->view().RefusalOf(QFile::encodeName(path).toStdString());
-    if (refusal.empty()) return true;
-    desktop_.ShowError(chooser, title_, Text(listing_texts::kCannotExport) + Text(refusal));
+std::optional<ListWindowView::SaveChoice> QtListWindow::ChooseSaveFile(const std::string& prompt,
+                                                                       const SaveCheck& refusal) {
+  QStringList filters;
+  for (const ExportType& type : kExportTypes) filters << Text(type.name);
+  auto acceptable = [this, &refusal](QWidget* chooser, const QString& path) {
+    const std::string refused = refusal(QFile::encodeName(path).toStdString());
+    if (refused.empty()) return true;
+    desktop_.ShowError(chooser, Text(list_->title()), Text(refused));
     return false;
   };
   std::optional<Desktop::SaveChoice> choice =
-      desktop_.ChooseSaveFile(this, Text(listing_texts::kExportPrompt), filters, acceptable);
-  if (!choice) return;
-  const ListFormat format = choice->filter == 1 ? ListFormat::kJson : ListFormat::kTsv;
-  std::string error =
-      model_->view().ExportToFile(format, QFile::encodeName(choice->path).toStdString());
-  if (!error.empty()) {
-    desktop_.ShowError(this, title_, Text(listing_texts::kCannotExport) + Text(error));
-  }
+      desktop_.ChooseSaveFile(this, Text(prompt), filters, acceptable);
+  if (!choice) return std::nullopt;
+  return SaveChoice{QFile::encodeName(choice->path).toStdString(), choice->filter};
+}
+
+void QtListWindow::ShowError(const std::string& title, const std::string& text) {
+  desktop_.ShowError(this, Text(title), Text(text));
 }
 
 void QtListWindow::CopyPaths() {
@@ -283,7 +287,7 @@ void QtListWindow::CopyPaths() {
   }
   if (rows.empty()) return;
   std::sort(rows.begin(), rows.end());
-  desktop_.PlaceText(Text(model_->view().PathsOf(rows, "\n")));
+  desktop_.PlaceText(Text(list_->rows().PathsOf(rows, "\n")));
 }
 
 }  // namespace lumwick

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/run_listing.h"
+#include "app/list_window.h"
+#include "app/list_window_view.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,17 +20,19 @@ class QTableWidget;
 namespace lumwick {
 
 class Desktop;
+class JobRunner;
 
-// A listing's rows for Qt's views: the cells are asked for only as they are shown, so that
-// a list of any length opens and scrolls at once.
+// A list window's rows for Qt's views: the cells are asked for only as they are shown, so
+// that a list of any length opens and scrolls at once.
 class ListingTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit ListingTableModel(std::shared_ptr<const RunListing> listing, QObject* parent = nullptr);
+  explicit ListingTableModel(ListWindow& list, QObject* parent = nullptr);
 
-  ListingView& view() { return view_; }
+  const ListingView& view() const { return list_.rows(); }
   void SetFilter(ListFilter filter);
+  // The rows are told anew only where the search changes them.
   void SetSearch(const QString& text);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -39,40 +43,46 @@ class ListingTableModel : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
-  ListingView view_;
+  ListWindow& list_;
 };
 
-// What a list window shows.
-enum class ListKind : int { kPreview, kRun, kRestore };
-
-// The list window: the per-level table before and after, the filter, the search box, the
-// chart rows, and the buttons that export them, copy their paths and (for a preview) make
-// the run. The controls carry object names, by which tests find them.
-class QtListWindow : public QWidget {
+// The list window on Qt: the per-level table before and after, the filter, the search box,
+// the chart rows, and the buttons that export them, copy their paths and (for a preview)
+// make the run; the wiring from their signals to the list window's behaviour (ListWindow).
+// The controls carry object names, by which tests find them.
+class QtListWindow : public QWidget, private ListWindowView {
   Q_OBJECT
 
  public:
-  // `run`: makes the run the preview foresaw, and calls back with its list (null when it
-  // made none); empty for a list that offers no run.
-  using RunFn =
-      std::function<void(QWidget* owner, std::function<void(std::shared_ptr<const RunListing>)>)>;
-  QtListWindow(Desktop& desktop, QString title, std::shared_ptr<const RunListing> listing,
-               ListKind kind, RunFn run, QWidget* parent);
+  // Jobs are made by `runner`, which outlives the window.
+  QtListWindow(Desktop& desktop, JobRunner& runner, std::unique_ptr<ListWindow> list,
+               QWidget* parent);
+  ~QtListWindow() override;
 
   ListingTableModel& model() { return *model_; }
-  // Shows another list in the window (the run's after its preview).
-  void Show(std::shared_ptr<const RunListing> listing, ListKind kind);
 
  private:
-  void Export();
+  // ListWindowView.
+  void StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                std::function<void(ListingJob&)> done) override;
+  void ShowListing() override;
+  std::optional<SaveChoice> ChooseSaveFile(const std::string& prompt,
+                                           const SaveCheck& refusal) override;
+  void ShowError(const std::string& title, const std::string& text) override;
+
+  QTableWidget* MakeLevelTable();
+  QHBoxLayout* MakeFilterRow();
+  QTableView* MakeChartTable();
+  QHBoxLayout* MakeButtons();
+  void SetColumnWidths();
   void CopyPaths();
   void FillLevelTable();
   void ShowRowCount();
   void ShowNotice();
 
   Desktop& desktop_;
-  QString title_;
-  RunFn run_;
+  JobRunner& runner_;
+  std::unique_ptr<ListWindow> list_;
   ListingTableModel* model_ = nullptr;
   QLabel* cut_short_;
   QTableWidget* level_table_;
@@ -81,7 +91,10 @@ class QtListWindow : public QWidget {
   QLabel* row_count_;
   QLabel* notice_;
   QTableView* table_;
+  QPushButton* export_button_;
+  QPushButton* copy_button_;
   QPushButton* run_button_;
+  QPushButton* close_button_;
 };
 
 }  // namespace lumwick

@@ -107,7 +107,6 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
                           Qt::WindowCloseButtonHint),
       platform_(platform),
       desktop_(desktop),
-      last_run_(platform),
       runner_(std::make_unique<JobRunner>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QString::fromUtf8(layout::kTitle));
@@ -133,23 +132,25 @@ QtMainWindow::QtMainWindow(Platform& platform, Desktop& desktop, QWidget* parent
   dir_edit_->setFocus(Qt::OtherFocusReason);
 
   behaviour_ = std::make_unique<MainWindow>(platform, static_cast<WindowView&>(*this));
-  behaviour_->set_run_observer(&last_run_);
+  commands_ =
+      std::make_unique<ListCommands>(platform, *behaviour_, static_cast<ListCommandsView&>(*this));
+  behaviour_->set_run_observer(&commands_->last_run());
 
   // A menu of no parent: the window's children stay the layout's.
   menu_ = std::make_unique<QMenu>();
   menu_->setObjectName(QStringLiteral("ContextMenu"));
   menu_->setFont(WindowFont());
-  auto add_item = [this](const char* name, const char* text, void (QtMainWindow::*handler)()) {
+  auto add_item = [this](const char* name, const char* text, void (ListCommands::*handler)()) {
     QAction* action = menu_->addAction(QString::fromUtf8(text));
     action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, handler);
+    connect(action, &QAction::triggered, this, [this, handler] { (commands_.get()->*handler)(); });
     return action;
   };
-  preview_action_ = add_item("PreviewAction", listing_texts::kPreviewItem, &QtMainWindow::Preview);
+  preview_action_ = add_item("PreviewAction", listing_texts::kPreviewItem, &ListCommands::Preview);
   last_run_action_ =
-      add_item("LastRunAction", listing_texts::kLastRunItem, &QtMainWindow::ShowLastRun);
+      add_item("LastRunAction", listing_texts::kLastRunItem, &ListCommands::ShowLastRun);
   restore_action_ = add_item("RestoreAllAction", listing_texts::kRestoreAllItem,
-                             &QtMainWindow::RestoreEverything);
+                             &ListCommands::RestoreEverything);
   connect(select_button_, &QPushButton::clicked, this,
           [this] { behaviour_->ChooseGameDirectory(); });
   connect(run_button_, &QPushButton::clicked, this, [this] { behaviour_->Run(); });
@@ -164,6 +165,7 @@ QtMainWindow::~QtMainWindow() {
   hide();
   // A run under way ends before the settings are written.
   runner_.reset();
+  commands_.reset();
   behaviour_->SaveSettings();
   behaviour_.reset();
 }
@@ -171,7 +173,7 @@ QtMainWindow::~QtMainWindow() {
 void QtMainWindow::ShowContextMenu(const QPoint& at) {
   const bool idle = !runner_->busy();
   preview_action_->setEnabled(idle);
-  last_run_action_->setEnabled(idle && last_run_.last() != nullptr);
+  last_run_action_->setEnabled(idle && commands_->HasLastRun());
   restore_action_->setEnabled(idle);
   menu_->popup(at);
 }
@@ -203,60 +205,18 @@ void QtMainWindow::keyPressEvent(QKeyEvent* event) {
   ShowContextMenu(anchor->mapToGlobal(anchor->rect().center()));
 }
 
-void QtMainWindow::StartJob(QWidget* owner, RunRequest request, bool dry_run,
-                            std::function<void(std::shared_ptr<const RunListing>)> done) {
-  auto job = std::make_unique<ListingJob>(platform_, std::move(request), dry_run);
-  const char* label = dry_run ? listing_texts::kWorkingPreview : listing_texts::kWorkingRun;
-  runner_->Start(owner, std::move(job), QString::fromUtf8(label),
-                 [this, done = std::move(done)](ListingJob& job) {
-                   // A cancel is no failure and says nothing.
-                   behaviour_->ShowRunOutcome(job.result());
-                   std::shared_ptr<const RunListing> listing = job.listing();
-                   if (listing && !job.dry_run()) last_run_.Keep(listing);
-                   done(std::move(listing));
-                 });
+void QtMainWindow::StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                            std::function<void(ListingJob&)> done) {
+  runner_->Start(this, std::move(job), QString::fromUtf8(label), std::move(done));
 }
 
-void QtMainWindow::OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
-                            const RunRequest& request) {
-  QtListWindow::RunFn run;
-  if (kind == ListKind::kPreview) {
-    // The run the preview foresaw: the same directory and levels, decided afresh.
-    run = [this, request](QWidget* owner,
-                          std::function<void(std::shared_ptr<const RunListing>)> done) {
-      StartJob(owner, request, false, std::move(done));
-    };
-  }
-  auto* window = new QtListWindow(desktop_, application_title(), std::move(listing), kind,
-                                  std::move(run), this);
+void QtMainWindow::OpenList(std::unique_ptr<ListWindow> list) {
+  auto* window = new QtListWindow(desktop_, *runner_, std::move(list), this);
   window->show();
 }
 
-void QtMainWindow::Preview() {
-  const RunRequest request = behaviour_->Request();
-  StartJob(this, request, true, [this, request](std::shared_ptr<const RunListing> listing) {
-    if (listing) OpenList(std::move(listing), ListKind::kPreview, request);
-  });
-}
-
-void QtMainWindow::ShowLastRun() {
-  std::shared_ptr<const RunListing> last = last_run_.last();
-  if (last) OpenList(std::move(last), ListKind::kRun, behaviour_->Request());
-}
-
-void QtMainWindow::RestoreEverything() {
-  const RunRequest request = RunRequest::RestoreEverything(behaviour_->Request().game_dir);
-  // The count first, from a walk that renames nothing; then the question; then the run.
-  StartJob(this, request, true, [this, request](std::shared_ptr<const RunListing> count) {
-    if (!count) return;
-    const QString text = QString::fromUtf8(listing_texts::kRestoreConfirmBefore) +
-                         QString::number(count->disabled_before()) +
-                         QString::fromUtf8(listing_texts::kRestoreConfirmAfter);
-    if (!desktop_.Confirm(this, application_title(), text)) return;
-    StartJob(this, request, false, [this, request](std::shared_ptr<const RunListing> listing) {
-      if (listing) OpenList(std::move(listing), ListKind::kRestore, request);
-    });
-  });
+bool QtMainWindow::Confirm(const std::string& title, const std::string& text) {
+  return desktop_.Confirm(this, QString::fromStdString(title), QString::fromStdString(text));
 }
 
 QString QtMainWindow::application_title() const {

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "app/list_commands.h"
+#include "app/list_window_view.h"
 #include "app/main_window.h"
-#include "app/run_listing.h"
 #include "app/window_view.h"
 
 class QAction;
@@ -21,12 +22,11 @@ namespace lumwick {
 class Desktop;
 class JobRunner;
 class Platform;
-enum class ListKind : int;
 
 // The main window on Qt: its controls, laid out in pixels, and the wiring from their
 // signals to the window's behaviour (MainWindow). The controls carry the object names below,
 // by which tests find them.
-class QtMainWindow : public QWidget, private WindowView {
+class QtMainWindow : public QWidget, private WindowView, private ListCommandsView {
   Q_OBJECT
 
  public:
@@ -52,15 +52,11 @@ class QtMainWindow : public QWidget, private WindowView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void Preview();
-  void ShowLastRun();
-  void RestoreEverything();
-  // Starts a run for the list window; `done` gets its list (null when it made none), after
-  // a failed check or an error is shown as the run button shows them.
-  void StartJob(QWidget* owner, RunRequest request, bool dry_run,
-                std::function<void(std::shared_ptr<const RunListing>)> done);
-  void OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
-                const RunRequest& request);
+  // ListCommandsView.
+  void StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                std::function<void(ListingJob&)> done) override;
+  void OpenList(std::unique_ptr<ListWindow> list) override;
+  bool Confirm(const std::string& title, const std::string& text) override;
 
   // WindowView.
   std::string GameDirectoryText() override;
@@ -84,15 +80,14 @@ class QtMainWindow : public QWidget, private WindowView {
   QLineEdit* hard_edit_;
   QPushButton* run_button_;
   QCheckBox* report_check_box_;
-  // The run button's runs, for the last run's list.
-  LastRunKeeper last_run_;
   std::unique_ptr<QMenu> menu_;
   QAction* preview_action_;
   QAction* last_run_action_;
   QAction* restore_action_;
   std::unique_ptr<JobRunner> runner_;
-  // Last, so that it goes first, while the controls it reads still exist.
+  // Last, so that they go first, while the controls they read still exist.
   std::unique_ptr<MainWindow> behaviour_;
+  std::unique_ptr<ListCommands> commands_;
 };
 
 }  // namespace lumwick

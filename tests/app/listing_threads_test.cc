@@ -59,8 +59,8 @@ std::vector<std::string> Draw(const std::shared_ptr<const RunListing>& listing) 
         cells.push_back(view.Cell(row, column));
       }
     }
-    for (int row = 0; row < ListingView::kLevelRows; ++row) {
-      for (int column = 0; column < ListingView::kLevelColumns; ++column) {
+    for (int row = 0; row < ListingView::kLevelTableLevels; ++row) {
+      for (int column = 0; column < ListingView::kLevelTableFields; ++column) {
         cells.push_back(view.LevelCell(row, column));
       }
     }

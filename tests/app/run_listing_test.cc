@@ -214,7 +214,7 @@ TEST_F(RunListingTest, TheLevelTableIsTheReportsWithTheDisabledChartsBefore) {
     EXPECT_EQ(view.LevelCell(row, 3), row == 1 || row == 16 ? "1" : "0") << row;
   }
   // The totals.
-  const int total = ListingView::kLevelRows - 1;
+  const int total = ListingView::kLevelTableLevels - 1;
   EXPECT_EQ(view.LevelCell(total, 1), "8");
   EXPECT_EQ(view.LevelCell(total, 2), "3");
   EXPECT_EQ(view.LevelCell(total, 3), "2");

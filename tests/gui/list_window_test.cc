@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -290,7 +291,14 @@ TEST_F(ListWindowTest, ExportWritesTheCommandLinesDryRunList) {
     int filter;
     const char* file;
     const char* option;
-  } cases[] = {{0, "list.tsv", "--list=tsv"}, {1, "list.jsonl", "--list=json"}};
+  } cases[] = {
+      {0, "list.tsv", "--list=tsv"},
+      {1, "list.jsonl", "--list=json"},
+      // The extension typed names the format, whichever type is chosen.
+      {0, "typed.jsonl", "--list=json"},
+      {1, "typed.TSV", "--list=tsv"},
+      {1, "untyped", "--list=json"},
+  };
   for (const auto& c : cases) {
     desktop_.save_answer =
         Desktop::SaveChoice{QString::fromStdString(tree_.Path(c.file)), c.filter};
@@ -551,6 +559,47 @@ TEST_F(ListWindowInCodePage932Test, ARunWithThePreviewRedrawnThroughoutRenamesAs
   }
   EXPECT_EQ(by_the_window.size(), by_the_command_line.size());
   EXPECT_TRUE(differ.empty()) << differ.size() << " names differ, such as " << differ.front();
+}
+
+// A list shown after another leaves nothing of the first behind: the table's selection
+// model of the old rows goes with them.
+TEST_F(ListWindowTest, ARunShownInThePreviewsWindowLeavesNoOldSelectionBehind) {
+  SetBoxes(MakeGame());
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  auto* table = In<QTableView>(window, "ChartTable");
+  EXPECT_EQ(table->findChildren<QItemSelectionModel*>(Qt::FindDirectChildrenOnly).size(), 1);
+  QTest::mouseClick(In<QPushButton>(window, "RunButton"), Qt::LeftButton);
+  WaitForWork();
+  EXPECT_EQ(window->windowTitle().toStdString(),
+            std::string(listing_texts::kRunTitle) + " - Lumwick");
+  EXPECT_EQ(table->findChildren<QItemSelectionModel*>(Qt::FindDirectChildrenOnly).size(), 1);
+  EXPECT_EQ(window->findChildren<ListingTableModel*>().size(), 1);
+}
+
+// The rows are told anew only where the search changes what they hold: a text that differs
+// only in the case of its ASCII letters keeps the selection.
+TEST_F(ListWindowTest, ASearchThatChangesNothingKeepsTheRowsAndTheSelection) {
+  SetBoxes(MakeGame());
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  In<QComboBox>(window, "FilterBox")->setCurrentIndex(static_cast<int>(ListFilter::kAll));
+  auto* search = In<QLineEdit>(window, "SearchEdit");
+  auto* table = In<QTableView>(window, "ChartTable");
+  search->setText(QStringLiteral("song"));
+  ASSERT_EQ(table->model()->rowCount(), 7);
+  int resets = 0;
+  QObject::connect(table->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+  table->selectRow(2);
+  search->setText(QStringLiteral("SONG"));
+  search->setText(QStringLiteral("Song"));
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+  search->setText(QStringLiteral("song/a"));
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(table->model()->rowCount(), 1);
 }
 
 }  // namespace

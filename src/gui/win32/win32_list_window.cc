@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <vector>
 
 #include "app/listing_texts.h"
@@ -30,7 +29,6 @@ constexpr int kGap = 6;
 constexpr int kLineHeight = 14;
 constexpr int kRowHeight = 22;     // the filter's row: the combo box's height at the font
 constexpr int kButtonHeight = 25;  // as the main window's buttons
-constexpr int kCountRows = 4;      // seen, cleared, disabled before, disabled after
 
 std::wstring TextOf(HWND control) {
   int length = GetWindowTextLengthW(control);
@@ -59,25 +57,10 @@ void SetCell(HWND list, int row, int column, const std::string& utf8) {
   SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
-// The export's format: the extension the player typed, where it names one, else the
-// chosen file type.
-ListFormat FormatOf(const std::wstring& path, DWORD filter_index) {
-  std::size_t dot = path.find_last_of(L".\\/");
-  if (dot != std::wstring::npos && path[dot] == L'.') {
-    std::wstring extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    if (extension == L".tsv") return ListFormat::kTsv;
-    if (extension == L".jsonl" || extension == L".json") return ListFormat::kJson;
-  }
-  return filter_index == 2 ? ListFormat::kJson : ListFormat::kTsv;
-}
-
 }  // namespace
 
-Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, std::string title,
-                                       std::shared_ptr<const RunListing> listing, ListKind kind,
-                                       RunFn run) {
+Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, Win32JobRunner& runner,
+                                       std::unique_ptr<ListWindow> list) {
   static bool registered = false;
   if (!registered) {
     WNDCLASSEXW list_class = {};
@@ -91,7 +74,7 @@ Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, std::stri
     RegisterClassExW(&list_class);
     registered = true;
   }
-  auto* self = new Win32ListWindow(instance, std::move(title), std::move(run));
+  auto* self = new Win32ListWindow(instance, runner, std::move(list));
   // Owned by the main window: above it, and gone with it.
   RECT frame = {0, 0, 960, 600};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -105,19 +88,27 @@ Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, std::stri
     return nullptr;
   }
   self->CreateControls();
-  self->Show(std::move(listing), kind);
+  self->behaviour_->set_view(self);
+  self->ShowListing();
   ShowWindow(self->window_, SW_SHOWNORMAL);
   SetFocus(self->list_);
   return self;
 }
 
-Win32ListWindow::Win32ListWindow(HINSTANCE instance, std::string title, RunFn run)
-    : instance_(instance), title_(std::move(title)), run_(std::move(run)) {
+Win32ListWindow::Win32ListWindow(HINSTANCE instance, Win32JobRunner& runner,
+                                 std::unique_ptr<ListWindow> list)
+    : instance_(instance), runner_(runner), behaviour_(std::move(list)) {
   font_ = CreateDesignedFont();
 }
 
 Win32ListWindow::~Win32ListWindow() {
+  behaviour_->set_view(nullptr);
   if (font_ != nullptr) DeleteObject(font_);
+}
+
+void Win32ListWindow::StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                               std::function<void(ListingJob&)> done) {
+  runner_.Start(window_, std::move(job), label, std::move(done));
 }
 
 int Win32ListWindow::Width(std::string_view utf8) const { return TextWidth(window_, font_, utf8); }
@@ -141,13 +132,13 @@ void Win32ListWindow::CreateControls() {
                  WS_EX_CLIENTEDGE, -1);
   SendMessageW(level_table_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES, LVS_EX_GRIDLINES);
   InsertColumn(level_table_, 0, L"", 10, LVCFMT_LEFT);
-  for (int level = 0; level < ListingView::kLevelRows; ++level) {
+  for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
     std::wstring title =
         level < kLevelCount ? std::to_wstring(level) : Utf8ToWide(listing_texts::kTotalRow);
     InsertColumn(level_table_, level + 1, title, 10, LVCFMT_RIGHT);
   }
-  for (int count = 0; count < kCountRows; ++count) {
-    std::wstring name = Utf8ToWide(listing_texts::kLevelColumns[count + 1]);
+  for (int count = 0; count < ListingView::kLevelTableFields - 1; ++count) {
+    std::wstring name = Utf8ToWide(listing_texts::kLevelTableFields[count + 1]);
     LVITEMW item = {};
     item.mask = LVIF_TEXT;
     item.iItem = count;
@@ -193,19 +184,10 @@ void Win32ListWindow::CreateControls() {
       AddControl(L"BUTTON", Utf8ToWide(listing_texts::kCloseButton), button, 0, IDCANCEL);
 }
 
-void Win32ListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind kind) {
-  const char* titles[] = {listing_texts::kPreviewTitle, listing_texts::kRunTitle,
-                          listing_texts::kRestoreTitle};
-  std::string caption = std::string(titles[static_cast<int>(kind)]) + " - " + title_;
-  SetWindowTextW(window_, Utf8ToWide(caption).c_str());
-  ShowWindow(cut_short_, listing->cut_short() ? SW_SHOWNA : SW_HIDE);
-  ShowWindow(run_button_, kind == ListKind::kPreview && run_ ? SW_SHOWNA : SW_HIDE);
-
-  // The filter, the search and the order carry over to the new rows.
-  view_.emplace(std::move(listing));
-  view_->SetFilter(static_cast<ListFilter>(SendMessageW(filter_box_, CB_GETCURSEL, 0, 0)));
-  view_->SetSearch(WideToUtf8(TextOf(search_edit_)));
-  view_->SortBy(sort_column_, descending_);
+void Win32ListWindow::ShowListing() {
+  SetWindowTextW(window_, Utf8ToWide(behaviour_->Caption()).c_str());
+  ShowWindow(cut_short_, behaviour_->CutShort() ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(run_button_, behaviour_->OffersRun() ? SW_SHOWNA : SW_HIDE);
   ShowNotice();
   Layout();
   SetUpColumns();
@@ -216,37 +198,30 @@ void Win32ListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind k
 }
 
 void Win32ListWindow::SetUpColumns() {
-  const int count = view_->ColumnCount();
+  const ListingView& rows = behaviour_->rows();
+  const int count = rows.ColumnCount();
+  const TextWidth width = [this](std::string_view utf8) { return Width(utf8); };
   SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
   for (; columns_shown_ > 0; --columns_shown_) {
     SendMessageW(list_, LVM_DELETECOLUMN, static_cast<WPARAM>(columns_shown_ - 1), 0);
   }
-  if (view_->filter() == ListFilter::kUnmatched) {
+  if (rows.filter() == ListFilter::kUnmatched) {
     RECT client = {};
     GetClientRect(list_, &client);
-    const int width = std::max(Width(listing_texts::kUnmatchedColumn) + 24,
-                               static_cast<int>(client.right) - GetSystemMetrics(SM_CXVSCROLL));
-    InsertColumn(list_, 0, Utf8ToWide(view_->ColumnTitle(0)), width, LVCFMT_LEFT);
+    const int least = UnmatchedColumnWidth(width);
+    const int column_width =
+        std::max(least, static_cast<int>(client.right) - GetSystemMetrics(SM_CXVSCROLL));
+    InsertColumn(list_, 0, Utf8ToWide(rows.ColumnTitle(0)), column_width, LVCFMT_LEFT);
   } else {
-    // Widths for the designed texts, set once: measuring 100,000 rows would stall the window.
-    const int widths[kListColumnCount] = {
-        Width("M") * 30,
-        Width("000000") + 12,
-        Width(listing_texts::kColumns[2]) + 24,
-        Width(listing_texts::kColumns[3]) + 24,
-        Width(listing_texts::kColumns[4]) + 24,
-        Width(listing_texts::kRules[4]) + 16,
-        Width(listing_texts::kColumns[6]) + 24,
-    };
     for (int column = 0; column < count; ++column) {
-      const int format =
-          column == static_cast<int>(ListColumn::kLevel) ? LVCFMT_RIGHT : LVCFMT_LEFT;
-      InsertColumn(list_, column, Utf8ToWide(view_->ColumnTitle(column)), widths[column], format);
+      const auto chart_column = static_cast<ListColumn>(column);
+      const int format = chart_column == ListColumn::kLevel ? LVCFMT_RIGHT : LVCFMT_LEFT;
+      InsertColumn(list_, column, Utf8ToWide(rows.ColumnTitle(column)),
+                   ColumnWidth(chart_column, width), format);
     }
   }
   columns_shown_ = count;
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-  if (sort_column_ >= count) sort_column_ = -1;
   ShowSortMark();
 }
 
@@ -258,16 +233,18 @@ void Win32ListWindow::ShowSortMark() {
     SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column),
                  reinterpret_cast<LPARAM>(&item));
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (column == sort_column_) item.fmt |= descending_ ? HDF_SORTDOWN : HDF_SORTUP;
+    if (column == behaviour_->sort_column()) {
+      item.fmt |= behaviour_->descending() ? HDF_SORTDOWN : HDF_SORTUP;
+    }
     SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(column),
                  reinterpret_cast<LPARAM>(&item));
   }
 }
 
 void Win32ListWindow::FillLevelTable() {
-  for (int level = 0; level < ListingView::kLevelRows; ++level) {
-    for (int count = 1; count < ListingView::kLevelColumns; ++count) {
-      SetCell(level_table_, count - 1, level + 1, view_->LevelCell(level, count));
+  for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
+    for (int count = 1; count < ListingView::kLevelTableFields; ++count) {
+      SetCell(level_table_, count - 1, level + 1, behaviour_->rows().LevelCell(level, count));
     }
   }
 }
@@ -277,18 +254,13 @@ void Win32ListWindow::RowsChanged() {
   LVITEMW none = {};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
-  SendMessageW(list_, LVM_SETITEMCOUNT, view_->RowCount(), 0);
+  SendMessageW(list_, LVM_SETITEMCOUNT, behaviour_->rows().RowCount(), 0);
   InvalidateRect(list_, nullptr, FALSE);
-  const std::size_t all = view_->filter() == ListFilter::kUnmatched
-                              ? view_->listing().unmatched_count()
-                              : view_->listing().size();
-  std::string text = std::to_string(view_->RowCount()) + listing_texts::kRowsSeparator +
-                     std::to_string(all) + listing_texts::kRowsAfter;
-  SetWindowTextW(row_count_, Utf8ToWide(text).c_str());
+  SetWindowTextW(row_count_, Utf8ToWide(behaviour_->RowCountText()).c_str());
 }
 
 bool Win32ListWindow::ShowNotice() {
-  const std::string_view notice = view_->Notice();
+  const std::string_view notice = behaviour_->rows().Notice();
   const bool was_shown = (GetWindowLongPtrW(notice_, GWL_STYLE) & WS_VISIBLE) != 0;
   SetWindowTextW(notice_, Utf8ToWide(notice).c_str());
   ShowWindow(notice_, notice.empty() ? SW_HIDE : SW_SHOWNA);
@@ -302,7 +274,7 @@ void Win32ListWindow::Layout() {
   const int width = client.right - 2 * kMargin;
   int y = kMargin;
   HDWP moves = BeginDeferWindowPos(16);
-  auto place = [&](HWND control, int left, int top, int w, int h) {
+  const Place place = [&](HWND control, int left, int top, int w, int h) {
     moves = DeferWindowPos(moves, control, nullptr, left, top, std::max(w, 0), std::max(h, 0),
                            SWP_NOZORDER | SWP_NOACTIVATE);
   };
@@ -310,21 +282,32 @@ void Win32ListWindow::Layout() {
     place(cut_short_, kMargin, y, width, kLineHeight);
     y += kLineHeight + kGap;
   }
+  y = LayOutLevelTable(y, width, place);
+  y = LayOutFilterRow(y, width, place);
+  if ((GetWindowLongPtrW(notice_, GWL_STYLE) & WS_VISIBLE) != 0) {
+    place(notice_, kMargin, y, width, 2 * kLineHeight);
+    y += 2 * kLineHeight + kGap;
+  }
+  // The buttons at the bottom, the rows between.
+  const int buttons_top = client.bottom - kMargin - kButtonHeight;
+  place(list_, kMargin, y, width, buttons_top - kGap - y);
+  LayOutButtons(buttons_top, width, place);
+  EndDeferWindowPos(moves);
+}
 
-  // The level table: its row names, then the levels and the total sharing the rest.
-  const int names = [&] {
-    int widest = 0;
-    for (int count = 1; count < ListingView::kLevelColumns; ++count) {
-      widest = std::max(widest, Width(listing_texts::kLevelColumns[count]));
-    }
-    return widest + 16;
-  }();
+int Win32ListWindow::LayOutLevelTable(int y, int width, const Place& place) {
+  // Its row names, then the levels and the total sharing the rest.
+  int names = 0;
+  for (int field = 1; field < ListingView::kLevelTableFields; ++field) {
+    names = std::max(names, Width(listing_texts::kLevelTableFields[field]));
+  }
+  names += 16;
   // The total holds up to seven digits; the levels share what is left.
   const int inner = width - 2 * GetSystemMetrics(SM_CXEDGE);
   const int total_width = Width("0000000") + 12;
   const int level_width = std::max((inner - names - total_width) / kLevelCount, Width("0000") + 12);
   SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, 0, names);
-  for (int level = 0; level < ListingView::kLevelRows; ++level) {
+  for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
     SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(level + 1),
                  level < kLevelCount ? level_width : total_width);
   }
@@ -335,13 +318,15 @@ void Win32ListWindow::Layout() {
   RECT row = {};
   row.left = LVIR_BOUNDS;
   SendMessageW(level_table_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
-  const int table_height = static_cast<int>(header_rect.bottom - header_rect.top) +
-                           kCountRows * static_cast<int>(row.bottom - row.top) +
-                           2 * GetSystemMetrics(SM_CYEDGE) + 2;
+  const int table_height =
+      static_cast<int>(header_rect.bottom - header_rect.top) +
+      (ListingView::kLevelTableFields - 1) * static_cast<int>(row.bottom - row.top) +
+      2 * GetSystemMetrics(SM_CYEDGE) + 2;
   place(level_table_, kMargin, y, width, table_height);
-  y += table_height + kGap;
+  return y + table_height + kGap;
+}
 
-  // The filter's row.
+int Win32ListWindow::LayOutFilterRow(int y, int width, const Place& place) {
   int x = kMargin;
   const int filter_label = Width(listing_texts::kFilterLabel) + 4;
   place(filter_label_, x, y, filter_label, kRowHeight);
@@ -359,25 +344,19 @@ void Win32ListWindow::Layout() {
   const int count_width = Width("000000 / 000000") + Width(listing_texts::kRowsAfter) + 8;
   place(search_edit_, x, y, kMargin + width - count_width - kGap - x, kRowHeight);
   place(row_count_, kMargin + width - count_width, y, count_width, kRowHeight);
-  y += kRowHeight + kGap;
-  if ((GetWindowLongPtrW(notice_, GWL_STYLE) & WS_VISIBLE) != 0) {
-    place(notice_, kMargin, y, width, 2 * kLineHeight);
-    y += 2 * kLineHeight + kGap;
-  }
+  return y + kRowHeight + kGap;
+}
 
-  // The buttons at the bottom, the rows between.
-  const int buttons_top = client.bottom - kMargin - kButtonHeight;
-  place(list_, kMargin, y, width, buttons_top - kGap - y);
+void Win32ListWindow::LayOutButtons(int top, int width, const Place& place) {
   auto button_width = [&](const char* text) { return std::max(75, Width(text) + 24); };
-  x = kMargin;
-  place(export_button_, x, buttons_top, button_width(listing_texts::kExportButton), kButtonHeight);
+  int x = kMargin;
+  place(export_button_, x, top, button_width(listing_texts::kExportButton), kButtonHeight);
   x += button_width(listing_texts::kExportButton) + kGap;
-  place(copy_button_, x, buttons_top, button_width(listing_texts::kCopyButton), kButtonHeight);
+  place(copy_button_, x, top, button_width(listing_texts::kCopyButton), kButtonHeight);
   x = kMargin + width - button_width(listing_texts::kCloseButton);
-  place(close_button_, x, buttons_top, button_width(listing_texts::kCloseButton), kButtonHeight);
+  place(close_button_, x, top, button_width(listing_texts::kCloseButton), kButtonHeight);
   x -= kGap + button_width(listing_texts::kRunButton);
-  place(run_button_, x, buttons_top, button_width(listing_texts::kRunButton), kButtonHeight);
-  EndDeferWindowPos(moves);
+  place(run_button_, x, top, button_width(listing_texts::kRunButton), kButtonHeight);
 }
 
 LRESULT CALLBACK Win32ListWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -411,44 +390,26 @@ LRESULT Win32ListWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_NOTIFY:
       return OnNotify(reinterpret_cast<NMHDR*>(l));
     case WM_COMMAND:
-      if (!view_) break;
       switch (LOWORD(w)) {
         case kFilterBox:
           // A choice in the dropped list shows at once; one that the list's closing takes
           // back is taken back here too.
-          if (HIWORD(w) == CBN_SELCHANGE || HIWORD(w) == CBN_CLOSEUP) {
-            const LRESULT chosen = SendMessageW(filter_box_, CB_GETCURSEL, 0, 0);
-            const auto filter = static_cast<ListFilter>(chosen);
-            if (chosen == CB_ERR || filter == view_->filter()) return 0;
-            const int columns = view_->ColumnCount();
-            view_->SetFilter(filter);
-            if (ShowNotice()) {
-              Layout();
-              RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-            }
-            if (view_->ColumnCount() != columns) SetUpColumns();
-            RowsChanged();
-          }
+          if (HIWORD(w) == CBN_SELCHANGE || HIWORD(w) == CBN_CLOSEUP) OnFilterChosen();
           return 0;
         case kSearchEdit:
           // Narrows as one types.
-          if (HIWORD(w) == EN_CHANGE) {
-            view_->SetSearch(WideToUtf8(TextOf(search_edit_)));
+          if (HIWORD(w) == EN_CHANGE && behaviour_->SetSearch(WideToUtf8(TextOf(search_edit_)))) {
             RowsChanged();
           }
           return 0;
         case kExportButton:
-          if (HIWORD(w) == BN_CLICKED) Export();
+          if (HIWORD(w) == BN_CLICKED) behaviour_->Export();
           return 0;
         case kCopyButton:
           if (HIWORD(w) == BN_CLICKED) CopyPaths();
           return 0;
         case kRunButton:
-          if (HIWORD(w) == BN_CLICKED && run_) {
-            run_(window_, [this](std::shared_ptr<const RunListing> listing) {
-              if (listing) Show(std::move(listing), ListKind::kRun);
-            });
-          }
+          if (HIWORD(w) == BN_CLICKED) behaviour_->Run();
           return 0;
         case IDCANCEL:
           PostMessageW(window_, WM_CLOSE, 0, 0);
@@ -467,27 +428,37 @@ LRESULT Win32ListWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window_, message, w, l);
 }
 
+void Win32ListWindow::OnFilterChosen() {
+  const LRESULT chosen = SendMessageW(filter_box_, CB_GETCURSEL, 0, 0);
+  if (chosen == CB_ERR) return;
+  const int columns = behaviour_->rows().ColumnCount();
+  if (!behaviour_->SetFilter(static_cast<ListFilter>(chosen))) return;
+  if (ShowNotice()) {
+    Layout();
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+  if (behaviour_->rows().ColumnCount() != columns) SetUpColumns();
+  RowsChanged();
+}
+
 LRESULT Win32ListWindow::OnNotify(NMHDR* header) {
-  if (header->hwndFrom != list_ || !view_) return 0;
+  if (header->hwndFrom != list_) return 0;
+  const ListingView& rows = behaviour_->rows();
   switch (header->code) {
     case LVN_GETDISPINFOW: {
       auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
       LVITEMW& item = info->item;
       if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) break;
       item.pszText[0] = L'\0';
-      if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= view_->RowCount()) break;
-      if (item.iSubItem >= view_->ColumnCount()) break;
+      if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows.RowCount()) break;
+      if (item.iSubItem >= rows.ColumnCount()) break;
       std::wstring text =
-          Utf8ToWide(view_->Cell(static_cast<std::size_t>(item.iItem), item.iSubItem));
+          Utf8ToWide(rows.Cell(static_cast<std::size_t>(item.iItem), item.iSubItem));
       lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
       break;
     }
     case LVN_COLUMNCLICK: {
-      // The same column again turns the order round.
-      const int column = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
-      descending_ = column == sort_column_ ? !descending_ : false;
-      sort_column_ = column;
-      view_->SortBy(sort_column_, descending_);
+      behaviour_->ColumnClicked(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
       ShowSortMark();
       RowsChanged();
       break;
@@ -511,12 +482,16 @@ void Win32ListWindow::SelectAll() {
   SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
 }
 
-void Win32ListWindow::Export() {
-  std::wstring filters = Utf8ToWide(listing_texts::kTsvFiles);
-  filters.append(1, L'\0').append(L"*.tsv").append(1, L'\0');
-  filters.append(Utf8ToWide(listing_texts::kJsonFiles));
-  filters.append(1, L'\0').append(L"*.jsonl").append(1, L'\0').append(1, L'\0');
-  std::wstring prompt = Utf8ToWide(listing_texts::kExportPrompt);
+std::optional<ListWindowView::SaveChoice> Win32ListWindow::ChooseSaveFile(const std::string& prompt,
+                                                                          const SaveCheck&) {
+  // The chooser asks whether to replace a file before the export's own refusal is told.
+  std::wstring filters;
+  for (const ExportType& type : kExportTypes) {
+    filters.append(Utf8ToWide(type.name)).append(1, L'\0');
+    filters.append(Utf8ToWide(type.pattern)).append(1, L'\0');
+  }
+  filters.append(1, L'\0');
+  std::wstring title = Utf8ToWide(prompt);
   std::vector<wchar_t> path(32768, L'\0');
   OPENFILENAMEW choice = {};
   choice.lStructSize = sizeof choice;
@@ -525,20 +500,18 @@ void Win32ListWindow::Export() {
   choice.nFilterIndex = 1;
   choice.lpstrFile = path.data();
   choice.nMaxFile = static_cast<DWORD>(path.size());
-  choice.lpstrTitle = prompt.c_str();
+  choice.lpstrTitle = title.c_str();
   choice.lpstrDefExt = L"tsv";
   choice.Flags =
       OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetSaveFileNameW(&choice)) return;
-  std::wstring chosen(path.data());
+  if (!GetSaveFileNameW(&choice)) return std::nullopt;
   // The list's writer takes the path as the command line does: in UTF-8 on Windows, so
   // that a name the code page cannot hold is written too.
-  std::string error =
-      view_->ExportToFile(FormatOf(chosen, choice.nFilterIndex), WideToUtf8(chosen));
-  if (!error.empty()) {
-    std::wstring text = Utf8ToWide(std::string(listing_texts::kCannotExport) + error);
-    MessageBoxW(window_, text.c_str(), Utf8ToWide(title_).c_str(), MB_OK | MB_ICONSTOP);
-  }
+  return SaveChoice{WideToUtf8(path.data()), static_cast<int>(choice.nFilterIndex) - 1};
+}
+
+void Win32ListWindow::ShowError(const std::string& title, const std::string& text) {
+  MessageBoxW(window_, Utf8ToWide(text).c_str(), Utf8ToWide(title).c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void Win32ListWindow::CopyPaths() {
@@ -549,7 +522,7 @@ void Win32ListWindow::CopyPaths() {
     rows.push_back(static_cast<std::size_t>(at));
   }
   if (rows.empty()) return;
-  std::wstring text = Utf8ToWide(view_->PathsOf(rows, "\r\n"));
+  std::wstring text = Utf8ToWide(behaviour_->rows().PathsOf(rows, "\r\n"));
   if (!OpenClipboard(window_)) return;
   if (EmptyClipboard()) {
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);

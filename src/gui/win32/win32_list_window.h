@@ -7,34 +7,39 @@
 #include <optional>
 #include <string>
 
-#include "app/run_listing.h"
+#include "app/list_window.h"
+#include "app/list_window_view.h"
 
 namespace lumwick {
 
-// What a list window shows.
-enum class ListKind : int { kPreview, kRun, kRestore };
+class Win32JobRunner;
 
 // The list window in plain Win32: the per-level table before and after, the filter, the
 // search box, the chart rows in an owner-data list view (the cells are asked for only as
 // they are shown, so a list of any length opens and scrolls at once), and the buttons that
-// export them, copy their paths and (for a preview) make the run. It owns itself: it is
-// deleted when its window is destroyed.
-class Win32ListWindow {
+// export them, copy their paths and (for a preview) make the run; the wiring from their
+// messages to the list window's behaviour (ListWindow). It owns itself: it is deleted when
+// its window is destroyed.
+class Win32ListWindow : private ListWindowView {
  public:
-  // `run`: makes the run the preview foresaw, and calls back with its list (null when it
-  // made none); empty for a list that offers no run.
-  using RunFn =
-      std::function<void(HWND owner, std::function<void(std::shared_ptr<const RunListing>)> shown)>;
-  static Win32ListWindow* Open(HINSTANCE instance, HWND owner, std::string title,
-                               std::shared_ptr<const RunListing> listing, ListKind kind, RunFn run);
+  // Jobs are made by `runner`, which outlives the window.
+  static Win32ListWindow* Open(HINSTANCE instance, HWND owner, Win32JobRunner& runner,
+                               std::unique_ptr<ListWindow> list);
 
   HWND window() const { return window_; }
-  // Shows another list in the window (the run's after its preview).
-  void Show(std::shared_ptr<const RunListing> listing, ListKind kind);
 
  private:
-  Win32ListWindow(HINSTANCE instance, std::string title, RunFn run);
-  ~Win32ListWindow();
+  Win32ListWindow(HINSTANCE instance, Win32JobRunner& runner, std::unique_ptr<ListWindow> list);
+  ~Win32ListWindow() override;
+
+  // ListWindowView.
+  void StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                std::function<void(ListingJob&)> done) override;
+  void ShowListing() override;
+  std::optional<SaveChoice> ChooseSaveFile(const std::string& prompt,
+                                           const SaveCheck& refusal) override;
+  void ShowError(const std::string& title, const std::string& text) override;
+
   Win32ListWindow(const Win32ListWindow&) = delete;
   Win32ListWindow& operator=(const Win32ListWindow&) = delete;
 
@@ -44,22 +49,27 @@ class Win32ListWindow {
   void CreateControls();
   HWND AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
                   DWORD ex_style, int id);
+  // Places the controls in the window's client area; each part places its controls from `y`
+  // (or `top`) down and returns where the next part begins.
+  using Place = std::function<void(HWND control, int left, int top, int width, int height)>;
   void Layout();
+  int LayOutLevelTable(int y, int width, const Place& place);
+  int LayOutFilterRow(int y, int width, const Place& place);
+  void LayOutButtons(int top, int width, const Place& place);
+  void OnFilterChosen();
   void SetUpColumns();
   void ShowSortMark();
   void FillLevelTable();
   void RowsChanged();
   // Shows the view's notice above the rows, or hides it: whether the rows move for it.
   bool ShowNotice();
-  void Export();
   void CopyPaths();
   void SelectAll();
   int Width(std::string_view utf8) const;
 
   HINSTANCE instance_;
-  std::string title_;
-  RunFn run_;
-  std::optional<ListingView> view_;
+  Win32JobRunner& runner_;
+  std::unique_ptr<ListWindow> behaviour_;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   HWND cut_short_ = nullptr;
@@ -76,8 +86,6 @@ class Win32ListWindow {
   HWND run_button_ = nullptr;
   HWND close_button_ = nullptr;
   int columns_shown_ = 0;
-  int sort_column_ = -1;
-  bool descending_ = false;
 };
 
 }  // namespace lumwick

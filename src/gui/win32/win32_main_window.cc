@@ -14,6 +14,7 @@
 #include "app/main_window_layout.h"
 #include "gui/win32/win32_font.h"
 #include "gui/win32/win32_job_runner.h"
+#include "gui/win32/win32_list_window.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -48,10 +49,11 @@ enum MenuCommand : UINT {
 Win32MainWindow::Win32MainWindow(HINSTANCE instance, Platform& platform)
     : instance_(instance),
       platform_(platform),
-      last_run_(platform),
       runner_(std::make_unique<Win32JobRunner>(instance)) {
   controller_ = std::make_unique<MainWindow>(platform_, *this);
-  controller_->set_run_observer(&last_run_);
+  commands_ = std::make_unique<ListCommands>(platform_, *controller_,
+                                             static_cast<ListCommandsView&>(*this));
+  controller_->set_run_observer(&commands_->last_run());
   HICON icon = LoadIconW(instance_, MAKEINTRESOURCEW(kMainIcon));
 
   WNDCLASSEXW application_class = {};
@@ -260,7 +262,7 @@ LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_INITMENUPOPUP:
       if (HIWORD(l) != 0) {
         EnableMenuItem(reinterpret_cast<HMENU>(w), kLastRunCommand,
-                       MF_BYCOMMAND | (last_run_.last() ? MF_ENABLED : MF_GRAYED));
+                       MF_BYCOMMAND | (commands_->HasLastRun() ? MF_ENABLED : MF_GRAYED));
       }
       break;
     case WM_SYSCOMMAND:
@@ -310,7 +312,7 @@ void Win32MainWindow::ShowContextMenu(HWND from, LPARAM at) {
     ClientToScreen(anchor, &point);
   }
   HMENU menu = CreatePopupMenu();
-  const UINT last_run = last_run_.last() ? MF_ENABLED : MF_GRAYED;
+  const UINT last_run = commands_->HasLastRun() ? MF_ENABLED : MF_GRAYED;
   AppendMenuW(menu, MF_STRING, kPreviewCommand, Utf8ToWide(listing_texts::kPreviewItem).c_str());
   AppendMenuW(menu, MF_STRING | last_run, kLastRunCommand,
               Utf8ToWide(listing_texts::kLastRunItem).c_str());
@@ -325,77 +327,31 @@ void Win32MainWindow::OnMenuCommand(UINT command) {
   if (runner_ == nullptr || runner_->busy()) return;
   switch (command) {
     case kPreviewCommand:
-      Preview();
+      commands_->Preview();
       break;
     case kLastRunCommand:
-      ShowLastRun();
+      commands_->ShowLastRun();
       break;
     case kRestoreCommand:
-      RestoreEverything();
+      commands_->RestoreEverything();
       break;
     default:
       break;
   }
 }
 
-void Win32MainWindow::StartJob(HWND owner, RunRequest request, bool dry_run,
-                               std::function<void(std::shared_ptr<const RunListing>)> done) {
-  auto job = std::make_unique<ListingJob>(platform_, std::move(request), dry_run);
-  const char* label = dry_run ? listing_texts::kWorkingPreview : listing_texts::kWorkingRun;
-  runner_->Start(owner, std::move(job), label,
-                 [this, done = std::move(done)](ListingJob& finished) {
-                   // A failed check or an error shows as the run button shows it; a cancel
-                   // says nothing.
-                   controller_->ShowRunOutcome(finished.result());
-                   std::shared_ptr<const RunListing> listing = finished.listing();
-                   if (listing && !finished.dry_run()) last_run_.Keep(listing);
-                   done(std::move(listing));
-                 });
+void Win32MainWindow::StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                               std::function<void(ListingJob&)> done) {
+  runner_->Start(main_, std::move(job), label, std::move(done));
 }
 
-void Win32MainWindow::OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
-                               const RunRequest& request) {
-  Win32ListWindow::RunFn run;
-  if (kind == ListKind::kPreview) {
-    // The run the preview foresaw: the same directory and levels, decided afresh.
-    run = [this, request](HWND owner,
-                          std::function<void(std::shared_ptr<const RunListing>)> shown) {
-      StartJob(owner, request, false, std::move(shown));
-    };
-  }
-  Win32ListWindow::Open(instance_, main_, controller_->application_title(), std::move(listing),
-                        kind, std::move(run));
+void Win32MainWindow::OpenList(std::unique_ptr<ListWindow> list) {
+  Win32ListWindow::Open(instance_, main_, *runner_, std::move(list));
 }
 
-void Win32MainWindow::Preview() {
-  const RunRequest request = controller_->Request();
-  StartJob(main_, request, true, [this, request](std::shared_ptr<const RunListing> listing) {
-    if (listing) OpenList(std::move(listing), ListKind::kPreview, request);
-  });
-}
-
-void Win32MainWindow::ShowLastRun() {
-  std::shared_ptr<const RunListing> last = last_run_.last();
-  if (last) OpenList(std::move(last), ListKind::kRun, controller_->Request());
-}
-
-void Win32MainWindow::RestoreEverything() {
-  const RunRequest request = RunRequest::RestoreEverything(controller_->Request().game_dir);
-  // The count first, from a walk that renames nothing; then the question; then the run.
-  StartJob(main_, request, true, [this, request](std::shared_ptr<const RunListing> count) {
-    if (!count) return;
-    const std::string text = std::string(listing_texts::kRestoreConfirmBefore) +
-                             std::to_string(count->disabled_before()) +
-                             listing_texts::kRestoreConfirmAfter;
-    // A restore of thousands of charts is not started by a stray Enter.
-    if (ShowBox(controller_->application_title(), text,
-                MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK) {
-      return;
-    }
-    StartJob(main_, request, false, [this, request](std::shared_ptr<const RunListing> listing) {
-      if (listing) OpenList(std::move(listing), ListKind::kRestore, request);
-    });
-  });
+bool Win32MainWindow::Confirm(const std::string& title, const std::string& text) {
+  // A restore of thousands of charts is not started by a stray Enter.
+  return ShowBox(title, text, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
 }
 
 std::string Win32MainWindow::TextOf(HWND control) const {

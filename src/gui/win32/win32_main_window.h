@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/run_listing.h"
+#include "app/list_commands.h"
+#include "app/list_window_view.h"
 #include "app/window_view.h"
-#include "gui/win32/win32_list_window.h"
 
 namespace lumwick {
 
@@ -22,7 +22,7 @@ class Win32JobRunner;
 // the main window; a context menu (and the same items in the system menu) for the preview,
 // the last run's list and the restore of every chart, each shown in a list window.
 // Everything that is not a widget is the MainWindow controller's.
-class Win32MainWindow : public WindowView {
+class Win32MainWindow : public WindowView, private ListCommandsView {
  public:
   Win32MainWindow(HINSTANCE instance, Platform& platform);
   ~Win32MainWindow() override;
@@ -56,18 +56,16 @@ class Win32MainWindow : public WindowView {
   int ShowBox(const std::string& title, const std::string& text, UINT type);
   void ShowContextMenu(HWND from, LPARAM at);
   void OnMenuCommand(UINT command);
-  void StartJob(HWND owner, RunRequest request, bool dry_run,
-                std::function<void(std::shared_ptr<const RunListing>)> done);
-  void OpenList(std::shared_ptr<const RunListing> listing, ListKind kind,
-                const RunRequest& request);
-  void Preview();
-  void ShowLastRun();
-  void RestoreEverything();
+  // ListCommandsView.
+  void StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
+                std::function<void(ListingJob&)> done) override;
+  void OpenList(std::unique_ptr<ListWindow> list) override;
+  bool Confirm(const std::string& title, const std::string& text) override;
 
   HINSTANCE instance_;
   Platform& platform_;
   std::unique_ptr<MainWindow> controller_;
-  LastRunKeeper last_run_;
+  std::unique_ptr<ListCommands> commands_;
   std::unique_ptr<Win32JobRunner> runner_;
   HWND application_ = nullptr;
   HWND main_ = nullptr;

@@ -1,0 +1,137 @@
+#include "app/list_window.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace lumwick {
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The extension of the path's last name, ASCII letters lowercased, or empty.
+std::string ExtensionOf(std::string_view path) {
+  const std::size_t dot = path.find_last_of(".\\/");
+  if (dot == std::string_view::npos || path[dot] != '.') return {};
+  std::string extension(path.substr(dot));
+  for (char& c : extension) c = AsciiLower(c);
+  return extension;
+}
+
+constexpr std::string_view kKindTitles[] = {
+    listing_texts::kPreviewTitle,  // kPreview
+    listing_texts::kRunTitle,      // kRun
+    listing_texts::kRestoreTitle,  // kRestore
+};
+static_assert(std::size(kKindTitles) == kListKindCount);
+
+}  // namespace
+
+ListFormat ExportFormatOf(std::string_view path, int type) {
+  const std::string extension = ExtensionOf(path);
+  if (extension == ".tsv") return ListFormat::kTsv;
+  if (extension == ".jsonl" || extension == ".json") return ListFormat::kJson;
+  return type >= 0 && type < static_cast<int>(std::size(kExportTypes)) ? kExportTypes[type].format
+                                                                       : ListFormat::kTsv;
+}
+
+int ColumnWidth(ListColumn column, const TextWidth& width) {
+  const auto title = [&] { return width(listing_texts::ColumnName(column)) + 24; };
+  switch (column) {
+    case ListColumn::kPath:
+      return width("M") * 30;
+    case ListColumn::kLevel:
+      return width("000000") + 12;
+    case ListColumn::kCleared:
+    case ListColumn::kBefore:
+    case ListColumn::kAfter:
+    case ListColumn::kRefused:
+      return title();
+    case ListColumn::kRule: {
+      int widest = 0;
+      for (std::string_view rule : listing_texts::kRules) widest = std::max(widest, width(rule));
+      return widest + 16;
+    }
+  }
+  return 0;
+}
+
+int UnmatchedColumnWidth(const TextWidth& width) {
+  return width(listing_texts::kUnmatchedColumn) + 24;
+}
+
+ListWindow::ListWindow(std::string title, std::shared_ptr<const RunListing> listing, ListKind kind,
+                       RunFn run)
+    : title_(std::move(title)),
+      kind_(kind),
+      run_(std::move(run)),
+      rows_(std::make_unique<ListingView>(std::move(listing))) {}
+
+std::string ListWindow::Caption() const {
+  return std::string(kKindTitles[static_cast<int>(kind_)]) + " - " + title_;
+}
+
+std::string ListWindow::RowCountText() const {
+  const std::size_t all = rows_->filter() == ListFilter::kUnmatched
+                              ? rows_->listing().unmatched_count()
+                              : rows_->listing().size();
+  return std::to_string(rows_->RowCount()) + listing_texts::kRowsSeparator + std::to_string(all) +
+         listing_texts::kRowsAfter;
+}
+
+bool ListWindow::SetFilter(ListFilter filter) {
+  if (filter == rows_->filter()) return false;
+  rows_->SetFilter(filter);
+  if (sort_column_ >= rows_->ColumnCount()) sort_column_ = -1;
+  return true;
+}
+
+bool ListWindow::SetSearch(std::string_view utf8) {
+  if (rows_->SearchIs(utf8)) return false;
+  rows_->SetSearch(utf8);
+  return true;
+}
+
+void ListWindow::SortBy(int column, bool descending) {
+  sort_column_ = column >= 0 && column < rows_->ColumnCount() ? column : -1;
+  descending_ = descending;
+  rows_->SortBy(sort_column_, descending_);
+}
+
+void ListWindow::ColumnClicked(int column) {
+  SortBy(column, column == sort_column_ ? !descending_ : false);
+}
+
+void ListWindow::Run() {
+  if (!OffersRun() || view_ == nullptr) return;
+  run_(*view_, [this](std::shared_ptr<const RunListing> listing) {
+    if (listing) Show(std::move(listing), ListKind::kRun);
+  });
+}
+
+void ListWindow::Export() {
+  if (view_ == nullptr) return;
+  // A file no list may take the place of is refused while the chooser is open, where it can.
+  auto refusal = [this](const std::string& path) {
+    std::string refused = rows_->RefusalOf(path);
+    return refused.empty() ? refused : listing_texts::kCannotExport + refused;
+  };
+  std::optional<ListWindowView::SaveChoice> choice =
+      view_->ChooseSaveFile(listing_texts::kExportPrompt, refusal);
+  if (!choice) return;
+  std::string error = rows_->ExportToFile(ExportFormatOf(choice->path, choice->type), choice->path);
+  if (!error.empty()) view_->ShowError(title_, listing_texts::kCannotExport + error);
+}
+
+void ListWindow::Show(std::shared_ptr<const RunListing> listing, ListKind kind) {
+  auto rows = std::make_unique<ListingView>(std::move(listing));
+  rows->SetFilter(rows_->filter());
+  rows->SetSearch(rows_->search());
+  rows->SortBy(sort_column_, descending_);
+  // The old rows live until the window has let go of them.
+  std::unique_ptr<ListingView> old = std::exchange(rows_, std::move(rows));
+  kind_ = kind;
+  if (view_ != nullptr) view_->ShowListing();
+}
+
+}  // namespace lumwick
