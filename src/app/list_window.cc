@@ -35,7 +35,7 @@ ListFormat ExportFormatOf(std::string_view path, int type) {
                                                                        : ListFormat::kTsv;
 }
 
-int ColumnWidth(ListColumn column, const TextWidth& width) {
+int ColumnWidth(ListColumn column, const MeasureText& width) {
   const auto title = [&] { return width(listing_texts::ColumnName(column)) + 24; };
   switch (column) {
     case ListColumn::kPath:
@@ -56,7 +56,7 @@ int ColumnWidth(ListColumn column, const TextWidth& width) {
   return 0;
 }
 
-int UnmatchedColumnWidth(const TextWidth& width) {
+int UnmatchedColumnWidth(const MeasureText& width) {
   return width(listing_texts::kUnmatchedColumn) + 24;
 }
 

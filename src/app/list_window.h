@@ -38,12 +38,12 @@ inline constexpr ExportType kExportTypes[] = {
 ListFormat ExportFormatOf(std::string_view path, int type);
 
 // A text's width on the screen, in the toolkit's units.
-using TextWidth = std::function<int(std::string_view utf8)>;
+using MeasureText = std::function<int(std::string_view utf8)>;
 // The width a chart column is drawn at, from the widths of the designed texts it shows (set
 // once: measuring 100,000 rows would stall the window).
-int ColumnWidth(ListColumn column, const TextWidth& width);
+int ColumnWidth(ListColumn column, const MeasureText& width);
 // The least width of the one column of the clear record's unmatched lines.
-int UnmatchedColumnWidth(const TextWidth& width);
+int UnmatchedColumnWidth(const MeasureText& width);
 
 class ListWindow {
  public:

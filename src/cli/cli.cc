@@ -147,6 +147,157 @@ int Flushed(std::ostream& out, std::ostream& err, int exit_code) {
   return kExitRunFailed;
 }
 
+// The platform of the run: the system's, or the one in the code page asked for; null (and
+// the exit code in `exit_code`) when the system has none in that code page.
+Platform* ChoosePlatform(Platform& system_platform, const CliOptions& options,
+                         const CliSystem& system, std::unique_ptr<Platform>& chosen,
+                         std::ostream& err, int& exit_code) {
+  if (!options.code_page) return &system_platform;
+  chosen = system.platform_in(*options.code_page);
+  if (chosen) return chosen.get();
+  exit_code = BadUsage(err,
+                       "--code-page " + std::to_string(*options.code_page) +
+                           " does not work on this system; these do: " + CodePageList(),
+                       system_platform.TextLineEnd());
+  return nullptr;
+}
+
+// A character the run's code page lacks would become "?" or a look-alike ("１２" as "12"):
+// another path or another level. The exit code of bad usage where a text holds one.
+std::optional<int> CheckTexts(const Platform& platform, const CliOptions& options,
+                              std::ostream& err, std::string_view line_end) {
+  const std::pair<const char*, const std::string*> kTexts[] = {
+      {"GAME_DIR", &options.game_dir}, {"--easy", &options.easy}, {"--hard", &options.hard}};
+  for (const auto& [name, text] : kTexts) {
+    if (!ArgumentInCodePage(platform, *text)) {
+      return BadUsage(err,
+                      std::string(name) + " holds a character that code page " +
+                          std::to_string(platform.code_page().id) + " cannot hold",
+                      line_end);
+    }
+  }
+  return std::nullopt;
+}
+
+// The list file is checked and opened before anything is read or renamed, so that a run
+// never changes a tree whose list could not be kept, and a list never takes the place of
+// the game's own files (clear.dat, a chart) in the tree it describes. The exit code where it
+// may not or cannot be.
+std::optional<int> OpenListFile(Platform& platform, const CliOptions& options,
+                                const CliSystem& system, std::ostream& err,
+                                std::string_view line_end, std::unique_ptr<OutputFile>& list_file) {
+  if (options.list_file.empty()) return std::nullopt;
+  const GameDirectoryFacts game =
+      FactsOfGameDirectory(platform, platform.FromUtf8(TerminalToUtf8(options.game_dir)));
+  switch (JudgeListTarget(game, options.list_file)) {
+    case ListTargetVerdict::kAllowed:
+      break;
+    case ListTargetVerdict::kInsideTheGameDirectory:
+      return BadUsage(err,
+                      "the list file " + options.list_file +
+                          " lies inside the game directory; name one outside it",
+                      line_end);
+    case ListTargetVerdict::kCannotTell:
+      return BadUsage(err,
+                      "cannot tell whether the list file " + options.list_file +
+                          " lies outside the game directory; name another",
+                      line_end);
+  }
+  OpenedOutputFile opened = system.open_output(options.list_file);
+  if (!opened.file) {
+    err << "lumwick-cli: cannot write the list to " << ArgumentForTerminal(options.list_file)
+        << ": " << Utf8ToTerminal(opened.error) << '\n';
+    return kExitRunFailed;
+  }
+  list_file = std::move(opened.file);
+  return std::nullopt;
+}
+
+// What the run's end says: the clear record's warning, the unmatched lines (into the list,
+// or on `err`), and the notice or error; the exit code it gives.
+int TellOutcome(const Platform& platform, const RunResult& result, const CliFrontEnd& front_end,
+                ChartList* list, std::ostream& err) {
+  if (std::string_view warning = ClearRecordWarning(result.clear_record_encoding);
+      !warning.empty()) {
+    err << "lumwick-cli: " << warning << '\n';
+  }
+  for (const std::string& line : result.unmatched_lines) {
+    if (list) {
+      list->Unmatched(line);
+    } else {
+      err << front_end.ToTerminal(line) << '\n';
+    }
+  }
+  switch (result.kind) {
+    case RunResult::Kind::kDone:
+      return kExitOk;
+    case RunResult::Kind::kNotice:
+      err << front_end.ToTerminal(result.message) << '\n';
+      return kExitCheckFailed;
+    case RunResult::Kind::kError:
+      // The error box's text, then which file it was about: a run over thousands of charts
+      // must say which one.
+      err << front_end.ToTerminal(ErrorBoxText(platform.code_page(), result.message)) << '\n';
+      if (!result.path.empty()) err << PeopleTextForTerminal(platform, result.path) << '\n';
+      break;
+    case RunResult::Kind::kAborted:
+      break;
+  }
+  return kExitRunFailed;
+}
+
+// The list's file is kept; a list that could not be written, there or on standard output,
+// fails the run.
+int KeepList(const CliOptions& options, OutputFile* list_file, const CliFrontEnd& front_end,
+             std::ostream& err, int exit_code) {
+  const std::string list_name = options.list_file.empty() ? std::string("standard output")
+                                                          : ArgumentForTerminal(options.list_file);
+  std::string list_error;
+  if (list_file) list_error = list_file->Commit();
+  if (!front_end.list_failed() && list_error.empty()) return exit_code;
+  err << "lumwick-cli: cannot write the list to " << list_name;
+  if (!list_error.empty()) err << ": " << Utf8ToTerminal(list_error);
+  err << '\n';
+  if (front_end.list_failed()) {
+    err << "lumwick-cli: the run stopped there; the renames made until then stay\n";
+  }
+  return kExitRunFailed;
+}
+
+// The run itself, its list and its report; the exit code.
+int RunAndTell(Platform& platform, const CliOptions& options, std::ostream& out, std::ostream& err,
+               const CliSystem& system, std::unique_ptr<OutputFile> list_file) {
+  std::ostream& list_out = list_file ? list_file->stream() : out;
+  std::unique_ptr<ChartList> list;
+  if (options.list) list = MakeChartList(*options.list, platform, list_out);
+  std::optional<ProgressLine> progress;
+  if (system.err_is_terminal && !options.quiet) progress.emplace(err, system.now);
+
+  std::optional<InterruptLatch> latch;
+  if (progress) latch.emplace();
+  CliFrontEnd front_end(platform, options, err, list.get(), list_out,
+                        progress ? &*progress : nullptr, latch ? &system.interrupted : nullptr);
+  RunOptions run_options;
+  run_options.dry_run = options.dry_run;
+  run_options.find_unmatched = options.unmatched;
+  run_options.level_cache = !options.no_cache;
+  RunResult result = PerformDisableRun(platform, front_end.Request(), front_end, run_options);
+  out << result.report;
+  if (progress) progress->Erase();
+  if (front_end.was_interrupted()) {
+    // The list keeps the renames made until the interrupt.
+    if (list_file) list_file->Commit();
+    out.flush();
+    err.flush();
+    system.end_as_interrupted();
+    return kExitRunFailed;  // where ending is left to the caller
+  }
+  int exit_code = TellOutcome(platform, result, front_end, list.get(), err);
+  exit_code = KeepList(options, list_file.get(), front_end, err, exit_code);
+  int flushed = Flushed(out, err, exit_code);
+  return exit_code == kExitOk ? flushed : exit_code;
+}
+
 }  // namespace
 
 int RunCli(Platform& system_platform, const std::vector<std::string>& args, std::ostream& out,
@@ -165,131 +316,19 @@ int RunCli(Platform& system_platform, const std::vector<std::string>& args, std:
     return Flushed(out, err, kExitOk);
   }
   std::unique_ptr<Platform> chosen;
-  if (options->code_page) {
-    chosen = system.platform_in(*options->code_page);
-    if (!chosen) {
-      return BadUsage(err,
-                      "--code-page " + std::to_string(*options->code_page) +
-                          " does not work on this system; these do: " + CodePageList(),
-                      line_end);
-    }
-  }
-  Platform& platform = chosen ? *chosen : system_platform;
+  int exit_code = kExitOk;
+  Platform* platform = ChoosePlatform(system_platform, *options, system, chosen, err, exit_code);
+  if (!platform) return exit_code;
   // Names and messages go out in the run's code page where the system lets the program choose
   // (Windows): it holds every name the run reads, where the system's own may hold none.
-  TerminalForCodePage terminal(platform.code_page().id);
-  // A character the run's code page lacks would become "?" or a look-alike ("１２" as "12"):
-  // another path or another level.
-  const std::pair<const char*, const std::string*> kTexts[] = {
-      {"GAME_DIR", &options->game_dir}, {"--easy", &options->easy}, {"--hard", &options->hard}};
-  for (const auto& [name, text] : kTexts) {
-    if (!ArgumentInCodePage(platform, *text)) {
-      return BadUsage(err,
-                      std::string(name) + " holds a character that code page " +
-                          std::to_string(platform.code_page().id) + " cannot hold",
-                      line_end);
-    }
-  }
-
-  // The list file is checked and opened before anything is read or renamed, so that a run
-  // never changes a tree whose list could not be kept, and a list never takes the place of
-  // the game's own files (clear.dat, a chart) in the tree it describes.
+  TerminalForCodePage terminal(platform->code_page().id);
+  if (std::optional<int> bad = CheckTexts(*platform, *options, err, line_end)) return *bad;
   std::unique_ptr<OutputFile> list_file;
-  if (!options->list_file.empty()) {
-    const GameDirectoryFacts game =
-        FactsOfGameDirectory(platform, platform.FromUtf8(TerminalToUtf8(options->game_dir)));
-    switch (JudgeListTarget(game, options->list_file)) {
-      case ListTargetVerdict::kAllowed:
-        break;
-      case ListTargetVerdict::kInsideTheGameDirectory:
-        return BadUsage(err,
-                        "the list file " + options->list_file +
-                            " lies inside the game directory; name one outside it",
-                        line_end);
-      case ListTargetVerdict::kCannotTell:
-        return BadUsage(err,
-                        "cannot tell whether the list file " + options->list_file +
-                            " lies outside the game directory; name another",
-                        line_end);
-    }
-    OpenedOutputFile opened = system.open_output(options->list_file);
-    if (!opened.file) {
-      err << "lumwick-cli: cannot write the list to " << ArgumentForTerminal(options->list_file)
-          << ": " << Utf8ToTerminal(opened.error) << '\n';
-      return kExitRunFailed;
-    }
-    list_file = std::move(opened.file);
+  if (std::optional<int> failed =
+          OpenListFile(*platform, *options, system, err, line_end, list_file)) {
+    return *failed;
   }
-  std::ostream& list_out = list_file ? list_file->stream() : out;
-  std::unique_ptr<ChartList> list;
-  if (options->list) list = MakeChartList(*options->list, platform, list_out);
-  std::optional<ProgressLine> progress;
-  if (system.err_is_terminal && !options->quiet) progress.emplace(err, system.now);
-
-  std::optional<InterruptLatch> latch;
-  if (progress) latch.emplace();
-  CliFrontEnd front_end(platform, *options, err, list.get(), list_out,
-                        progress ? &*progress : nullptr, latch ? &system.interrupted : nullptr);
-  RunOptions run_options;
-  run_options.dry_run = options->dry_run;
-  run_options.find_unmatched = options->unmatched;
-  run_options.level_cache = !options->no_cache;
-  RunResult result = PerformDisableRun(platform, front_end.Request(), front_end, run_options);
-  out << result.report;
-  if (progress) progress->Erase();
-  if (front_end.was_interrupted()) {
-    // The list keeps the renames made until the interrupt.
-    if (list_file) list_file->Commit();
-    out.flush();
-    err.flush();
-    system.end_as_interrupted();
-    return kExitRunFailed;  // where ending is left to the caller
-  }
-  if (std::string_view warning = ClearRecordWarning(result.clear_record_encoding);
-      !warning.empty()) {
-    err << "lumwick-cli: " << warning << '\n';
-  }
-  for (const std::string& line : result.unmatched_lines) {
-    if (list) {
-      list->Unmatched(line);
-    } else {
-      err << front_end.ToTerminal(line) << '\n';
-    }
-  }
-  int exit_code = kExitRunFailed;
-  switch (result.kind) {
-    case RunResult::Kind::kDone:
-      exit_code = kExitOk;
-      break;
-    case RunResult::Kind::kNotice:
-      err << front_end.ToTerminal(result.message) << '\n';
-      exit_code = kExitCheckFailed;
-      break;
-    case RunResult::Kind::kError:
-      // The error box's text, then which file it was about: a run over thousands of charts
-      // must say which one.
-      err << front_end.ToTerminal(ErrorBoxText(platform.code_page(), result.message)) << '\n';
-      if (!result.path.empty()) err << PeopleTextForTerminal(platform, result.path) << '\n';
-      break;
-    case RunResult::Kind::kAborted:
-      break;
-  }
-  const std::string list_name = options->list_file.empty()
-                                    ? std::string("standard output")
-                                    : ArgumentForTerminal(options->list_file);
-  std::string list_error;
-  if (list_file) list_error = list_file->Commit();
-  if (front_end.list_failed() || !list_error.empty()) {
-    err << "lumwick-cli: cannot write the list to " << list_name;
-    if (!list_error.empty()) err << ": " << Utf8ToTerminal(list_error);
-    err << '\n';
-    if (front_end.list_failed()) {
-      err << "lumwick-cli: the run stopped there; the renames made until then stay\n";
-    }
-    exit_code = kExitRunFailed;
-  }
-  int flushed = Flushed(out, err, exit_code);
-  return exit_code == kExitOk ? flushed : exit_code;
+  return RunAndTell(*platform, *options, out, err, system, std::move(list_file));
 }
 
 }  // namespace lumwick

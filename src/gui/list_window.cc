@@ -233,7 +233,7 @@ void QtListWindow::ShowListing() {
 
 void QtListWindow::SetColumnWidths() {
   const QFontMetrics metrics = fontMetrics();
-  const TextWidth width = [&metrics](std::string_view utf8) {
+  const MeasureText width = [&metrics](std::string_view utf8) {
     return metrics.horizontalAdvance(Text(utf8));
   };
   for (int column = 0; column < kListColumnCount; ++column) {

@@ -322,7 +322,7 @@ TEST(ExportFormatTest, TheExtensionNamesTheFormatElseTheChosenType) {
 
 TEST(ColumnWidthTest, EachChartColumnIsAsWideAsTheTextsItShows) {
   // One unit for each byte of the text.
-  const TextWidth bytes = [](std::string_view utf8) { return static_cast<int>(utf8.size()); };
+  const MeasureText bytes = [](std::string_view utf8) { return static_cast<int>(utf8.size()); };
   EXPECT_EQ(ColumnWidth(ListColumn::kPath, bytes), 30);
   EXPECT_EQ(ColumnWidth(ListColumn::kLevel, bytes), 6 + 12);
   EXPECT_EQ(ColumnWidth(ListColumn::kCleared, bytes),

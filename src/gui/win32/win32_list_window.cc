@@ -12,6 +12,7 @@
 
 #include "app/listing_texts.h"
 #include "gui/win32/win32_font.h"
+#include "gui/win32/win32_job_runner.h"
 #include "platform/win32/wide_text.h"
 
 namespace lumwick {
@@ -200,7 +201,7 @@ void Win32ListWindow::ShowListing() {
 void Win32ListWindow::SetUpColumns() {
   const ListingView& rows = behaviour_->rows();
   const int count = rows.ColumnCount();
-  const TextWidth width = [this](std::string_view utf8) { return Width(utf8); };
+  const MeasureText width = [this](std::string_view utf8) { return Width(utf8); };
   SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
   for (; columns_shown_ > 0; --columns_shown_) {
     SendMessageW(list_, LVM_DELETECOLUMN, static_cast<WPARAM>(columns_shown_ - 1), 0);
