@@ -105,32 +105,41 @@ class Walk {
     std::string name = platform_.Lowercase(entry.name);
     // M2: every entry but these two is handled in full, the first listed included.
     if (name == "." || name == "..") return;
+    // M3: a directory is only walked, whatever its name.
     if (entry.kind == EntryKind::kDirectory) {
-      // M3: a directory is only walked, whatever its name.
-      SubdirectoryResult sub =
-          frame.directory->EnterSubdirectory(entry, [&](const DirectoryFacts& facts) {
-            return guard_->Check(entry, facts) == WalkGuard::Verdict::kEnter;
-          });
-      if (!sub.directory) {
-        if (EndsTheRun(sub.error)) {
-          IoError error(platform_, sub.error);
-          error.set_path(PathOnDisk(frame, entry));
-          throw error;
-        }
-        return;
+      EnterDirectory(frame, entry, name);
+    } else if (entry.kind == EntryKind::kFile) {
+      HandleFile(frame, entry, std::move(name));
+    }
+  }
+
+  // Walks into a directory the guard lets the walk enter; `name` lowercased.
+  void EnterDirectory(Frame& frame, DirEntry& entry, const std::string& name) {
+    SubdirectoryResult sub =
+        frame.directory->EnterSubdirectory(entry, [&](const DirectoryFacts& facts) {
+          return guard_->Check(entry, facts) == WalkGuard::Verdict::kEnter;
+        });
+    if (!sub.directory) {
+      if (EndsTheRun(sub.error)) {
+        IoError error(platform_, sub.error);
+        error.set_path(PathOnDisk(frame, entry));
+        throw error;
       }
-      path_ += '\\';
-      path_ += name;
-      if (!relative_.empty()) relative_ += '/';
-      relative_ += entry.name;
-      real_names_.push_back(entry.real_name);
-      guard_->Enter(sub.directory->Facts());
-      stack_.emplace_back(std::move(sub.directory), path_.size(), relative_.size());
-      read_ahead_->DirectoryEntered();
-      if (listener_) listener_->DirectoryEntered();
       return;
     }
-    if (entry.kind != EntryKind::kFile) return;
+    path_ += '\\';
+    path_ += name;
+    if (!relative_.empty()) relative_ += '/';
+    relative_ += entry.name;
+    real_names_.push_back(entry.real_name);
+    guard_->Enter(sub.directory->Facts());
+    stack_.emplace_back(std::move(sub.directory), path_.size(), relative_.size());
+    read_ahead_->DirectoryEntered();
+    if (listener_) listener_->DirectoryEntered();
+  }
+
+  // A chart, enabled or disabled; any other file is passed over. `name` lowercased.
+  void HandleFile(Frame& frame, DirEntry& entry, std::string name) {
     std::string_view ext = ExtensionOf(code_page_, name);
     const bool was_disabled = ext == kDisabledExt;
     if (!was_disabled && ext != kChartExt) return;
@@ -144,49 +153,53 @@ class Walk {
     event.relative_path = relative_;
     event.real_names = real_names_;
     path_ += '\\';
-    if (was_disabled) {
-      std::string restored = ReplaceExtension(code_page_, name, kChartExt);
-      // An empty leftover of a rename cut off, where the chart would be restored, goes first:
-      // a chart that is to stay hidden is then never shown on its account.
-      if (record_.net_renames && !TellsEveryEdit(*frame.directory)) {
-        Directory& directory = *frame.directory;
-        RemoveLeftoverHolders(
-            directory, frame.names, entry,
-            frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored))
-                .exact);
-      }
-      // M15: renamed only when its final state differs from the one it has. Where its restore
-      // would be made, it is read where it lies and decided as if restored; renamed to be
-      // shown, or, to stay hidden, at most from hidden to hidden.
-      if (record_.net_renames && RestoreIsFree(frame, entry, restored)) {
-        path_ += restored;
-        event.working_path = path_;
-        HandleChart(frame, entry, restored, event, /*restore_pending=*/true);
-        return;
-      }
-      // M11: a restore never replaces, but a name taken only in other letter case (a twin
-      // that a disable refused to make) must not keep the chart hidden for good.
-      bool handled_already = false;
-      std::optional<RefusedRename> refused =
-          Rename(frame, entry, restored, NameClash::kExactName, &handled_already);
-      // The same file under its other name was decided already: its second name is gone now.
-      if (handled_already) return;
-      if (refused && frame.names.WasRemoved(entry.key)) return;  // an empty leftover, gone
-      if (refused) {
-        // M4: a chart that cannot be restored is left as it is.
-        if (record_.match_every_chart) record_.InClearList(path_ + restored);
-        path_ += name;
-        event.working_path = path_;
-        event.refused = &*refused;
-        Tell(frame, entry, event);
-        return;
-      }
-      name = std::move(restored);
-      event.disabled_after = false;
-    }
+    if (was_disabled && !Restore(frame, entry, name, event)) return;
     path_ += name;
     event.working_path = path_;
     HandleChart(frame, entry, name, event);
+  }
+
+  // A disabled chart's restore: true where it is then decided as the enabled chart `name`
+  // (renamed to it); false where it has been dealt with otherwise.
+  bool Restore(Frame& frame, DirEntry& entry, std::string& name, ChartEvent& event) {
+    std::string restored = ReplaceExtension(code_page_, name, kChartExt);
+    // An empty leftover of a rename cut off, where the chart would be restored, goes first:
+    // a chart that is to stay hidden is then never shown on its account.
+    if (record_.net_renames && !TellsEveryEdit(*frame.directory)) {
+      Directory& directory = *frame.directory;
+      RemoveLeftoverHolders(
+          directory, frame.names, entry,
+          frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored)).exact);
+    }
+    // M15: renamed only when its final state differs from the one it has. Where its restore
+    // would be made, it is read where it lies and decided as if restored; renamed to be
+    // shown, or, to stay hidden, at most from hidden to hidden.
+    if (record_.net_renames && RestoreIsFree(frame, entry, restored)) {
+      path_ += restored;
+      event.working_path = path_;
+      HandleChart(frame, entry, restored, event, /*restore_pending=*/true);
+      return false;
+    }
+    // M11: a restore never replaces, but a name taken only in other letter case (a twin
+    // that a disable refused to make) must not keep the chart hidden for good.
+    bool handled_already = false;
+    std::optional<RefusedRename> refused =
+        Rename(frame, entry, restored, NameClash::kExactName, &handled_already);
+    // The same file under its other name was decided already: its second name is gone now.
+    if (handled_already) return false;
+    if (refused && frame.names.WasRemoved(entry.key)) return false;  // an empty leftover, gone
+    if (refused) {
+      // M4: a chart that cannot be restored is left as it is.
+      if (record_.match_every_chart) record_.InClearList(path_ + restored);
+      path_ += name;
+      event.working_path = path_;
+      event.refused = &*refused;
+      Tell(frame, entry, event);
+      return false;
+    }
+    name = std::move(restored);
+    event.disabled_after = false;
+    return true;
   }
 
   // Whether restoring a disabled entry to `restored` would be made as a plain rename: no other
