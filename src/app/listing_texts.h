@@ -6,8 +6,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/run_listing.h"
+#include "app/listing_shape.h"
 #include "listing/chart_list.h"
+#include "run/clear_list.h"
 
 namespace lumwick::listing_texts {
 
@@ -100,7 +101,7 @@ inline constexpr const char kUnmatchedColumn[] = "clear.dat の行";
 inline constexpr std::string_view kLevelTableFields[] = {
     "☆", "譜面", "攻略済み", "無効 (実行前)", "無効 (実行後)",
 };
-static_assert(std::size(kLevelTableFields) == ListingView::kLevelTableFields);
+static_assert(std::size(kLevelTableFields) == lumwick::kLevelTableFields);
 inline constexpr const char kTotalRow[] = "計";
 
 // Cell texts.

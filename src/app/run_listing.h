@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/listing_shape.h"
 #include "listing/chart_list.h"
 #include "listing/list_target.h"
 #include "run/disable_run.h"
@@ -27,22 +28,6 @@
 namespace lumwick {
 
 class Platform;
-
-// The rows a view shows: charts picked by what became of them, or the unmatched lines.
-enum class ListFilter : uint8_t {
-  kChanged,          // renamed (its state changes, or hidden to hidden), or the rename was
-                     // refused (the default)
-  kHiddenAfter,      // disabled after the run
-  kVisibleAfter,     // enabled after the run
-  kUnreadOrNoLevel,  // not read, without a level line, or a level outside 0 to 16
-  kAll,              // every chart
-  kUnmatched,        // the clear record's lines that name no chart
-};
-inline constexpr int kListFilterCount = 6;
-
-// The columns of the chart rows. The unmatched lines have one column: the line.
-enum class ListColumn : uint8_t { kPath, kLevel, kCleared, kBefore, kAfter, kRule, kRefused };
-inline constexpr int kListColumnCount = 7;
 
 // The per-level counts: the report's three (seen, cleared, disabled after the run), and the
 // charts of each level that were disabled before it.
@@ -192,8 +177,8 @@ class ListingView {
   // The per-level table, drawn with a column for each level and the total, and a row for
   // each count: 17 levels, then the total; for each, its name (field 0) and the four counts
   // (seen, cleared, disabled before, disabled after).
-  static constexpr int kLevelTableLevels = kLevelCount + 1;
-  static constexpr int kLevelTableFields = 5;
+  static constexpr int kLevelTableLevels = lumwick::kLevelTableLevels;
+  static constexpr int kLevelTableFields = lumwick::kLevelTableFields;
   std::string LevelCell(int level, int field) const;
 
  private:

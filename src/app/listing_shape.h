@@ -1,0 +1,32 @@
+#pragma once
+
+// The shape of what a list window shows: its filters, the columns of its chart rows, and the
+// per-level table's levels and fields; the texts of each are in listing_texts.h.
+
+#include <cstdint>
+
+#include "run/levels.h"
+
+namespace lumwick {
+
+// The rows a view shows: charts picked by what became of them, or the unmatched lines.
+enum class ListFilter : uint8_t {
+  kChanged,          // renamed (its state changes, or hidden to hidden), or the rename was
+                     // refused (the default)
+  kHiddenAfter,      // disabled after the run
+  kVisibleAfter,     // enabled after the run
+  kUnreadOrNoLevel,  // not read, without a level line, or a level outside 0 to 16
+  kAll,              // every chart
+  kUnmatched,        // the clear record's lines that name no chart
+};
+inline constexpr int kListFilterCount = 6;
+
+// The columns of the chart rows. The unmatched lines have one column: the line.
+enum class ListColumn : uint8_t { kPath, kLevel, kCleared, kBefore, kAfter, kRule, kRefused };
+inline constexpr int kListColumnCount = 7;
+
+// The per-level table: 17 levels, then the total; for each, its name and four counts.
+inline constexpr int kLevelTableLevels = kLevelCount + 1;
+inline constexpr int kLevelTableFields = 5;
+
+}  // namespace lumwick
