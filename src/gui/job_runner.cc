@@ -32,19 +32,16 @@ class ProgressDialog : public QDialog {
 JobRunner::JobRunner() = default;
 
 JobRunner::~JobRunner() {
-  if (!job_) return;
-  job_->Cancel();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.busy()) return;
+  thread_.Stop();
   delete dialog_.data();
 }
 
 void JobRunner::Start(QWidget* owner, std::unique_ptr<ListingJob> job, const QString& label,
                       std::function<void(ListingJob&)> done) {
-  if (job_) return;
-  job_ = std::move(job);
-  done_ = std::move(done);
+  if (!thread_.Take(std::move(job), std::move(done))) return;
 
-  auto* dialog = new ProgressDialog(owner, [this] { job_->Cancel(); });
+  auto* dialog = new ProgressDialog(owner, [this] { thread_.Cancel(); });
   dialog_ = dialog;
   dialog->setObjectName(QStringLiteral("ProgressDialog"));
   dialog->setWindowTitle(QStringLiteral("Lumwick"));
@@ -61,38 +58,31 @@ void JobRunner::Start(QWidget* owner, std::unique_ptr<ListingJob> job, const QSt
   auto* cancel = new QPushButton(Text(listing_texts::kCancelButton), dialog);
   cancel->setObjectName(QStringLiteral("CancelButton"));
   layout->addWidget(cancel, 0, Qt::AlignRight);
-  connect(cancel, &QPushButton::clicked, this, [this] {
-    if (job_) job_->Cancel();
-  });
+  connect(cancel, &QPushButton::clicked, this, [this] { thread_.Cancel(); });
   ShowCount();
   timer_ = new QTimer(dialog);
   connect(timer_, &QTimer::timeout, this, [this] { ShowCount(); });
   timer_->start(100);
   dialog->show();
 
-  ListingJob* running = job_.get();
-  thread_ = std::thread([this, running] {
-    running->Perform();
+  thread_.Run([this] {
     QMetaObject::invokeMethod(
         this, [this] { Finish(); }, Qt::QueuedConnection);
   });
 }
 
 void JobRunner::ShowCount() {
-  if (!job_ || !dialog_ || !count_) return;
-  count_->setText(Text(listing_texts::kChartsSeenBefore) + QString::number(job_->charts_seen()) +
-                  Text(listing_texts::kChartsSeenAfter));
+  if (!thread_.busy() || !dialog_ || !count_) return;
+  count_->setText(QString::fromStdString(thread_.CountText()));
 }
 
 void JobRunner::Finish() {
-  thread_.join();
-  delete dialog_.data();
-  dialog_ = nullptr;
-  count_ = nullptr;
-  timer_ = nullptr;
-  std::unique_ptr<ListingJob> job = std::move(job_);
-  std::function<void(ListingJob&)> done = std::move(done_);
-  done(*job);
+  thread_.Finish([this] {
+    delete dialog_.data();
+    dialog_ = nullptr;
+    count_ = nullptr;
+    timer_ = nullptr;
+  });
 }
 
 }  // namespace lumwick

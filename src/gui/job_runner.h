@@ -6,8 +6,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <thread>
 
+#include "app/job_thread.h"
 #include "app/run_listing.h"
 
 class QLabel;
@@ -26,7 +26,7 @@ class JobRunner : public QObject {
   JobRunner();
   ~JobRunner() override;
 
-  bool busy() const { return job_ != nullptr; }
+  bool busy() const { return thread_.busy(); }
   // Starts the job; `done` is called on this thread once it has ended, with the progress
   // window gone. Nothing when a job is under way already.
   void Start(QWidget* owner, std::unique_ptr<ListingJob> job, const QString& label,
@@ -38,9 +38,7 @@ class JobRunner : public QObject {
   void ShowCount();
   void Finish();
 
-  std::unique_ptr<ListingJob> job_;
-  std::thread thread_;
-  std::function<void(ListingJob&)> done_;
+  JobThread thread_;
   // Gone with its owner, should the owner go first.
   QPointer<QDialog> dialog_;
   QLabel* count_ = nullptr;

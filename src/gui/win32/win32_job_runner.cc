@@ -39,9 +39,8 @@ Win32JobRunner::Win32JobRunner(HINSTANCE instance) : instance_(instance) {
 }
 
 Win32JobRunner::~Win32JobRunner() {
-  if (job_) {
-    job_->Cancel();
-    if (thread_.joinable()) thread_.join();
+  if (thread_.busy()) {
+    thread_.Stop();
     EnableOthers();
     if (progress_ != nullptr && IsWindow(progress_)) DestroyWindow(progress_);
   }
@@ -50,9 +49,7 @@ Win32JobRunner::~Win32JobRunner() {
 
 void Win32JobRunner::Start(HWND owner, std::unique_ptr<ListingJob> job,
                            const std::string& label_utf8, std::function<void(ListingJob&)> done) {
-  if (job_) return;
-  job_ = std::move(job);
-  done_ = std::move(done);
+  if (!thread_.Take(std::move(job), std::move(done))) return;
 
   // Centred on the window it was started from.
   RECT frame = {0, 0, kWidth, kHeight};
@@ -100,19 +97,13 @@ void Win32JobRunner::Start(HWND owner, std::unique_ptr<ListingJob> job,
   SetTimer(progress_, kShowTimer, kShowAfterMs, nullptr);
   SetTimer(progress_, kCountTimer, 100, nullptr);
 
-  ListingJob* running = job_.get();
   HWND target = progress_;
-  thread_ = std::thread([running, target] {
-    running->Perform();
-    PostMessageW(target, kJobDone, 0, 0);
-  });
+  thread_.Run([target] { PostMessageW(target, kJobDone, 0, 0); });
 }
 
 void Win32JobRunner::ShowCount() {
-  if (!job_ || count_ == nullptr) return;
-  std::string text = std::string(listing_texts::kChartsSeenBefore) +
-                     std::to_string(job_->charts_seen()) + listing_texts::kChartsSeenAfter;
-  SetWindowTextW(count_, Utf8ToWide(text).c_str());
+  if (!thread_.busy() || count_ == nullptr) return;
+  SetWindowTextW(count_, Utf8ToWide(thread_.CountText()).c_str());
 }
 
 void Win32JobRunner::EnableOthers() {
@@ -123,18 +114,16 @@ void Win32JobRunner::EnableOthers() {
 }
 
 void Win32JobRunner::Finish() {
-  thread_.join();
-  // The others first, so that activation goes back to the window the job was started from.
-  EnableOthers();
-  KillTimer(progress_, kCountTimer);
-  KillTimer(progress_, kShowTimer);
-  DestroyWindow(progress_);
-  progress_ = nullptr;
-  count_ = nullptr;
-  cancel_ = nullptr;
-  std::unique_ptr<ListingJob> job = std::move(job_);
-  std::function<void(ListingJob&)> done = std::move(done_);
-  done(*job);
+  thread_.Finish([this] {
+    // The others first, so that activation goes back to the window the job was started from.
+    EnableOthers();
+    KillTimer(progress_, kCountTimer);
+    KillTimer(progress_, kShowTimer);
+    DestroyWindow(progress_);
+    progress_ = nullptr;
+    count_ = nullptr;
+    cancel_ = nullptr;
+  });
 }
 
 LRESULT CALLBACK Win32JobRunner::ProgressProc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -158,21 +147,21 @@ LRESULT Win32JobRunner::OnProgressMessage(HWND window, UINT message, WPARAM w, L
       }
       return 0;
     case WM_COMMAND:
-      if (LOWORD(w) == IDCANCEL && job_) {
+      if (LOWORD(w) == IDCANCEL && thread_.busy()) {
         // A preview stops at once; a run finishes the rename under way.
-        job_->Cancel();
+        thread_.Cancel();
         EnableWindow(cancel_, FALSE);
       }
       return 0;
     case WM_CLOSE:
       // Closing the progress window by its frame cancels, as its button does.
-      if (job_) {
-        job_->Cancel();
+      if (thread_.busy()) {
+        thread_.Cancel();
         EnableWindow(cancel_, FALSE);
       }
       return 0;
     case kJobDone:
-      if (job_ && window == progress_) Finish();
+      if (thread_.busy() && window == progress_) Finish();
       return 0;
     default:
       return DefWindowProcW(window, message, w, l);

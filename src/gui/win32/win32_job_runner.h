@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/job_thread.h"
 #include "app/run_listing.h"
 
 namespace lumwick {
@@ -22,7 +22,7 @@ class Win32JobRunner {
   Win32JobRunner(const Win32JobRunner&) = delete;
   Win32JobRunner& operator=(const Win32JobRunner&) = delete;
 
-  bool busy() const { return job_ != nullptr; }
+  bool busy() const { return thread_.busy(); }
   // Starts the job; `done` is called on this thread once it has ended, with the progress
   // window gone and the other windows enabled again. Nothing when a job is under way.
   void Start(HWND owner, std::unique_ptr<ListingJob> job, const std::string& label_utf8,
@@ -37,9 +37,7 @@ class Win32JobRunner {
 
   HINSTANCE instance_;
   HFONT font_ = nullptr;
-  std::unique_ptr<ListingJob> job_;
-  std::thread thread_;
-  std::function<void(ListingJob&)> done_;
+  JobThread thread_;
   HWND progress_ = nullptr;
   HWND count_ = nullptr;
   HWND cancel_ = nullptr;
