@@ -102,6 +102,12 @@ void ListWindow::ColumnClicked(int column) {
   SortBy(column, column == sort_column_ ? !descending_ : false);
 }
 
+std::string ListWindow::PathsToCopy(std::vector<std::size_t> rows,
+                                    std::string_view line_end) const {
+  std::sort(rows.begin(), rows.end());
+  return rows_->PathsOf(rows, line_end);
+}
+
 void ListWindow::Run() {
   if (!OffersRun() || view_ == nullptr) return;
   run_(*view_, [this](std::shared_ptr<const RunListing> listing) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/list_window_view.h"
 #include "app/listing_texts.h"
@@ -79,6 +80,9 @@ class ListWindow {
   // A click on a column's header: that column, or the same column the other way round.
   void ColumnClicked(int column);
 
+  // The copy button and Ctrl+C: the paths (or lines) of the rows selected, in the order they
+  // show, one a line, each ended by `line_end`; empty for none.
+  std::string PathsToCopy(std::vector<std::size_t> rows, std::string_view line_end) const;
   // The run button: the run the preview foresaw; its list is then shown here.
   void Run();
   // The export button: a file chosen, and the rows shown written to it as the command line

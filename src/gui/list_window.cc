@@ -286,8 +286,7 @@ void QtListWindow::CopyPaths() {
     rows.push_back(static_cast<std::size_t>(index.row()));
   }
   if (rows.empty()) return;
-  std::sort(rows.begin(), rows.end());
-  desktop_.PlaceText(Text(list_->rows().PathsOf(rows, "\n")));
+  desktop_.PlaceText(Text(list_->PathsToCopy(std::move(rows), "\n")));
 }
 
 }  // namespace lumwick

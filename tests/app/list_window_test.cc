@@ -237,6 +237,10 @@ TEST_F(ListCommandsTest, TheFilterTheSearchAndTheOrderCarryOverToTheRunsRows) {
   EXPECT_TRUE(list.SetSearch("song/d"));
   EXPECT_EQ(list.RowCountText(), "1 / 5 行");
   EXPECT_TRUE(list.SetSearch(""));
+  // The rows selected are copied in the order they show, whatever order they were picked in.
+  EXPECT_EQ(list.PathsToCopy({2, 0}, "\r\n"),
+            std::string(list.rows().Cell(0, 0)) + "\r\n" + list.rows().Cell(2, 0) + "\r\n");
+  EXPECT_EQ(list.PathsToCopy({}, "\n"), "");
   // A click on a header orders by it, a second click the other way round.
   list.ColumnClicked(static_cast<int>(ListColumn::kLevel));
   EXPECT_EQ(list.sort_column(), static_cast<int>(ListColumn::kLevel));

@@ -523,7 +523,7 @@ void Win32ListWindow::CopyPaths() {
     rows.push_back(static_cast<std::size_t>(at));
   }
   if (rows.empty()) return;
-  std::wstring text = Utf8ToWide(behaviour_->rows().PathsOf(rows, "\r\n"));
+  std::wstring text = Utf8ToWide(behaviour_->PathsToCopy(std::move(rows), "\r\n"));
   if (!OpenClipboard(window_)) return;
   if (EmptyClipboard()) {
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
