@@ -118,7 +118,12 @@ QtListWindow::QtListWindow(Desktop& desktop, JobRunner& runner, std::unique_ptr<
   ShowListing();
 }
 
-QtListWindow::~QtListWindow() { list_->set_view(nullptr); }
+QtListWindow::~QtListWindow() {
+  // The table and its model read the behaviour's rows: they go before it does.
+  delete table_;
+  delete model_;
+  list_->set_view(nullptr);
+}
 
 QTableWidget* QtListWindow::MakeLevelTable() {
   // The per-level table: a column for each level and the total, a row for each count.
