@@ -29,6 +29,9 @@ test_tools=(
   # mounts itself (skipped where it cannot): NTFS through ntfs-3g, whose renames are links
   # and unlinks; exFAT and FAT32 through FUSE.
   ntfs-3g exfat-fuse exfatprogs fusefat dosfstools
+  # Runs cut off between two renames on those drives: strace kills the run at the rename it
+  # is told.
+  strace
 )
 
 case "${1:-}" in
