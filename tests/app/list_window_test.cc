@@ -23,6 +23,7 @@ namespace lumwick {
 namespace {
 
 using testing::Chart;
+using testing::ExecutableAt;
 using testing::TempTree;
 
 // The main window's boxes as fields; what it is asked to show is written down.
@@ -112,17 +113,6 @@ class RecordingMainWindow : public ListCommandsView {
 
  private:
   std::vector<std::string>& log_;
-};
-
-// The real platform, run from an executable in the tree.
-class ExecutableAt : public ForwardingPlatform {
- public:
-  ExecutableAt(Platform& inner, std::string path)
-      : ForwardingPlatform(inner), path_(std::move(path)) {}
-  std::string ExecutablePath() const override { return path_; }
-
- private:
-  std::string path_;
 };
 
 using Log = std::vector<std::string>;

@@ -23,11 +23,13 @@
 #include "run/rename_entry.h"
 #include "run/rename_target.h"
 #include "support/listing.h"
+#include "support/system_platform.h"
 #include "support/temp_tree.h"
 
 namespace lumwick::posix {
 namespace {
 
+using lumwick::testing::ExecutableAt;
 using lumwick::testing::ListEntries;
 using lumwick::testing::TempTree;
 
@@ -608,17 +610,6 @@ TEST_F(PosixPlatformTest, AWholeFileWriteKeepsTheFilesMode) {
   ASSERT_EQ(stat(tree_.Path("s/lumwick.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
-
-// The real platform, run from an executable path of the test's choosing.
-class ExecutableAt : public ForwardingPlatform {
- public:
-  ExecutableAt(Platform& inner, std::string path)
-      : ForwardingPlatform(inner), path_(std::move(path)) {}
-  std::string ExecutablePath() const override { return path_; }
-
- private:
-  std::string path_;
-};
 
 TEST_F(PosixPlatformTest, AnInstalledProgramKeepsItsSettingsInTheUsersConfigurationFolder) {
   // Whoever runs it, root too: nothing is ever written into the program's system folder.
