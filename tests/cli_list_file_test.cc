@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __linux__
-#include <sys/wait.h>
-#endif
-
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +10,9 @@
 #include "cli/cli.h"
 #include "platform/system.h"
 #include "support/fault_platform.h"
+#ifdef __linux__
+#include "support/mounted_image.h"
+#endif
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
 
@@ -155,31 +153,14 @@ TEST(CliListFileTest, AListFileIsRefusedWhereTheGameDirectoryCannotBeToldApart) 
 }
 
 #ifdef __linux__
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A FAT drive (one shared with Windows) mounted with FUSE finds names in any letter case
 // itself: a list file whose path writes the game directory otherwise still reaches its
 // files, and is refused. Skipped where no image can be made and mounted.
 TEST(CliListFileTest, OnAFatDriveAListFileReachingTheGameDirectoryInOtherLetterCaseIsRefused) {
-  TempTree images;
   TempTree tree;
   tree.MakeDir("mnt");
-  if (Shell("command -v mkfs.vfat >/dev/null && command -v fusefat >/dev/null") != 0) {
-    GTEST_SKIP() << "no mkfs.vfat or fusefat here";
-  }
-  const std::string image = images.Path("fat.img");
-  if (Shell("truncate -s 16M '" + image + "' && mkfs.vfat -F 32 '" + image +
-            "' >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" + tree.Path("mnt") +
-            "' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "cannot make and mount a FAT image here";
-  }
-  struct Unmount {
-    std::string at;
-    ~Unmount() { EXPECT_EQ(Shell("umount '" + at + "'"), 0); }
-  } unmount{tree.Path("mnt")};
+  testing::MountedImage image(testing::DriveKind::kFat32, tree.Path("mnt"));
+  if (!image.mounted()) GTEST_SKIP() << image.why_not();
   tree.Write("mnt/BM98/clear.dat", "a\\one.bms\r\n");
   tree.Write("mnt/BM98/a/one.bms", Chart("#PLAYLEVEL 1"));
   const auto before = tree.Snapshot();
