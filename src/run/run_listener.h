@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "run/chart_decision.h"
+#include "run/chart_titles.h"
 
 namespace lumwick {
 
@@ -44,6 +45,8 @@ struct ChartEvent {
   // renamed too, from hidden to hidden (its name's letter case).
   std::string_view new_name;
   std::string_view new_real_name;
+  // What its header says of it; null where its header was not read (its restore was refused).
+  const ChartTitles* titles = nullptr;
 };
 
 class RunListener {
