@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,18 @@ TEST(CliListFileTest, TheListTakesItsFilesPlaceOnlyWhenComplete) {
     if (name.rfind("out/", 0) == 0) after.push_back(name);
   }
   EXPECT_EQ(after, std::vector<std::string>{"out/list.tsv"});
+}
+
+TEST(CliListFileTest, AListNeverCommittedLeavesTheEarlierFileAndNothingBeside) {
+  TempTree tree;
+  tree.Write("out/list.tsv", "an earlier list\n");
+  {
+    OpenedOutputFile opened = OpenOutputFile(tree.Path("out/list.tsv"));
+    ASSERT_NE(opened.file, nullptr) << opened.error;
+    opened.file->stream() << "half a list";
+  }
+  EXPECT_EQ(tree.Snapshot(), (std::map<std::string, std::string>{
+                                 {"out", "<dir>"}, {"out/list.tsv", "an earlier list\n"}}));
 }
 
 #ifdef __linux__

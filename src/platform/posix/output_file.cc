@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/direct_output.h"
+#include "platform/stream_output.h"
 #include "platform/system.h"
 
 namespace lumwick {
@@ -17,39 +17,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A new file beside the target, renamed over it once complete.
-class ReplacingOutput : public OutputFile {
- public:
-  ReplacingOutput(std::string temporary, std::string target, std::unique_ptr<std::ofstream> stream)
-      : temporary_(std::move(temporary)), target_(std::move(target)), stream_(std::move(stream)) {}
-  ~ReplacingOutput() override {
-    if (!committed_) unlink(temporary_.c_str());
+// Puts a complete new file in the target's place: on disk before the name moves, so that a
+// crash leaves the old file or the new one, whole.
+std::string MoveOver(const std::string& temporary, const std::string& target) {
+  int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) {
+    int error = errno;
+    if (fd >= 0) close(fd);
+    return std::strerror(error);
   }
-  std::ostream& stream() override { return *stream_; }
-  std::string Commit() override {
-    errno = 0;
-    stream_->flush();
-    stream_->close();
-    if (stream_->fail()) return errno != 0 ? std::strerror(errno) : "cannot be written";
-    // On disk before the name moves: a crash leaves the old file or the new one, whole.
-    int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) {
-      int error = errno;
-      if (fd >= 0) close(fd);
-      return std::strerror(error);
-    }
-    close(fd);
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) return std::strerror(errno);
-    committed_ = true;
-    return {};
-  }
-
- private:
-  std::string temporary_;
-  std::string target_;
-  std::unique_ptr<std::ofstream> stream_;
-  bool committed_ = false;
-};
+  close(fd);
+  if (rename(temporary.c_str(), target.c_str()) != 0) return std::strerror(errno);
+  return {};
+}
 
 // The mode a new file gets from open(2): 0666 less the process's umask.
 mode_t NewFileMode() {
@@ -89,9 +69,10 @@ OpenedOutputFile OpenOutputFile(const std::string& path) {
     unlink(temporary.c_str());
     return {nullptr, error != 0 ? std::strerror(error) : "cannot be opened"};
   }
-  return {
-      std::make_unique<ReplacingOutput>(std::move(temporary), std::move(target), std::move(stream)),
-      {}};
+  return {MakeReplacingOutput(
+              std::move(stream), [temporary, target] { return MoveOver(temporary, target); },
+              [temporary] { unlink(temporary.c_str()); }),
+          {}};
 }
 
 }  // namespace lumwick

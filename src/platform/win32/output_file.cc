@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/direct_output.h"
+#include "platform/stream_output.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 
@@ -40,36 +40,6 @@ bool IsDeviceName(const fs::path& path) {
   return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
          stem[3] >= L'1' && stem[3] <= L'9';
 }
-
-// A new file beside the target, moved over it once complete.
-class ReplacingOutput : public OutputFile {
- public:
-  ReplacingOutput(std::wstring temporary, std::wstring target,
-                  std::unique_ptr<std::ofstream> stream)
-      : temporary_(std::move(temporary)), target_(std::move(target)), stream_(std::move(stream)) {}
-  ~ReplacingOutput() override {
-    if (!committed_) DeleteFileW(temporary_.c_str());
-  }
-  std::ostream& stream() override { return *stream_; }
-  std::string Commit() override {
-    errno = 0;
-    stream_->flush();
-    stream_->close();
-    if (stream_->fail()) return errno != 0 ? std::strerror(errno) : "cannot be written";
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastErrorText(GetLastError());
-    }
-    committed_ = true;
-    return {};
-  }
-
- private:
-  std::wstring temporary_;
-  std::wstring target_;
-  std::unique_ptr<std::ofstream> stream_;
-  bool committed_ = false;
-};
 
 fs::path WidePath(const std::string& terminal_path) {
   return fs::path(win32::Utf8ToWide(TerminalToUtf8(terminal_path)));
@@ -114,9 +84,16 @@ OpenedOutputFile OpenOutputFile(const std::string& path) {
     }
   }
   if (!stream) return {nullptr, LastErrorText(ERROR_FILE_EXISTS)};
-  return {
-      std::make_unique<ReplacingOutput>(std::move(temporary), std::move(target), std::move(stream)),
-      {}};
+  auto move_over = [temporary, target]() -> std::string {
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    return LastErrorText(GetLastError());
+  };
+  return {MakeReplacingOutput(std::move(stream), move_over,
+                              [temporary] { DeleteFileW(temporary.c_str()); }),
+          {}};
 }
 
 }  // namespace lumwick
