@@ -39,29 +39,29 @@ std::string TakeCodePage(const std::string& name, const std::string& value, CliO
   return {};
 }
 
+// Stores an option's text as it stands (a level's text is judged by the run).
+template <std::string CliOptions::*kMember>
+std::string TakeText(const std::string&, const std::string& value, CliOptions& options) {
+  options.*kMember = value;
+  return {};
+}
+
+CliOption LevelOption(std::string name, decltype(CliOption::take) take, const std::string& which,
+                      const std::string& start, int otherwise) {
+  return {.long_name = std::move(name),
+          .value = CliValue::kNext,
+          .value_name = "TEXT",
+          .take = take,
+          .help = which + " level (default " + start + "; text that is not a number counts as " +
+                  std::to_string(otherwise) + ")"};
+}
+
 std::vector<CliOption> MakeTable() {
-  using std::to_string;
   return {
-      {.long_name = "--easy",
-       .value = CliValue::kNext,
-       .value_name = "TEXT",
-       .take =
-           [](const std::string&, const std::string& value, CliOptions& options) {
-             options.easy = value;
-             return std::string();
-           },
-       .help = "easy level (default " + std::string(kEasyStartText) +
-               "; text that is not a number counts as " + to_string(kEasyLevelOtherwise) + ")"},
-      {.long_name = "--hard",
-       .value = CliValue::kNext,
-       .value_name = "TEXT",
-       .take =
-           [](const std::string&, const std::string& value, CliOptions& options) {
-             options.hard = value;
-             return std::string();
-           },
-       .help = "hard level (default " + std::string(kHardStartText) +
-               "; text that is not a number counts as " + to_string(kHardLevelOtherwise) + ")"},
+      LevelOption("--easy", TakeText<&CliOptions::easy>, "easy", kEasyStartText,
+                  kEasyLevelOtherwise),
+      LevelOption("--hard", TakeText<&CliOptions::hard>, "hard", kHardStartText,
+                  kHardLevelOtherwise),
       {.long_name = "--no-report",
        .flag = &CliOptions::no_report,
        .help = "do not print the per-level report"},

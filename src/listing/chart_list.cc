@@ -1,5 +1,6 @@
 #include "listing/chart_list.h"
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -257,23 +258,18 @@ ListedRule ListedRuleOf(const ChartEvent& event) {
   return ListedRule::kLevelOutOfRange;
 }
 
-std::string_view RuleName(ListedRule rule) {
-  switch (rule) {
-    case ListedRule::kNotRead:
-      return "not-read";
-    case ListedRule::kNoLevelLine:
-      return "no-level-line";
-    case ListedRule::kLevelOutOfRange:
-      return "level-out-of-range";
-    case ListedRule::kClearedAtOrBelowEasy:
-      return "cleared-at-or-below-easy";
-    case ListedRule::kUnclearedAtOrAboveHard:
-      return "uncleared-at-or-above-hard";
-    case ListedRule::kKept:
-      return "kept";
-  }
-  return "level-out-of-range";
-}
+// The rule words, in ListedRule's order.
+constexpr std::string_view kRuleNames[] = {
+    "not-read",
+    "no-level-line",
+    "level-out-of-range",
+    "cleared-at-or-below-easy",
+    "uncleared-at-or-above-hard",
+    "kept",
+};
+static_assert(std::size(kRuleNames) == static_cast<std::size_t>(ListedRule::kKept) + 1);
+
+std::string_view RuleName(ListedRule rule) { return kRuleNames[static_cast<std::size_t>(rule)]; }
 
 std::string_view RuleName(const ChartEvent& event) { return RuleName(ListedRuleOf(event)); }
 

@@ -385,50 +385,11 @@ class ProcessFacts {
 // All the run takes from the system. Code that needs one part alone takes that part.
 class Platform : public TextServices, public FileSystem, public ProcessFacts {};
 
-// Forwards every call to another file system: the base of wrappers that change some of them.
-class ForwardingFileSystem : public FileSystem {
+// Base (FileSystem, or a class derived from it) with every file system call forwarded to
+// another file system.
+template <class Base>
+class FileSystemForwardedTo : public Base {
  public:
-  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
-  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
-  bool FileTest(const std::string& path) override { return inner_.FileTest(path); }
-  FileBytes ReadWholeFile(const std::string& path) override { return inner_.ReadWholeFile(path); }
-  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override {
-    return inner_.OpenDirectory(path);
-  }
-  int WriteWholeFile(const std::string& path, std::string_view bytes) override {
-    return inner_.WriteWholeFile(path, bytes);
-  }
-  std::unique_ptr<CacheFetcher> OpenCacheFetcher(const std::string& directory) override {
-    return inner_.OpenCacheFetcher(directory);
-  }
-  ReadAheadStart read_ahead_start() const override { return inner_.read_ahead_start(); }
-
- protected:
-  FileSystem& inner_;
-};
-
-// Another platform's text services and process facts, with its file system or one that wraps
-// it: the base of wrappers that change single calls.
-class ForwardingPlatform : public Platform {
- public:
-  explicit ForwardingPlatform(Platform& inner) : ForwardingPlatform(inner, inner) {}
-  // `files` is only kept here, not called, so it may be a member of a class derived from this.
-  ForwardingPlatform(Platform& inner, FileSystem& files) : inner_(inner), files_(files) {}
-
-  const CodePage& code_page() const override { return inner_.code_page(); }
-  std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
-  std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
-  std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
-  bool FoldKeysJoin() const override { return inner_.FoldKeysJoin(); }
-  std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
-  std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
-  char PathSeparator() const override { return inner_.PathSeparator(); }
-  std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
-
-  std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
-  std::string UserSettingsFolder() const override { return inner_.UserSettingsFolder(); }
-  std::string UserCacheFolder() const override { return inner_.UserCacheFolder(); }
-
   bool DirectoryExists(const std::string& path) override { return files_.DirectoryExists(path); }
   bool FileTest(const std::string& path) override { return files_.FileTest(path); }
   FileBytes ReadWholeFile(const std::string& path) override { return files_.ReadWholeFile(path); }
@@ -444,8 +405,45 @@ class ForwardingPlatform : public Platform {
   ReadAheadStart read_ahead_start() const override { return files_.read_ahead_start(); }
 
  protected:
-  Platform& inner_;
+  // `files` is only kept here, not called, so it may be a member of a class derived from this.
+  explicit FileSystemForwardedTo(FileSystem& files) : files_(files) {}
+
   FileSystem& files_;
+};
+
+// Forwards every call to another file system: the base of wrappers that change some of them.
+class ForwardingFileSystem : public FileSystemForwardedTo<FileSystem> {
+ public:
+  explicit ForwardingFileSystem(FileSystem& inner) : FileSystemForwardedTo(inner), inner_(inner) {}
+
+ protected:
+  FileSystem& inner_;
+};
+
+// Another platform's text services and process facts, with its file system or one that wraps
+// it: the base of wrappers that change single calls.
+class ForwardingPlatform : public FileSystemForwardedTo<Platform> {
+ public:
+  explicit ForwardingPlatform(Platform& inner) : ForwardingPlatform(inner, inner) {}
+  ForwardingPlatform(Platform& inner, FileSystem& files)
+      : FileSystemForwardedTo(files), inner_(inner) {}
+
+  const CodePage& code_page() const override { return inner_.code_page(); }
+  std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
+  std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
+  std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
+  bool FoldKeysJoin() const override { return inner_.FoldKeysJoin(); }
+  std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
+  std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
+  char PathSeparator() const override { return inner_.PathSeparator(); }
+  std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
+
+  std::string ExecutablePath() const override { return inner_.ExecutablePath(); }
+  std::string UserSettingsFolder() const override { return inner_.UserSettingsFolder(); }
+  std::string UserCacheFolder() const override { return inner_.UserCacheFolder(); }
+
+ protected:
+  Platform& inner_;
 };
 
 }  // namespace lumwick

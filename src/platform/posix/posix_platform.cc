@@ -182,29 +182,21 @@ std::string PosixPlatform::ExecutablePath() const {
 
 std::string PosixPlatform::UserCacheFolder() const {
   const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::string home;
-  if (cache != nullptr && cache[0] == '/') {
-    home = cache;
-  } else if (const char* user = std::getenv("HOME"); user != nullptr && user[0] == '/') {
-    home = std::string(user) + "/.cache";
-  } else {
-    return {};
-  }
-  std::string folder = home + "/lumwick";
-  mkdir(home.c_str(), 0700);
-  mkdir(folder.c_str(), 0700);
-  if (!IsDirectory(folder)) return {};
-  std::string text;
-  text_.DiskNameToText(folder, &text);
-  return text;
+  if (cache != nullptr && cache[0] == '/') return OwnFolderIn(cache);
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return OwnFolderIn(std::string(home) + "/.cache");
 }
 
 std::string PosixPlatform::UserSettingsFolder() const {
   std::string config = ConfigHome();
   if (config.empty()) return {};
-  std::string folder = config + "/lumwick";
-  // Private, as a configuration folder is made; one that exists is taken as it is.
-  mkdir(config.c_str(), 0700);
+  return OwnFolderIn(config);
+}
+
+std::string PosixPlatform::OwnFolderIn(const std::string& parent) const {
+  std::string folder = parent + "/lumwick";
+  mkdir(parent.c_str(), 0700);
   mkdir(folder.c_str(), 0700);
   if (!IsDirectory(folder)) return {};
   std::string text;

@@ -41,6 +41,10 @@ class PosixPlatform : public Platform {
   void set_read_ahead_start(ReadAheadStart start) { read_ahead_start_ = start; }
 
  private:
+  // `parent`/lumwick, made private where missing (one that exists is taken as it is), as a
+  // text of the run's; empty where it cannot be made.
+  std::string OwnFolderIn(const std::string& parent) const;
+
   IcuText text_;
   ReadAheadStart read_ahead_start_ = ReadAheadStart::kWhenWaiting;
 };
