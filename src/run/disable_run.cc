@@ -39,6 +39,24 @@ class WalkUnderWay {
   RunListener& listener_;
 };
 
+// The levels read by earlier runs of this game directory, and in `path` the file they are kept
+// in; none where the user has no cache folder or the run keeps no cache. A cache that cannot
+// be read is an empty one.
+std::optional<LevelCache> OpenLevelCache(Platform& system, const std::string& game_dir,
+                                         const RunOptions& options, std::string* path) {
+  if (!options.level_cache) return std::nullopt;
+  std::string folder = system.UserCacheFolder();
+  if (folder.empty()) return std::nullopt;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::optional<LevelCache> cache(
+      std::in_place, game_dir,
+      options.started_ns != 0 ? options.started_ns
+                              : std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  *path = folder + system.PathSeparator() + LevelCache::FileName(game_dir);
+  if (FileBytes bytes = system.ReadWholeFile(*path); bytes.error == 0) cache->Load(bytes.bytes);
+  return cache;
+}
+
 }  // namespace
 
 RunResult PerformDisableRun(Platform& system, const RunRequest& request, RunListener& listener,
@@ -78,23 +96,9 @@ RunResult PerformDisableRun(Platform& system, const RunRequest& request, RunList
     // M15: a chart is renamed only when its state changes; a dry run makes the same renames
     // in thought.
     record.net_renames = !options.step_by_step;
-    std::optional<LevelCache> cache;
     std::string cache_path;
-    if (options.level_cache) {
-      if (std::string folder = system.UserCacheFolder(); !folder.empty()) {
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        cache.emplace(game_dir,
-                      options.started_ns != 0
-                          ? options.started_ns
-                          : std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-        cache_path = folder + system.PathSeparator() + LevelCache::FileName(game_dir);
-        // A cache that cannot be read is an empty one.
-        if (FileBytes bytes = system.ReadWholeFile(cache_path); bytes.error == 0) {
-          cache->Load(bytes.bytes);
-        }
-        record.level_cache = &*cache;
-      }
-    }
+    std::optional<LevelCache> cache = OpenLevelCache(system, game_dir, options, &cache_path);
+    if (cache) record.level_cache = &*cache;
     {
       WalkUnderWay under_way(listener);
       WalkGameTree(platform, game_dir, record, &listener);
