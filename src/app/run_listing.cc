@@ -52,6 +52,70 @@ int CompareFolded(std::string_view a, std::string_view b) {
 
 DecisionRule DecisionOf(uint8_t rule) { return static_cast<DecisionRule>(rule); }
 
+// What a chart sorts by in the title, artist and genre columns, made once for every chart
+// of a sort: the column's text, the title, the folder (two songs of one title in two
+// folders stay apart) and the level (none first).
+struct SongKey {
+  std::string_view text;
+  std::string_view title;
+  std::string_view folder;
+  int64_t level;
+};
+
+std::vector<SongKey> SongKeys(const RunListing& listing, ListColumn column) {
+  std::vector<SongKey> keys(listing.size());
+  for (std::size_t chart = 0; chart < keys.size(); ++chart) {
+    const std::string_view path = listing.Path(chart);
+    const std::size_t slash = path.rfind('/');
+    const std::optional<int32_t> level = listing.Level(chart);
+    SongKey& key = keys[chart];
+    key.title = listing.TitleAlone(chart);
+    key.text = column == ListColumn::kArtist  ? listing.Artist(chart)
+               : column == ListColumn::kGenre ? listing.Genre(chart)
+                                              : std::string_view();
+    key.folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    key.level = level ? int64_t{*level} : INT64_MIN;
+  }
+  return keys;
+}
+
+int CompareSongKeys(const SongKey& a, const SongKey& b) {
+  if (int by = CompareFolded(a.text, b.text); by != 0) return by;
+  if (int by = CompareFolded(a.title, b.title); by != 0) return by;
+  if (int by = CompareFolded(a.folder, b.folder); by != 0) return by;
+  return a.level < b.level ? -1 : (b.level < a.level ? 1 : 0);
+}
+
+// A row's titles are written as four numbers, each a text's length plus one (0: no such
+// text), seven bits a byte, the last byte of each with its high bit clear; then the texts.
+void AppendNumber(std::string& bytes, uint64_t number) {
+  while (number >= 0x80) {
+    bytes += static_cast<char>(0x80 | (number & 0x7F));
+    number >>= 7;
+  }
+  bytes += static_cast<char>(number);
+}
+
+uint64_t TakeNumber(std::string_view& bytes) {
+  uint64_t number = 0;
+  for (int shift = 0; !bytes.empty() && shift < 64; shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes.front());
+    bytes.remove_prefix(1);
+    number |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return number;
+}
+
+uint64_t StoredLength(const std::optional<std::string>& text) {
+  return text ? text->size() + 1 : 0;
+}
+
+// Whether the title and the subtitle are shown with a space between.
+bool Spaced(std::size_t title_size, std::size_t subtitle_size) {
+  return title_size != 0 && subtitle_size != 0;
+}
+
 }  // namespace
 
 // What few charts need besides their row.
@@ -66,6 +130,67 @@ struct RunListing::Extra {
 
 RunListing::RunListing(const Platform& platform) : platform_(platform) {}
 RunListing::~RunListing() = default;
+
+void RunListing::AddTitles(const ChartTitles* titles) {
+  if (titles == nullptr) return;  // nothing: the header was not read
+  const std::optional<std::string>* texts[] = {&titles->title, &titles->subtitle, &titles->artist,
+                                               &titles->genre};
+  for (const auto* text : texts) AppendNumber(paths_, StoredLength(*text));
+  const std::string none;
+  const std::string& title = titles->title.value_or(none);
+  const std::string& subtitle = titles->subtitle.value_or(none);
+  paths_ += title;
+  if (Spaced(title.size(), subtitle.size())) paths_ += ' ';
+  paths_ += subtitle;
+  paths_ += titles->artist.value_or(none);
+  paths_ += titles->genre.value_or(none);
+}
+
+RunListing::StoredTitles RunListing::TitlesOf(std::size_t chart) const {
+  const Row& row = rows_[chart];
+  const std::size_t begin = row.path_begin + row.path_size;
+  const std::size_t end = chart + 1 < rows_.size() ? rows_[chart + 1].path_begin : paths_.size();
+  StoredTitles stored;
+  if (begin == end) return stored;
+  stored.read = true;
+  std::string_view bytes = std::string_view(paths_).substr(begin, end - begin);
+  uint64_t lengths[4];
+  for (uint64_t& length : lengths) length = TakeNumber(bytes);
+  // Each text in turn from the bytes left; a length beyond them (which Add never writes)
+  // takes what is there.
+  auto take = [&bytes](uint64_t stored_length) -> std::optional<std::string_view> {
+    if (stored_length == 0) return std::nullopt;
+    const std::size_t size = std::min<uint64_t>(stored_length - 1, bytes.size());
+    std::string_view text = bytes.substr(0, size);
+    bytes.remove_prefix(size);
+    return text;
+  };
+  const char* const shown_begin = bytes.data();
+  stored.title = take(lengths[0]);
+  const std::size_t title_size = stored.title ? stored.title->size() : 0;
+  const std::size_t subtitle_size = lengths[1] > 0 ? lengths[1] - 1 : 0;
+  if (Spaced(title_size, subtitle_size) && !bytes.empty()) bytes.remove_prefix(1);
+  stored.subtitle = take(lengths[1]);
+  stored.shown =
+      std::string_view(shown_begin, static_cast<std::size_t>(bytes.data() - shown_begin));
+  stored.artist = take(lengths[2]);
+  stored.genre = take(lengths[3]);
+  return stored;
+}
+
+std::string_view RunListing::Title(std::size_t chart) const { return TitlesOf(chart).shown; }
+
+std::string_view RunListing::TitleAlone(std::size_t chart) const {
+  return TitlesOf(chart).title.value_or(std::string_view());
+}
+
+std::string_view RunListing::Artist(std::size_t chart) const {
+  return TitlesOf(chart).artist.value_or(std::string_view());
+}
+
+std::string_view RunListing::Genre(std::size_t chart) const {
+  return TitlesOf(chart).genre.value_or(std::string_view());
+}
 
 void RunListing::Add(const ChartEvent& event) {
   Row row{};
@@ -109,6 +234,8 @@ void RunListing::Add(const ChartEvent& event) {
       path.remove_prefix(slash + 1);
     }
   }
+  row.path_size = static_cast<uint32_t>(paths_.size() - row.path_begin);
+  AddTitles(event.titles);
   if (!converts || event.refused || !event.new_real_name.empty()) {
     Extra extra;
     if (!converts) {
@@ -133,9 +260,7 @@ void RunListing::Add(const ChartEvent& event) {
 }
 
 std::string_view RunListing::Path(std::size_t chart) const {
-  const std::size_t begin = rows_[chart].path_begin;
-  const std::size_t end = chart + 1 < rows_.size() ? rows_[chart + 1].path_begin : paths_.size();
-  return std::string_view(paths_).substr(begin, end - begin);
+  return std::string_view(paths_).substr(rows_[chart].path_begin, rows_[chart].path_size);
 }
 
 bool RunListing::WasDisabled(std::size_t chart) const { return rows_[chart].flags & kWasDisabled; }
@@ -192,7 +317,8 @@ void RunListing::SetUnmatched(std::vector<std::string> lines) {
 
 std::string RunListing::UnmatchedText(std::size_t line) const { return unmatched_texts_[line]; }
 
-ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) const {
+ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path,
+                               ChartTitles* titles) const {
   const Row& row = rows_[chart];
   const Extra* extra = row.extra == kNoExtra ? nullptr : &extras_[row.extra];
   ChartEvent event;
@@ -212,12 +338,21 @@ ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) co
   if (extra && extra->refused) event.refused = &*extra->refused;
   event.new_name = NewNameOf(chart);
   if (extra) event.new_real_name = extra->new_real_name;
+  if (const StoredTitles stored = TitlesOf(chart); stored.read) {
+    auto text = [](std::optional<std::string_view> view) {
+      return view ? std::optional<std::string>(*view) : std::nullopt;
+    };
+    *titles = ChartTitles{text(stored.title), text(stored.subtitle), text(stored.artist),
+                          text(stored.genre)};
+    event.titles = titles;
+  }
   return event;
 }
 
 void RunListing::WriteChart(std::size_t chart, ChartList& list) const {
   std::string relative_path;
-  list.Chart(EventOf(chart, &relative_path));
+  ChartTitles titles;
+  list.Chart(EventOf(chart, &relative_path, &titles));
 }
 
 void RunListing::WriteUnmatched(std::size_t line, ChartList& list) const {
@@ -283,6 +418,7 @@ void ListingView::Order() {
   const RunListing& l = *listing_;
   // -1, 0 or 1 as row a sorts before, with, or after row b in the column's ascending order.
   std::function<int(uint32_t, uint32_t)> compare;
+  std::vector<SongKey> keys;
   auto by_key = [](auto key) {
     return [key](uint32_t a, uint32_t b) {
       auto x = key(a), y = key(b);
@@ -322,6 +458,12 @@ void ListingView::Order() {
           return CompareFolded(l.RefusedReason(a), l.RefusedReason(b));
         };
         break;
+      case ListColumn::kTitle:
+      case ListColumn::kArtist:
+      case ListColumn::kGenre:
+        keys = SongKeys(l, static_cast<ListColumn>(sort_column_));
+        compare = [&keys](uint32_t a, uint32_t b) { return CompareSongKeys(keys[a], keys[b]); };
+        break;
     }
   }
   // Descending reverses the column's order only: rows that agree keep the walk's order.
@@ -330,8 +472,15 @@ void ListingView::Order() {
                    [&](uint32_t a, uint32_t b) { return sign * compare(a, b) < 0; });
 }
 
+bool ListingView::Found(uint32_t index) const {
+  if (HoldsFolded(TextOf(index), search_)) return true;
+  if (Unmatched()) return false;
+  return HoldsFolded(listing_->Title(index), search_) ||
+         HoldsFolded(listing_->Artist(index), search_);
+}
+
 bool ListingView::Shows(uint32_t index) const {
-  if (!search_.empty() && !HoldsFolded(TextOf(index), search_)) return false;
+  if (!search_.empty() && !Found(index)) return false;
   const RunListing& l = *listing_;
   switch (filter_) {
     case ListFilter::kChanged:
@@ -384,6 +533,12 @@ std::string ListingView::Cell(std::size_t row, int column) const {
       return std::string(listing_texts::RuleWords(l.Rule(index)));
     case ListColumn::kRefused:
       return std::string(l.RefusedReason(index));
+    case ListColumn::kTitle:
+      return std::string(l.Title(index));
+    case ListColumn::kArtist:
+      return std::string(l.Artist(index));
+    case ListColumn::kGenre:
+      return std::string(l.Genre(index));
   }
   return {};
 }
