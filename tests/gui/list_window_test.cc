@@ -522,9 +522,11 @@ TEST_P(TitledListWindowTest, ShowsTitleArtistAndGenreBesideThePath) {
   EXPECT_EQ(Column(window, ListColumn::kArtist)[4], "別の人");
   EXPECT_EQ(Column(window, ListColumn::kGenre)[1], "Drum'n'Bass");
   EXPECT_EQ(Column(window, ListColumn::kPath)[1], "Pack/青い雨/7key.bms");
-  // The path and the title in sight as the window opens; the title wider than the genre.
+  // The path, the title and what the run does in sight as the window opens; the title wider
+  // than the genre.
   const int title = static_cast<int>(ListColumn::kTitle);
-  EXPECT_LT(table->columnViewportPosition(title) + table->columnWidth(title),
+  const int rule = static_cast<int>(ListColumn::kRule);
+  EXPECT_LT(table->columnViewportPosition(rule) + table->columnWidth(rule),
             table->viewport()->width());
   EXPECT_GT(table->columnWidth(title), table->columnWidth(static_cast<int>(ListColumn::kGenre)));
   EXPECT_EQ(In<QLineEdit>(window, "SearchEdit")->placeholderText(),
