@@ -32,9 +32,23 @@ std::string AsciiLowered(std::string_view text) {
 }
 
 // Whether `text` holds `lowered` (ASCII letters lowercased), ASCII letters in either case.
+// Run for every row at each key of a search: the places where the first byte matches are
+// found first, the rest compared only there.
 bool HoldsFolded(std::string_view text, std::string_view lowered) {
-  return std::search(text.begin(), text.end(), lowered.begin(), lowered.end(),
-                     [](char a, char b) { return AsciiLower(a) == b; }) != text.end();
+  if (lowered.empty()) return true;
+  if (text.size() < lowered.size()) return false;
+  const char first = lowered.front();
+  const char first_upper =
+      first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+  const std::string_view rest = lowered.substr(1);
+  const std::size_t last = text.size() - lowered.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (text[at] != first && text[at] != first_upper) continue;
+    std::size_t k = 0;
+    while (k < rest.size() && AsciiLower(text[at + 1 + k]) == rest[k]) ++k;
+    if (k == rest.size()) return true;
+  }
+  return false;
 }
 
 // ASCII letters in either case first, then the bytes: "a" and "A" sit together.
@@ -53,37 +67,47 @@ int CompareFolded(std::string_view a, std::string_view b) {
 DecisionRule DecisionOf(uint8_t rule) { return static_cast<DecisionRule>(rule); }
 
 // What a chart sorts by in the title, artist and genre columns, made once for every chart
-// of a sort: the column's text, the title, the folder (two songs of one title in two
-// folders stay apart) and the level (none first).
+// of a sort: the column's text and the level (none first). Charts whose texts agree go by
+// their title (for the artist and the genre), then their folder (two songs of one title in
+// two folders stay apart), then by level.
 struct SongKey {
   std::string_view text;
-  std::string_view title;
-  std::string_view folder;
-  int64_t level;
+  int32_t level;
+  bool has_level;
 };
 
 std::vector<SongKey> SongKeys(const RunListing& listing, ListColumn column) {
   std::vector<SongKey> keys(listing.size());
   for (std::size_t chart = 0; chart < keys.size(); ++chart) {
-    const std::string_view path = listing.Path(chart);
-    const std::size_t slash = path.rfind('/');
     const std::optional<int32_t> level = listing.Level(chart);
-    SongKey& key = keys[chart];
-    key.title = listing.TitleAlone(chart);
-    key.text = column == ListColumn::kArtist  ? listing.Artist(chart)
-               : column == ListColumn::kGenre ? listing.Genre(chart)
-                                              : std::string_view();
-    key.folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-    key.level = level ? int64_t{*level} : INT64_MIN;
+    keys[chart].text = column == ListColumn::kArtist  ? listing.Artist(chart)
+                       : column == ListColumn::kGenre ? listing.Genre(chart)
+                                                      : listing.TitleAlone(chart);
+    keys[chart].level = level.value_or(0);
+    keys[chart].has_level = level.has_value();
   }
   return keys;
 }
 
-int CompareSongKeys(const SongKey& a, const SongKey& b) {
-  if (int by = CompareFolded(a.text, b.text); by != 0) return by;
-  if (int by = CompareFolded(a.title, b.title); by != 0) return by;
-  if (int by = CompareFolded(a.folder, b.folder); by != 0) return by;
-  return a.level < b.level ? -1 : (b.level < a.level ? 1 : 0);
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+int CompareSongs(const RunListing& listing, ListColumn column, const std::vector<SongKey>& keys,
+                 uint32_t a, uint32_t b) {
+  if (int by = CompareFolded(keys[a].text, keys[b].text); by != 0) return by;
+  if (column != ListColumn::kTitle) {
+    if (int by = CompareFolded(listing.TitleAlone(a), listing.TitleAlone(b)); by != 0) return by;
+  }
+  if (int by = CompareFolded(FolderOf(listing.Path(a)), FolderOf(listing.Path(b))); by != 0) {
+    return by;
+  }
+  const auto level = [](const SongKey& key) {
+    return key.has_level ? int64_t{key.level} : INT64_MIN;
+  };
+  const int64_t x = level(keys[a]), y = level(keys[b]);
+  return x < y ? -1 : (y < x ? 1 : 0);
 }
 
 // A row's titles are written as four numbers, each a text's length plus one (0: no such
@@ -179,6 +203,11 @@ RunListing::StoredTitles RunListing::TitlesOf(std::size_t chart) const {
 }
 
 std::string_view RunListing::Title(std::size_t chart) const { return TitlesOf(chart).shown; }
+
+std::pair<std::string_view, std::string_view> RunListing::TitleAndArtist(std::size_t chart) const {
+  const StoredTitles stored = TitlesOf(chart);
+  return {stored.shown, stored.artist.value_or(std::string_view())};
+}
 
 std::string_view RunListing::TitleAlone(std::size_t chart) const {
   return TitlesOf(chart).title.value_or(std::string_view());
@@ -462,7 +491,8 @@ void ListingView::Order() {
       case ListColumn::kArtist:
       case ListColumn::kGenre:
         keys = SongKeys(l, static_cast<ListColumn>(sort_column_));
-        compare = [&keys](uint32_t a, uint32_t b) { return CompareSongKeys(keys[a], keys[b]); };
+        compare = [&l, &keys, column = static_cast<ListColumn>(sort_column_)](
+                      uint32_t a, uint32_t b) { return CompareSongs(l, column, keys, a, b); };
         break;
     }
   }
@@ -475,8 +505,8 @@ void ListingView::Order() {
 bool ListingView::Found(uint32_t index) const {
   if (HoldsFolded(TextOf(index), search_)) return true;
   if (Unmatched()) return false;
-  return HoldsFolded(listing_->Title(index), search_) ||
-         HoldsFolded(listing_->Artist(index), search_);
+  const auto [title, artist] = listing_->TitleAndArtist(index);
+  return HoldsFolded(title, search_) || HoldsFolded(artist, search_);
 }
 
 bool ListingView::Shows(uint32_t index) const {

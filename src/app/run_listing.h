@@ -97,6 +97,8 @@ class RunListing {
   std::string_view TitleAlone(std::size_t chart) const;
   std::string_view Artist(std::size_t chart) const;
   std::string_view Genre(std::size_t chart) const;
+  // Title() and Artist() at once, as the search reads them.
+  std::pair<std::string_view, std::string_view> TitleAndArtist(std::size_t chart) const;
   // An unmatched line, as people read it (UTF-8 where it converts).
   std::string UnmatchedText(std::size_t line) const;
 
