@@ -160,14 +160,14 @@ void RunListing::AddTitles(const ChartTitles* titles) {
   const std::optional<std::string>* texts[] = {&titles->title, &titles->subtitle, &titles->artist,
                                                &titles->genre};
   for (const auto* text : texts) AppendNumber(paths_, StoredLength(*text));
-  const std::string none;
-  const std::string& title = titles->title.value_or(none);
-  const std::string& subtitle = titles->subtitle.value_or(none);
-  paths_ += title;
-  if (Spaced(title.size(), subtitle.size())) paths_ += ' ';
-  paths_ += subtitle;
-  paths_ += titles->artist.value_or(none);
-  paths_ += titles->genre.value_or(none);
+  auto view = [](const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+  };
+  paths_ += view(titles->title);
+  if (Spaced(view(titles->title).size(), view(titles->subtitle).size())) paths_ += ' ';
+  paths_ += view(titles->subtitle);
+  paths_ += view(titles->artist);
+  paths_ += view(titles->genre);
 }
 
 RunListing::StoredTitles RunListing::TitlesOf(std::size_t chart) const {
