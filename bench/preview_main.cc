@@ -3,8 +3,10 @@
 //
 //   lumwick-preview-bench GAME_DIR EASY HARD
 //
-// Prints "PREVIEW_NS ROWS SORT_NS": ROWS the charts of the list, SORT_NS the time to show
-// every chart sorted by path (a click on the header). The process's peak memory is measured
+// Prints "PREVIEW_NS ROWS SORT_NS TITLE_SORT_NS SEARCH_NS": ROWS the charts of the list,
+// SORT_NS and TITLE_SORT_NS the time to show every chart sorted by path and by title (a click
+// on the header), SEARCH_NS the longest of the keys of a search typed one key at a time
+// (each shown before the next). The process's peak memory is measured
 // from outside (lumwick-measure). The window's settings file is the program's own,
 // beside it.
 
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -69,12 +72,28 @@ int main(int argc, char** argv) {
   list->repaint();
   QCoreApplication::processEvents();
   const auto sort_end = std::chrono::steady_clock::now();
+  table->sortByColumn(static_cast<int>(ListColumn::kTitle), Qt::AscendingOrder);
+  list->repaint();
+  QCoreApplication::processEvents();
+  const auto title_sort_end = std::chrono::steady_clock::now();
+
+  // A search typed key by key: an artist's name, as the generated charts' headers give it.
+  auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+  const QString typed = QStringLiteral("obj. 123");
+  std::chrono::steady_clock::duration slowest_key{};
+  for (qsizetype keys = 1; keys <= typed.size(); ++keys) {
+    const auto key_start = std::chrono::steady_clock::now();
+    search->setText(typed.left(keys));
+    list->repaint();
+    QCoreApplication::processEvents();
+    slowest_key = std::max(slowest_key, std::chrono::steady_clock::now() - key_start);
+  }
 
   auto ns = [](auto duration) {
     return static_cast<long long>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count());
   };
-  std::printf("%lld %zu %lld\n", ns(end - start), list->model().view().listing().size(),
-              ns(sort_end - sort_start));
+  std::printf("%lld %zu %lld %lld %lld\n", ns(end - start), list->model().view().listing().size(),
+              ns(sort_end - sort_start), ns(title_sort_end - sort_end), ns(slowest_key));
   return 0;
 }

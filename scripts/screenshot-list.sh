@@ -17,17 +17,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A game whose preview at the start levels (0 and 17) changes a few charts.
+# A game whose preview at the start levels (0 and 17) changes a few charts. Each chart's
+# header is laid out as real charts are (Shift-JIS, CR LF, the titles before the level line):
+# chart PATH LEVEL TITLE SUBTITLE ARTIST GENRE (an empty subtitle: no such line).
 game="$work/BM98"
-chart() { mkdir -p "$(dirname "$game/$1")"; printf '#TITLE x\r\n#PLAYLEVEL %s\r\n' "$2" >"$game/$1"; }
-chart "songs/星の夜/normal.bms" 0
-chart "songs/星の夜/hyper.\$\$\$" 7
-chart "songs/星の夜/another.bms" 12
-chart "songs/Blue Rain/easy.bms" 0
-chart "songs/Blue Rain/hard.\$\$\$" 9
-chart "songs/Blue Rain/extra.bms" 16
-chart "songs/夏祭り/light.bms" 2
-chart "songs/夏祭り/maniac.\$\$\$" 14
+chart() {
+  mkdir -p "$(dirname "$game/$1")"
+  {
+    printf '#PLAYER 1\r\n#GENRE %s\r\n#TITLE %s\r\n' "$6" "$3"
+    if [[ -n "$4" ]]; then printf '#SUBTITLE %s\r\n' "$4"; fi
+    printf '#ARTIST %s\r\n#BPM 150\r\n#PLAYLEVEL %s\r\n' "$5" "$2"
+  } | iconv -f UTF-8 -t CP932 >"$game/$1"
+}
+chart "songs/星の夜/normal.bms" 0 "星の夜" "[NORMAL]" "藤原ミサキ" "トランス"
+chart "songs/星の夜/hyper.\$\$\$" 7 "星の夜" "[HYPER]" "藤原ミサキ" "トランス"
+chart "songs/星の夜/another.bms" 12 "星の夜" "[ANOTHER]" "藤原ミサキ" "トランス"
+chart "songs/Blue Rain/easy.bms" 0 "Blue Rain" "-easy-" "K.Aoi" "DRUM'N'BASS"
+chart "songs/Blue Rain/hard.\$\$\$" 9 "Blue Rain" "-hard-" "K.Aoi" "DRUM'N'BASS"
+chart "songs/Blue Rain/extra.bms" 16 "Blue Rain" "-extra-" "K.Aoi" "DRUM'N'BASS"
+chart "songs/夏祭り/light.bms" 2 "夏祭り (LIGHT)" "" "祭囃子保存会" "J-POP"
+chart "songs/夏祭り/maniac.\$\$\$" 14 "夏祭り (MANIAC)" "" "祭囃子保存会" "J-POP"
 printf 'songs\\星の夜\\normal.bms\r\nsongs\\Blue Rain\\easy.bms\r\nsongs\\古い曲\\old.bms\r\n' \
   >"$game/clear.dat"
 

@@ -47,6 +47,13 @@ int ColumnWidth(ListColumn column, const MeasureText& width) {
     case ListColumn::kAfter:
     case ListColumn::kRefused:
       return title();
+    // Titles run long (a subtitle after the title), artists less, genres least.
+    case ListColumn::kTitle:
+      return std::max(title(), width("M") * 20);
+    case ListColumn::kArtist:
+      return std::max(title(), width("M") * 12);
+    case ListColumn::kGenre:
+      return std::max(title(), width("M") * 8);
     case ListColumn::kRule: {
       int widest = 0;
       for (std::string_view rule : listing_texts::kRules) widest = std::max(widest, width(rule));

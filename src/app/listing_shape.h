@@ -21,9 +21,23 @@ enum class ListFilter : uint8_t {
 };
 inline constexpr int kListFilterCount = 6;
 
-// The columns of the chart rows. The unmatched lines have one column: the line.
-enum class ListColumn : uint8_t { kPath, kLevel, kCleared, kBefore, kAfter, kRule, kRefused };
-inline constexpr int kListColumnCount = 7;
+// The columns of the chart rows, in the order they are drawn: the path first, where it is
+// always in sight, and the title beside it, then the level and what the run does; the artist
+// and the genre, which the search and the sort use more than the eye, then the rare reason.
+// The unmatched lines have one column: the line.
+enum class ListColumn : uint8_t {
+  kPath,
+  kTitle,  // the title with its subtitle
+  kLevel,
+  kCleared,
+  kBefore,
+  kAfter,
+  kRule,
+  kArtist,
+  kGenre,
+  kRefused,
+};
+inline constexpr int kListColumnCount = 10;
 
 // The per-level table: 17 levels, then the total; for each, its name and four counts.
 inline constexpr int kLevelTableLevels = kLevelCount + 1;

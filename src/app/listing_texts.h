@@ -57,7 +57,7 @@ inline std::string_view ClearRecordNotice(ClearRecordEncoding encoding) {
 // The list window's controls.
 inline constexpr const char kFilterLabel[] = "表示:";
 inline constexpr const char kSearchLabel[] = "検索:";
-inline constexpr const char kSearchPlaceholder[] = "パスの一部";
+inline constexpr const char kSearchPlaceholder[] = "曲名・アーティスト・パスの一部";
 inline constexpr const char kExportButton[] = "書き出し...";
 inline constexpr const char kCopyButton[] = "パスをコピー";
 inline constexpr const char kRunButton[] = "この設定で実行";
@@ -90,7 +90,16 @@ inline std::string_view FilterName(ListFilter filter) { return kFilters[static_c
 
 // The chart columns, in ListColumn's order, and the one column of the unmatched lines.
 inline constexpr std::string_view kColumns[] = {
-    "パス", "☆", "攻略済み", "実行前", "実行後", "判定", "名前を変えられなかった理由",
+    "パス",                        // kPath
+    "曲名",                        // kTitle
+    "☆",                           // kLevel
+    "攻略済み",                    // kCleared
+    "実行前",                      // kBefore
+    "実行後",                      // kAfter
+    "判定",                        // kRule
+    "アーティスト",                // kArtist
+    "ジャンル",                    // kGenre
+    "名前を変えられなかった理由",  // kRefused
 };
 static_assert(std::size(kColumns) == kListColumnCount);
 inline std::string_view ColumnName(ListColumn column) { return kColumns[static_cast<int>(column)]; }

@@ -32,9 +32,23 @@ std::string AsciiLowered(std::string_view text) {
 }
 
 // Whether `text` holds `lowered` (ASCII letters lowercased), ASCII letters in either case.
+// Run for every row at each key of a search: the places where the first byte matches are
+// found first, the rest compared only there.
 bool HoldsFolded(std::string_view text, std::string_view lowered) {
-  return std::search(text.begin(), text.end(), lowered.begin(), lowered.end(),
-                     [](char a, char b) { return AsciiLower(a) == b; }) != text.end();
+  if (lowered.empty()) return true;
+  if (text.size() < lowered.size()) return false;
+  const char first = lowered.front();
+  const char first_upper =
+      first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+  const std::string_view rest = lowered.substr(1);
+  const std::size_t last = text.size() - lowered.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (text[at] != first && text[at] != first_upper) continue;
+    std::size_t k = 0;
+    while (k < rest.size() && AsciiLower(text[at + 1 + k]) == rest[k]) ++k;
+    if (k == rest.size()) return true;
+  }
+  return false;
 }
 
 // ASCII letters in either case first, then the bytes: "a" and "A" sit together.
@@ -52,6 +66,80 @@ int CompareFolded(std::string_view a, std::string_view b) {
 
 DecisionRule DecisionOf(uint8_t rule) { return static_cast<DecisionRule>(rule); }
 
+// What a chart sorts by in the title, artist and genre columns, made once for every chart
+// of a sort: the column's text and the level (none first). Charts whose texts agree go by
+// their title (for the artist and the genre), then their folder (two songs of one title in
+// two folders stay apart), then by level.
+struct SongKey {
+  std::string_view text;
+  int32_t level;
+  bool has_level;
+};
+
+std::vector<SongKey> SongKeys(const RunListing& listing, ListColumn column) {
+  std::vector<SongKey> keys(listing.size());
+  for (std::size_t chart = 0; chart < keys.size(); ++chart) {
+    const std::optional<int32_t> level = listing.Level(chart);
+    keys[chart].text = column == ListColumn::kArtist  ? listing.Artist(chart)
+                       : column == ListColumn::kGenre ? listing.Genre(chart)
+                                                      : listing.TitleAlone(chart);
+    keys[chart].level = level.value_or(0);
+    keys[chart].has_level = level.has_value();
+  }
+  return keys;
+}
+
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+int CompareSongs(const RunListing& listing, ListColumn column, const std::vector<SongKey>& keys,
+                 uint32_t a, uint32_t b) {
+  if (int by = CompareFolded(keys[a].text, keys[b].text); by != 0) return by;
+  if (column != ListColumn::kTitle) {
+    if (int by = CompareFolded(listing.TitleAlone(a), listing.TitleAlone(b)); by != 0) return by;
+  }
+  if (int by = CompareFolded(FolderOf(listing.Path(a)), FolderOf(listing.Path(b))); by != 0) {
+    return by;
+  }
+  const auto level = [](const SongKey& key) {
+    return key.has_level ? int64_t{key.level} : INT64_MIN;
+  };
+  const int64_t x = level(keys[a]), y = level(keys[b]);
+  return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// A row's titles are written as four numbers, each a text's length plus one (0: no such
+// text), seven bits a byte, the last byte of each with its high bit clear; then the texts.
+void AppendNumber(std::string& bytes, uint64_t number) {
+  while (number >= 0x80) {
+    bytes += static_cast<char>(0x80 | (number & 0x7F));
+    number >>= 7;
+  }
+  bytes += static_cast<char>(number);
+}
+
+uint64_t TakeNumber(std::string_view& bytes) {
+  uint64_t number = 0;
+  for (int shift = 0; !bytes.empty() && shift < 64; shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes.front());
+    bytes.remove_prefix(1);
+    number |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return number;
+}
+
+uint64_t StoredLength(const std::optional<std::string>& text) {
+  return text ? text->size() + 1 : 0;
+}
+
+// Whether the title and the subtitle are shown with a space between.
+bool Spaced(std::size_t title_size, std::size_t subtitle_size) {
+  return title_size != 0 && subtitle_size != 0;
+}
+
 }  // namespace
 
 // What few charts need besides their row.
@@ -66,6 +154,72 @@ struct RunListing::Extra {
 
 RunListing::RunListing(const Platform& platform) : platform_(platform) {}
 RunListing::~RunListing() = default;
+
+void RunListing::AddTitles(const ChartTitles* titles) {
+  if (titles == nullptr) return;  // nothing: the header was not read
+  const std::optional<std::string>* texts[] = {&titles->title, &titles->subtitle, &titles->artist,
+                                               &titles->genre};
+  for (const auto* text : texts) AppendNumber(paths_, StoredLength(*text));
+  auto view = [](const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+  };
+  paths_ += view(titles->title);
+  if (Spaced(view(titles->title).size(), view(titles->subtitle).size())) paths_ += ' ';
+  paths_ += view(titles->subtitle);
+  paths_ += view(titles->artist);
+  paths_ += view(titles->genre);
+}
+
+RunListing::StoredTitles RunListing::TitlesOf(std::size_t chart) const {
+  const Row& row = rows_[chart];
+  const std::size_t begin = row.path_begin + row.path_size;
+  const std::size_t end = chart + 1 < rows_.size() ? rows_[chart + 1].path_begin : paths_.size();
+  StoredTitles stored;
+  if (begin == end) return stored;
+  stored.read = true;
+  std::string_view bytes = std::string_view(paths_).substr(begin, end - begin);
+  uint64_t lengths[4];
+  for (uint64_t& length : lengths) length = TakeNumber(bytes);
+  // Each text in turn from the bytes left; a length beyond them (which Add never writes)
+  // takes what is there.
+  auto take = [&bytes](uint64_t stored_length) -> std::optional<std::string_view> {
+    if (stored_length == 0) return std::nullopt;
+    const std::size_t size = std::min<uint64_t>(stored_length - 1, bytes.size());
+    std::string_view text = bytes.substr(0, size);
+    bytes.remove_prefix(size);
+    return text;
+  };
+  const char* const shown_begin = bytes.data();
+  stored.title = take(lengths[0]);
+  const std::size_t title_size = stored.title ? stored.title->size() : 0;
+  const std::size_t subtitle_size = lengths[1] > 0 ? lengths[1] - 1 : 0;
+  if (Spaced(title_size, subtitle_size) && !bytes.empty()) bytes.remove_prefix(1);
+  stored.subtitle = take(lengths[1]);
+  stored.shown =
+      std::string_view(shown_begin, static_cast<std::size_t>(bytes.data() - shown_begin));
+  stored.artist = take(lengths[2]);
+  stored.genre = take(lengths[3]);
+  return stored;
+}
+
+std::string_view RunListing::Title(std::size_t chart) const { return TitlesOf(chart).shown; }
+
+std::pair<std::string_view, std::string_view> RunListing::TitleAndArtist(std::size_t chart) const {
+  const StoredTitles stored = TitlesOf(chart);
+  return {stored.shown, stored.artist.value_or(std::string_view())};
+}
+
+std::string_view RunListing::TitleAlone(std::size_t chart) const {
+  return TitlesOf(chart).title.value_or(std::string_view());
+}
+
+std::string_view RunListing::Artist(std::size_t chart) const {
+  return TitlesOf(chart).artist.value_or(std::string_view());
+}
+
+std::string_view RunListing::Genre(std::size_t chart) const {
+  return TitlesOf(chart).genre.value_or(std::string_view());
+}
 
 void RunListing::Add(const ChartEvent& event) {
   Row row{};
@@ -109,6 +263,8 @@ void RunListing::Add(const ChartEvent& event) {
       path.remove_prefix(slash + 1);
     }
   }
+  row.path_size = static_cast<uint32_t>(paths_.size() - row.path_begin);
+  AddTitles(event.titles);
   if (!converts || event.refused || !event.new_real_name.empty()) {
     Extra extra;
     if (!converts) {
@@ -133,9 +289,7 @@ void RunListing::Add(const ChartEvent& event) {
 }
 
 std::string_view RunListing::Path(std::size_t chart) const {
-  const std::size_t begin = rows_[chart].path_begin;
-  const std::size_t end = chart + 1 < rows_.size() ? rows_[chart + 1].path_begin : paths_.size();
-  return std::string_view(paths_).substr(begin, end - begin);
+  return std::string_view(paths_).substr(rows_[chart].path_begin, rows_[chart].path_size);
 }
 
 bool RunListing::WasDisabled(std::size_t chart) const { return rows_[chart].flags & kWasDisabled; }
@@ -192,7 +346,8 @@ void RunListing::SetUnmatched(std::vector<std::string> lines) {
 
 std::string RunListing::UnmatchedText(std::size_t line) const { return unmatched_texts_[line]; }
 
-ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) const {
+ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path,
+                               ChartTitles* titles) const {
   const Row& row = rows_[chart];
   const Extra* extra = row.extra == kNoExtra ? nullptr : &extras_[row.extra];
   ChartEvent event;
@@ -212,12 +367,21 @@ ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) co
   if (extra && extra->refused) event.refused = &*extra->refused;
   event.new_name = NewNameOf(chart);
   if (extra) event.new_real_name = extra->new_real_name;
+  if (const StoredTitles stored = TitlesOf(chart); stored.read) {
+    auto text = [](std::optional<std::string_view> view) {
+      return view ? std::optional<std::string>(*view) : std::nullopt;
+    };
+    *titles = ChartTitles{text(stored.title), text(stored.subtitle), text(stored.artist),
+                          text(stored.genre)};
+    event.titles = titles;
+  }
   return event;
 }
 
 void RunListing::WriteChart(std::size_t chart, ChartList& list) const {
   std::string relative_path;
-  list.Chart(EventOf(chart, &relative_path));
+  ChartTitles titles;
+  list.Chart(EventOf(chart, &relative_path, &titles));
 }
 
 void RunListing::WriteUnmatched(std::size_t line, ChartList& list) const {
@@ -283,6 +447,7 @@ void ListingView::Order() {
   const RunListing& l = *listing_;
   // -1, 0 or 1 as row a sorts before, with, or after row b in the column's ascending order.
   std::function<int(uint32_t, uint32_t)> compare;
+  std::vector<SongKey> keys;
   auto by_key = [](auto key) {
     return [key](uint32_t a, uint32_t b) {
       auto x = key(a), y = key(b);
@@ -322,6 +487,13 @@ void ListingView::Order() {
           return CompareFolded(l.RefusedReason(a), l.RefusedReason(b));
         };
         break;
+      case ListColumn::kTitle:
+      case ListColumn::kArtist:
+      case ListColumn::kGenre:
+        keys = SongKeys(l, static_cast<ListColumn>(sort_column_));
+        compare = [&l, &keys, column = static_cast<ListColumn>(sort_column_)](
+                      uint32_t a, uint32_t b) { return CompareSongs(l, column, keys, a, b); };
+        break;
     }
   }
   // Descending reverses the column's order only: rows that agree keep the walk's order.
@@ -330,8 +502,15 @@ void ListingView::Order() {
                    [&](uint32_t a, uint32_t b) { return sign * compare(a, b) < 0; });
 }
 
+bool ListingView::Found(uint32_t index) const {
+  if (HoldsFolded(TextOf(index), search_)) return true;
+  if (Unmatched()) return false;
+  const auto [title, artist] = listing_->TitleAndArtist(index);
+  return HoldsFolded(title, search_) || HoldsFolded(artist, search_);
+}
+
 bool ListingView::Shows(uint32_t index) const {
-  if (!search_.empty() && !HoldsFolded(TextOf(index), search_)) return false;
+  if (!search_.empty() && !Found(index)) return false;
   const RunListing& l = *listing_;
   switch (filter_) {
     case ListFilter::kChanged:
@@ -384,6 +563,12 @@ std::string ListingView::Cell(std::size_t row, int column) const {
       return std::string(listing_texts::RuleWords(l.Rule(index)));
     case ListColumn::kRefused:
       return std::string(l.RefusedReason(index));
+    case ListColumn::kTitle:
+      return std::string(l.Title(index));
+    case ListColumn::kArtist:
+      return std::string(l.Artist(index));
+    case ListColumn::kGenre:
+      return std::string(l.Genre(index));
   }
   return {};
 }

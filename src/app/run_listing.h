@@ -39,9 +39,9 @@ struct LevelTable {
 };
 
 // The charts of one run in walk order (up to 2^32 - 1 of them: the views number them in 32
-// bits), kept small: one text per chart (its path for people)
-// and a few small numbers; the rare chart whose name the code page cannot hold, or whose
-// rename was refused, keeps the rest beside it.
+// bits), kept small: one run of bytes per chart (its path for people, then what its header
+// says of it, each text by its length) and a few small numbers; the rare chart whose name the
+// code page cannot hold, or whose rename was refused, keeps the rest beside it.
 //
 // Plain values: the texts are converted and the rules decided as they are recorded, so that
 // what a view reads to draw (every accessor below but platform, WriteChart and
@@ -91,6 +91,14 @@ class RunListing {
   std::optional<bool> Cleared(std::size_t chart) const;
   // Why its rename was refused (UTF-8), or empty.
   std::string_view RefusedReason(std::size_t chart) const;
+  // What its header says of it (UTF-8), empty where it says nothing: its title with its
+  // subtitle (one space between), its title alone, its artist and its genre.
+  std::string_view Title(std::size_t chart) const;
+  std::string_view TitleAlone(std::size_t chart) const;
+  std::string_view Artist(std::size_t chart) const;
+  std::string_view Genre(std::size_t chart) const;
+  // Title() and Artist() at once, as the search reads them.
+  std::pair<std::string_view, std::string_view> TitleAndArtist(std::size_t chart) const;
   // An unmatched line, as people read it (UTF-8 where it converts).
   std::string UnmatchedText(std::size_t line) const;
 
@@ -99,9 +107,12 @@ class RunListing {
   void WriteUnmatched(std::size_t line, ChartList& list) const;
 
  private:
+  // The path and what the header says lie one after the other in paths_: the path, then
+  // its titles (see TitlesOf), which end where the next row's path begins.
   struct Row {
-    uint64_t path_begin;  // in paths_; the path ends where the next row's begins
-    uint32_t extra;       // in extras_, or kNoExtra
+    uint64_t path_begin;  // in paths_
+    uint32_t path_size;
+    uint32_t extra;  // in extras_, or kNoExtra
     int32_t level;
     uint8_t flags;
     uint8_t rule;         // DecisionRule
@@ -109,8 +120,17 @@ class RunListing {
   };
   struct Extra;
   static constexpr uint32_t kNoExtra = UINT32_MAX;
+  // A row's titles as its bytes in paths_ hold them; null where the header was not read.
+  struct StoredTitles {
+    bool read = false;
+    std::optional<std::string_view> title, subtitle, artist, genre;
+    std::string_view shown;  // the title with its subtitle
+  };
+  StoredTitles TitlesOf(std::size_t chart) const;
+  void AddTitles(const ChartTitles* titles);
 
-  ChartEvent EventOf(std::size_t chart, std::string* relative_path) const;
+  // The event as the run told it; its texts live in the listing or in the given strings.
+  ChartEvent EventOf(std::size_t chart, std::string* relative_path, ChartTitles* titles) const;
   // Where a renamed chart's new name (code page bytes) lies in new_names_.
   std::string_view NewNameOf(std::size_t chart) const;
 
@@ -140,14 +160,15 @@ class ListingView {
   const RunListing& listing() const { return *listing_; }
   ListFilter filter() const { return filter_; }
   void SetFilter(ListFilter filter);
-  // Narrows the rows to those whose path (or line) holds `utf8`, ASCII letters in either
-  // case; empty shows them all.
+  // Narrows the rows to those whose path (or line), title (with its subtitle) or artist holds
+  // `utf8`, ASCII letters in either case; empty shows them all.
   void SetSearch(std::string_view utf8);
   // The search, ASCII letters lowercased; whether `utf8` is that search already.
   std::string_view search() const { return search_; }
   bool SearchIs(std::string_view utf8) const;
   // Orders the rows by a column (stable: rows that agree there keep the walk's order);
-  // -1 for the walk's order.
+  // -1 for the walk's order. By title, a song's charts stay together (its title, then its
+  // folder), ordered by level; by artist or genre, then by title as that.
   void SortBy(int column, bool descending);
 
   // The words above the rows (UTF-8): while the unmatched lines show, why the clear record
@@ -186,6 +207,8 @@ class ListingView {
   void Order();
   void Refresh();
   bool Shows(uint32_t index) const;
+  // Whether the row's path (or line), title or artist holds the search.
+  bool Found(uint32_t index) const;
   std::string_view TextOf(uint32_t index) const;
 
   std::shared_ptr<const RunListing> listing_;

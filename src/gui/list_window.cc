@@ -85,7 +85,7 @@ QtListWindow::QtListWindow(Desktop& desktop, JobRunner& runner, std::unique_ptr<
   setObjectName(QStringLiteral("ListWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFont(WindowFont());
-  resize(860, 600);
+  resize(960, 600);  // as wide as the Win32 list window: the path, the title and the rule in sight
 
   auto* layout = new QVBoxLayout(this);
   cut_short_ = new QLabel(Text(listing_texts::kCutShort), this);

@@ -326,6 +326,17 @@ TEST(ColumnWidthTest, EachChartColumnIsAsWideAsTheTextsItShows) {
     widest_rule = std::max(widest_rule, rule.size());
   }
   EXPECT_EQ(ColumnWidth(ListColumn::kRule, bytes), static_cast<int>(widest_rule) + 16);
+  // Titles run longest, genres least; no column narrower than its name.
+  const MeasureText wide_letters = [](std::string_view utf8) {
+    return utf8 == "M" ? 8 : static_cast<int>(utf8.size());
+  };
+  EXPECT_EQ(ColumnWidth(ListColumn::kTitle, wide_letters), 8 * 20);
+  EXPECT_EQ(ColumnWidth(ListColumn::kArtist, wide_letters), 8 * 12);
+  EXPECT_EQ(ColumnWidth(ListColumn::kGenre, wide_letters), 8 * 8);
+  for (ListColumn column : {ListColumn::kTitle, ListColumn::kArtist, ListColumn::kGenre}) {
+    EXPECT_EQ(ColumnWidth(column, bytes),
+              static_cast<int>(listing_texts::ColumnName(column).size()) + 24);
+  }
   EXPECT_EQ(UnmatchedColumnWidth(bytes),
             static_cast<int>(std::string_view(listing_texts::kUnmatchedColumn).size()) + 24);
 }

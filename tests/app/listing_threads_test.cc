@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
+#include "support/titled_charts.h"
 
 namespace lumwick {
 namespace {
@@ -46,14 +47,15 @@ std::string WriteGame(const TempTree& tree, const Platform& platform) {
   return tree.Path("g");
 }
 
-// The cells of every view of a listing, view by view (every filter, sorted by the rule), row
-// by row, as a window draws them.
+// The cells of every view of a listing, view by view (every filter, sorted by the rule, the
+// title or the artist), row by row, as a window draws them.
 std::vector<std::string> Draw(const std::shared_ptr<const RunListing>& listing) {
+  constexpr ListColumn kSorts[] = {ListColumn::kRule, ListColumn::kTitle, ListColumn::kArtist};
   std::vector<std::string> cells;
   for (int filter = 0; filter < kListFilterCount; ++filter) {
     ListingView view(listing);
     view.SetFilter(static_cast<ListFilter>(filter));
-    view.SortBy(static_cast<int>(ListColumn::kRule), filter % 2 == 1);
+    view.SortBy(static_cast<int>(kSorts[filter % 3]), filter % 2 == 1);
     for (std::size_t row = 0; row < view.RowCount(); ++row) {
       for (int column = 0; column < view.ColumnCount(); ++column) {
         cells.push_back(view.Cell(row, column));
@@ -151,6 +153,22 @@ TEST(ListingThreadTest, DrawingRowsNeverCallsThePlatform) {
     EXPECT_GT(cells.size(), static_cast<std::size_t>(kCharts));
     EXPECT_EQ(platform.calls(), 0) << (dry_run ? "preview" : "run");
   }
+}
+
+// What the charts' headers say is kept as plain text too: drawn, searched and sorted by
+// without the platform.
+TEST(ListingThreadTest, DrawingSearchingAndSortingTitledRowsNeverCallsThePlatform) {
+  CountingPlatform platform(testing::SystemPlatformIn(932));
+  std::shared_ptr<const RunListing> listing = testing::ListingOf(platform, testing::TitledCharts());
+  platform.Reset();
+  const std::vector<std::string> cells = Draw(listing);
+  EXPECT_NE(std::find(cells.begin(), cells.end(), "星の夜 [HYPER]"), cells.end());
+  ListingView view(listing);
+  view.SetFilter(ListFilter::kAll);
+  view.SortBy(static_cast<int>(ListColumn::kGenre), false);
+  view.SetSearch("sato");
+  EXPECT_EQ(view.RowCount(), 4u);
+  EXPECT_EQ(platform.calls(), 0);
 }
 
 TEST(ListingThreadTest, ARunBesideAWindowDrawingRowsRenamesAndListsAsARunAlone) {

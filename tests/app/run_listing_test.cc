@@ -14,6 +14,7 @@
 #include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
+#include "support/titled_charts.h"
 
 namespace lumwick {
 namespace {
@@ -108,6 +109,8 @@ TEST_F(RunListingTest, RowsTellWhatBecameOfEachChart) {
   view.SetFilter(ListFilter::kAll);
   view.SortBy(static_cast<int>(ListColumn::kPath), false);
   // Path, level, cleared, before, after, rule; and the refused rename's reason.
+  const ListColumn kShown[] = {ListColumn::kPath,   ListColumn::kLevel, ListColumn::kCleared,
+                               ListColumn::kBefore, ListColumn::kAfter, ListColumn::kRule};
   const std::vector<std::vector<std::string>> rows = {
       {"song/a.bms", "3", "済", "有効", "無効", "攻略済み・☆以下"},
       {"song/b.bms", "5", "済", "有効", "有効", "そのまま"},
@@ -124,7 +127,7 @@ TEST_F(RunListingTest, RowsTellWhatBecameOfEachChart) {
   ASSERT_EQ(view.RowCount(), rows.size());
   for (std::size_t row = 0; row < rows.size(); ++row) {
     std::vector<std::string> cells;
-    for (int column = 0; column < 6; ++column) cells.push_back(view.Cell(row, column));
+    for (ListColumn column : kShown) cells.push_back(view.Cell(row, static_cast<int>(column)));
     EXPECT_EQ(cells, rows[row]);
     const bool refused = rows[row][0] == "song/h.$$$";
     EXPECT_EQ(view.Cell(row, static_cast<int>(ListColumn::kRefused)).empty(), !refused)
@@ -180,8 +183,13 @@ TEST_F(RunListingTest, SortingIsStableInBothDirections) {
       ASSERT_EQ(view.RowCount(), walk.size());
       const std::vector<std::string> paths = Column(view, ListColumn::kPath);
       const std::vector<std::string> cells = Column(view, static_cast<ListColumn>(column));
+      // By title, artist or genre, the level orders what the text leaves tied.
+      const std::vector<std::string> levels = Column(view, ListColumn::kLevel);
+      const bool by_song = column == static_cast<int>(ListColumn::kTitle) ||
+                           column == static_cast<int>(ListColumn::kArtist) ||
+                           column == static_cast<int>(ListColumn::kGenre);
       for (std::size_t row = 1; row < paths.size(); ++row) {
-        if (cells[row] == cells[row - 1]) {
+        if (cells[row] == cells[row - 1] && (!by_song || levels[row] == levels[row - 1])) {
           EXPECT_LT(walk_index[paths[row - 1]], walk_index[paths[row]]) << paths[row];
         }
       }
@@ -369,6 +377,149 @@ TEST_F(RunListingTest, SelectedPathsAreCopiedOnePerLine) {
   view.SortBy(static_cast<int>(ListColumn::kPath), false);
   const std::size_t rows[] = {0, 2};
   EXPECT_EQ(view.PathsOf(rows, "\r\n"), "song/a.bms\r\nsong/e.$$$\r\n");
+}
+
+// What the charts' headers say, in a code page that holds every name and in one whose
+// names are double-byte.
+class TitledListingTest : public ::testing::TestWithParam<int> {
+ protected:
+  Platform& platform() { return testing::SystemPlatformIn(GetParam()); }
+  static std::vector<std::string> Column(const ListingView& view, ListColumn column) {
+    std::vector<std::string> cells;
+    for (std::size_t row = 0; row < view.RowCount(); ++row) {
+      cells.push_back(view.Cell(row, static_cast<int>(column)));
+    }
+    return cells;
+  }
+  // The charts' file names (their paths' last names), row by row.
+  static std::vector<std::string> Names(const ListingView& view) {
+    std::vector<std::string> names;
+    for (const std::string& path : Column(view, ListColumn::kPath)) {
+      names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+  }
+  ListingView View() {
+    ListingView view(testing::ListingOf(platform(), testing::TitledCharts()));
+    view.SetFilter(ListFilter::kAll);
+    return view;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(CodePages, TitledListingTest, ::testing::Values(65001, 932));
+
+TEST_P(TitledListingTest, RowsShowTheTitleWithItsSubtitleTheArtistAndTheGenre) {
+  ListingView view = View();
+  using Cells = std::vector<std::string>;
+  EXPECT_EQ(Column(view, ListColumn::kTitle),
+            (Cells{"星の夜 [ANOTHER B]", "Blue Rain", "星の夜 [NORMAL]", "", "星の夜",
+                   "星の夜 [HYPER]", "", "Blue Rain -light-", "星の夜 [ANOTHER]", "(remix)"}));
+  EXPECT_EQ(Column(view, ListColumn::kArtist),
+            (Cells{"Sato feat. Miku", "Kaze", "Sato feat. Miku", "", "別の人", "Sato feat. Miku",
+                   "", "Kaze", "Sato feat. Miku", ""}));
+  EXPECT_EQ(Column(view, ListColumn::kGenre), (Cells{"TRANCE", "Drum'n'Bass", "TRANCE", "", "POP",
+                                                     "TRANCE", "", "Drum'n'Bass", "TRANCE", ""}));
+  // The path and the level as without titles.
+  EXPECT_EQ(Column(view, ListColumn::kPath)[1], "Pack/青い雨/7key.bms");
+  EXPECT_EQ(Column(view, ListColumn::kLevel)[1], "5");
+  EXPECT_EQ(view.ColumnTitle(static_cast<int>(ListColumn::kTitle)), "曲名");
+  EXPECT_EQ(view.ColumnTitle(static_cast<int>(ListColumn::kArtist)), "アーティスト");
+  EXPECT_EQ(view.ColumnTitle(static_cast<int>(ListColumn::kGenre)), "ジャンル");
+}
+
+// The list a window writes is the run's: each chart's titles as its event told them, none
+// where the header was not read, an empty text apart from a missing one.
+TEST_P(TitledListingTest, WrittenChartsCarryTheirTitlesAsTheRunToldThem) {
+  class Recorded : public ChartList {
+   public:
+    void Chart(const ChartEvent& event) override {
+      paths.emplace_back(event.relative_path);
+      titles.push_back(event.titles ? std::optional<ChartTitles>(*event.titles) : std::nullopt);
+    }
+    void Unmatched(std::string_view) override {}
+    std::vector<std::string> paths;
+    std::vector<std::optional<ChartTitles>> titles;
+  };
+  const std::vector<testing::TitledChart> charts = testing::TitledCharts();
+  std::shared_ptr<const RunListing> listing = testing::ListingOf(platform(), charts);
+  Recorded recorded;
+  for (std::size_t chart = 0; chart < listing->size(); ++chart) {
+    listing->WriteChart(chart, recorded);
+  }
+  ASSERT_EQ(recorded.titles.size(), charts.size());
+  for (std::size_t chart = 0; chart < charts.size(); ++chart) {
+    SCOPED_TRACE(charts[chart].path);
+    EXPECT_EQ(recorded.paths[chart], platform().FromUtf8(charts[chart].path));
+    const std::optional<ChartTitles>& told = charts[chart].titles;
+    const std::optional<ChartTitles>& written = recorded.titles[chart];
+    ASSERT_EQ(written.has_value(), told.has_value());
+    if (!told) continue;
+    EXPECT_EQ(written->title, told->title);
+    EXPECT_EQ(written->subtitle, told->subtitle);
+    EXPECT_EQ(written->artist, told->artist);
+    EXPECT_EQ(written->genre, told->genre);
+  }
+}
+
+TEST_P(TitledListingTest, SearchFindsAChartByTitleOrArtistAsByPath) {
+  ListingView view = View();
+  using Files = std::vector<std::string>;
+  const struct {
+    const char* search;
+    Files names;
+  } cases[] = {
+      {"星の", {"another_b.bms", "normal.bms", "x.bms", "hyper.bms", "another.bms"}},
+      {"RAIN", {"7key.bms", "light.bms"}},                                         // the title
+      {"[hyper]", {"hyper.bms"}},                                                  // the subtitle
+      {"夜 [h", {"hyper.bms"}},                                                    // both
+      {"sato FEAT", {"another_b.bms", "normal.bms", "hyper.bms", "another.bms"}},  // the artist
+      {"別の", {"x.bms"}},
+      {"青い", {"7key.bms", "light.bms"}},  // the path
+      {"hoshi/a", {"another_b.bms", "another.bms"}},
+      {"remix", {"s.bms"}},
+      {"nobody", {}},
+  };
+  for (const auto& c : cases) {
+    view.SetSearch(c.search);
+    EXPECT_EQ(Names(view), c.names) << c.search;
+  }
+}
+
+TEST_P(TitledListingTest, SortingByTitleKeepsASongsChartsTogetherByLevel) {
+  ListingView view = View();
+  using Files = std::vector<std::string>;
+  const struct {
+    ListColumn column;
+    bool descending;
+    Files names;
+  } cases[] = {
+      // No title first (by folder); a song's charts by level, a tie in walk order; the song
+      // of the same title in another folder apart.
+      {ListColumn::kTitle,
+       false,
+       {"e.bms", "n.bms", "s.bms", "light.bms", "7key.bms", "x.bms", "normal.bms", "hyper.bms",
+        "another_b.bms", "another.bms"}},
+      {ListColumn::kTitle,
+       true,
+       {"another_b.bms", "another.bms", "hyper.bms", "normal.bms", "x.bms", "7key.bms", "light.bms",
+        "s.bms", "n.bms", "e.bms"}},
+      // By artist, then as by title.
+      {ListColumn::kArtist,
+       false,
+       {"e.bms", "n.bms", "s.bms", "light.bms", "7key.bms", "normal.bms", "hyper.bms",
+        "another_b.bms", "another.bms", "x.bms"}},
+      {ListColumn::kGenre,
+       false,
+       {"e.bms", "n.bms", "s.bms", "light.bms", "7key.bms", "x.bms", "normal.bms", "hyper.bms",
+        "another_b.bms", "another.bms"}},
+  };
+  for (const auto& c : cases) {
+    view.SortBy(static_cast<int>(c.column), c.descending);
+    EXPECT_EQ(Names(view), c.names) << static_cast<int>(c.column) << c.descending;
+  }
+  // The search and the filter keep the order.
+  view.SortBy(static_cast<int>(ListColumn::kTitle), false);
+  view.SetSearch("sato");
+  EXPECT_EQ(Names(view), (Files{"normal.bms", "hyper.bms", "another_b.bms", "another.bms"}));
 }
 
 // A job whose platform cancels it as the walk comes to its third chart.

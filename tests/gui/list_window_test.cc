@@ -30,6 +30,7 @@
 #include "recording_desktop.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
+#include "support/titled_charts.h"
 
 namespace lumwick {
 namespace {
@@ -475,6 +476,86 @@ TEST_F(ListWindowTest, RestoringEverythingAsksWithTheCountThenRestoresAndLists) 
   std::vector<std::string> paths = Column(window, ListColumn::kPath);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{"song/e.$$$", "song/g.$$$"}));
+}
+
+// What the charts' headers say, in the window of a system of each code page: the columns,
+// the search and the sort by title.
+class TitledListWindowTest : public ListWindowTest, public ::testing::WithParamInterface<int> {
+ protected:
+  TitledListWindowTest() : ListWindowTest(GetParam()) {}
+  // A window of the titled charts, every chart shown.
+  QtListWindow* Open() {
+    auto list = std::make_unique<ListWindow>("Lumwick",
+                                             testing::ListingOf(platform_, testing::TitledCharts()),
+                                             ListKind::kPreview, nullptr);
+    auto* window = new QtListWindow(desktop_, runner_, std::move(list), form_.get());
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    In<QComboBox>(window, "FilterBox")->setCurrentIndex(static_cast<int>(ListFilter::kAll));
+    return window;
+  }
+  static std::vector<std::string> Names(QtListWindow* window) {
+    std::vector<std::string> names;
+    for (const std::string& path : Column(window, ListColumn::kPath)) {
+      names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+  }
+  JobRunner runner_;
+};
+INSTANTIATE_TEST_SUITE_P(CodePages, TitledListWindowTest, ::testing::Values(65001, 932));
+
+TEST_P(TitledListWindowTest, ShowsTitleArtistAndGenreBesideThePath) {
+  QtListWindow* window = Open();
+  auto* table = In<QTableView>(window, "ChartTable");
+  QAbstractItemModel* model = table->model();
+  ASSERT_EQ(model->columnCount(), kListColumnCount);
+  QStringList headers;
+  for (int column = 0; column < model->columnCount(); ++column) {
+    headers << model->headerData(column, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(headers.mid(0, 3),
+            (QStringList{QStringLiteral("パス"), QStringLiteral("曲名"), QStringLiteral("☆")}));
+  EXPECT_EQ(headers[static_cast<int>(ListColumn::kArtist)], QStringLiteral("アーティスト"));
+  EXPECT_EQ(headers[static_cast<int>(ListColumn::kGenre)], QStringLiteral("ジャンル"));
+  EXPECT_EQ(Column(window, ListColumn::kTitle)[0], "星の夜 [ANOTHER B]");
+  EXPECT_EQ(Column(window, ListColumn::kArtist)[4], "別の人");
+  EXPECT_EQ(Column(window, ListColumn::kGenre)[1], "Drum'n'Bass");
+  EXPECT_EQ(Column(window, ListColumn::kPath)[1], "Pack/青い雨/7key.bms");
+  // The path, the title and what the run does in sight as the window opens; the title wider
+  // than the genre.
+  const int title = static_cast<int>(ListColumn::kTitle);
+  const int rule = static_cast<int>(ListColumn::kRule);
+  EXPECT_LT(table->columnViewportPosition(rule) + table->columnWidth(rule),
+            table->viewport()->width());
+  EXPECT_GT(table->columnWidth(title), table->columnWidth(static_cast<int>(ListColumn::kGenre)));
+  EXPECT_EQ(In<QLineEdit>(window, "SearchEdit")->placeholderText(),
+            QStringLiteral("曲名・アーティスト・パスの一部"));
+}
+
+TEST_P(TitledListWindowTest, SearchFindsByTitleOrArtistAndTheTitleHeaderSortsBySongAndLevel) {
+  QtListWindow* window = Open();
+  auto* table = In<QTableView>(window, "ChartTable");
+  QHeaderView* header = table->horizontalHeader();
+  const int title = static_cast<int>(ListColumn::kTitle);
+  auto click_title = [&] {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(title) + 5, header->height() / 2));
+  };
+  using Files = std::vector<std::string>;
+  click_title();
+  EXPECT_EQ(Names(window), (Files{"e.bms", "n.bms", "s.bms", "light.bms", "7key.bms", "x.bms",
+                                  "normal.bms", "hyper.bms", "another_b.bms", "another.bms"}));
+  EXPECT_EQ(header->sortIndicatorSection(), title);
+  auto* search = In<QLineEdit>(window, "SearchEdit");
+  QTest::keyClicks(search, "SATO");
+  EXPECT_EQ(Names(window), (Files{"normal.bms", "hyper.bms", "another_b.bms", "another.bms"}));
+  EXPECT_EQ(In<QLabel>(window, "RowCount")->text(), QStringLiteral("4 / 10 行"));
+  search->setText(QStringLiteral("星の夜 [H"));
+  EXPECT_EQ(Names(window), Files{"hyper.bms"});
+  search->setText(QStringLiteral("rain"));
+  click_title();  // the other way round
+  EXPECT_EQ(Names(window), (Files{"7key.bms", "light.bms"}));
 }
 
 // The list window in code page 932, the window a Japanese locale gives.

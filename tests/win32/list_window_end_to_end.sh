@@ -19,13 +19,18 @@ source_dir=$1 exe=$2 cli=$3 screenshot=${4:-}
 mkdir -p "$work/app" "$work/preview/song" "$work/preview/曲" "$work/restore/song" "$work/restore/曲"
 cp "$exe" "$work/app/MyTool.Exe"
 # The preview's tree: a chart of each kind the list tells apart, and a name that only code
-# page 932 holds.
+# page 932 holds; the charts' headers laid out as real ones are (Shift-JIS, CR LF, the
+# titles before the level line): titled LEVEL TITLE ARTIST GENRE.
+titled() {
+  printf '#PLAYER 1\r\n#GENRE %s\r\n#TITLE %s\r\n#ARTIST %s\r\n#BPM 150\r\n#PLAYLEVEL %s\r\n' \
+    "$4" "$2" "$3" "$1" | iconv -f UTF-8 -t CP932
+}
 printf 'song\\cleared.bms\r\n' >"$work/preview/clear.dat"
-chart 0 >"$work/preview/song/cleared.bms"   # cleared at the easy level: to be disabled
-chart 3 >"$work/preview/song/uncleared.bms" # kept
-chart 5 >"$work/preview/song/hidden.\$\$\$" # disabled before: to be restored
+titled 0 "Blue Rain [EASY]" "K.Aoi" "DRUM'N'BASS" >"$work/preview/song/cleared.bms" # cleared at the easy level: to be disabled
+titled 3 "Blue Rain [NORMAL]" "K.Aoi" "DRUM'N'BASS" >"$work/preview/song/uncleared.bms" # kept
+titled 5 "夏祭り" "祭囃子保存会" "J-POP" >"$work/preview/song/hidden.\$\$\$"           # disabled before: to be restored
 printf 'no level\r\n' >"$work/preview/song/nolevel.bms"
-chart 16 >"$work/preview/曲/譜面.bms"
+titled 16 "星の夜 [ANOTHER]" "藤原ミサキ" "トランス" >"$work/preview/曲/譜面.bms"
 # The restore's tree: charts disabled at several levels, one of them cleared.
 printf 'song\\a.bms\r\n' >"$work/restore/clear.dat"
 chart 0 >"$work/restore/song/a.\$\$\$"
