@@ -45,12 +45,25 @@ int ColumnWidth(ListColumn column, const MeasureText& width) {
     case ListColumn::kCleared:
     case ListColumn::kBefore:
     case ListColumn::kAfter:
-    case ListColumn::kRefused:
       return title();
     case ListColumn::kRule: {
+      // Every text a chart can get: each rule, with each state before and after.
       int widest = 0;
-      for (std::string_view rule : listing_texts::kRules) widest = std::max(widest, width(rule));
+      for (int rule = 0; rule < listing_texts::kListedRuleCount; ++rule) {
+        for (int states = 0; states < 4; ++states) {
+          const auto listed = static_cast<ListedRule>(rule);
+          const ChartAction action = ChartActionOf(listed, states & 1, states & 2);
+          widest = std::max(widest, width(listing_texts::RuleText(action, listed)));
+        }
+      }
       return widest + 16;
+    }
+    case ListColumn::kRefused: {
+      int widest = title();
+      for (const listing_texts::RefusalWords& refusal : listing_texts::kRefusals) {
+        widest = std::max(widest, width(refusal.words) + 16);
+      }
+      return widest;
     }
   }
   return 0;

@@ -54,6 +54,17 @@ DecisionRule DecisionOf(uint8_t rule) { return static_cast<DecisionRule>(rule); 
 
 }  // namespace
 
+ChartAction ChartActionOf(ListedRule rule, bool was_disabled, bool disabled_after) {
+  const bool to_hide =
+      rule == ListedRule::kClearedAtOrBelowEasy || rule == ListedRule::kUnclearedAtOrAboveHard;
+  if (to_hide) {
+    if (!disabled_after) return ChartAction::kHideRefused;
+    return was_disabled ? ChartAction::kKeptHidden : ChartAction::kHidden;
+  }
+  if (disabled_after) return ChartAction::kRestoreRefused;
+  return was_disabled ? ChartAction::kRestored : ChartAction::kKept;
+}
+
 // What few charts need besides their row.
 struct RunListing::Extra {
   // The listed path and the names on disk, where the path for people is not the listed
@@ -73,7 +84,9 @@ void RunListing::Add(const ChartEvent& event) {
   row.extra = kNoExtra;
   row.level = event.level.value_or(0);
   row.rule = static_cast<uint8_t>(event.rule);
-  row.listed_rule = static_cast<uint8_t>(ListedRuleOf(event));
+  const ListedRule rule = ListedRuleOf(event);
+  row.listed_rule = static_cast<uint8_t>(rule);
+  row.action = static_cast<uint8_t>(ChartActionOf(rule, event.was_disabled, event.disabled_after));
   row.flags = static_cast<uint8_t>(
       (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
       (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
@@ -161,6 +174,10 @@ std::string_view RunListing::NewNameOf(std::size_t chart) const {
 
 ListedRule RunListing::Rule(std::size_t chart) const {
   return static_cast<ListedRule>(rows_[chart].listed_rule);
+}
+
+ChartAction RunListing::Action(std::size_t chart) const {
+  return static_cast<ChartAction>(rows_[chart].action);
 }
 
 std::optional<int32_t> RunListing::Level(std::size_t chart) const {
@@ -315,11 +332,16 @@ void ListingView::Order() {
         compare = by_key([&l](uint32_t i) { return l.DisabledAfter(i); });
         break;
       case ListColumn::kRule:
-        compare = by_key([&l](uint32_t i) { return static_cast<int>(l.Rule(i)); });
+        // By what the run does, then by the rule: the rows of one text sit together.
+        compare = by_key([&l](uint32_t i) {
+          return static_cast<int>(l.Action(i)) * listing_texts::kListedRuleCount +
+                 static_cast<int>(l.Rule(i));
+        });
         break;
       case ListColumn::kRefused:
         compare = [&l](uint32_t a, uint32_t b) {
-          return CompareFolded(l.RefusedReason(a), l.RefusedReason(b));
+          return CompareFolded(listing_texts::RefusalText(l.RefusedReason(a)),
+                               listing_texts::RefusalText(l.RefusedReason(b)));
         };
         break;
     }
@@ -381,9 +403,9 @@ std::string ListingView::Cell(std::size_t row, int column) const {
     case ListColumn::kAfter:
       return l.DisabledAfter(index) ? listing_texts::kDisabled : listing_texts::kEnabled;
     case ListColumn::kRule:
-      return std::string(listing_texts::RuleWords(l.Rule(index)));
+      return listing_texts::RuleText(l.Action(index), l.Rule(index));
     case ListColumn::kRefused:
-      return std::string(l.RefusedReason(index));
+      return std::string(listing_texts::RefusalText(l.RefusedReason(index)));
   }
   return {};
 }

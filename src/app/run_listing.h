@@ -29,6 +29,10 @@ namespace lumwick {
 
 class Platform;
 
+// What a run does to a chart of the rule `rule` that it finds hidden or shown and leaves
+// hidden or shown.
+ChartAction ChartActionOf(ListedRule rule, bool was_disabled, bool disabled_after);
+
 // The per-level counts: the report's three (seen, cleared, disabled after the run), and the
 // charts of each level that were disabled before it.
 struct LevelTable {
@@ -85,6 +89,8 @@ class RunListing {
   // Whether the run renamed it (to show or hide it, or from hidden to hidden).
   bool Renamed(std::size_t chart) const;
   ListedRule Rule(std::size_t chart) const;
+  // What the run did, or would do, to it.
+  ChartAction Action(std::size_t chart) const;
   // The level as the list gives it: none where it was not read or has no level line.
   std::optional<int32_t> Level(std::size_t chart) const;
   // Whether it is in the clear record: none where its level does not count.
@@ -106,6 +112,7 @@ class RunListing {
     uint8_t flags;
     uint8_t rule;         // DecisionRule
     uint8_t listed_rule;  // ListedRule, as the list tells it
+    uint8_t action;       // ChartAction, as the window tells it
   };
   struct Extra;
   static constexpr uint32_t kNoExtra = UINT32_MAX;

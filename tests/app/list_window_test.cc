@@ -321,11 +321,16 @@ TEST(ColumnWidthTest, EachChartColumnIsAsWideAsTheTextsItShows) {
   EXPECT_EQ(ColumnWidth(ListColumn::kLevel, bytes), 6 + 12);
   EXPECT_EQ(ColumnWidth(ListColumn::kCleared, bytes),
             static_cast<int>(listing_texts::ColumnName(ListColumn::kCleared).size()) + 24);
-  std::size_t widest_rule = 0;
-  for (std::string_view rule : listing_texts::kRules) {
-    widest_rule = std::max(widest_rule, rule.size());
-  }
+  // The rule column holds its widest text, what the run does and why.
+  const std::size_t widest_rule =
+      listing_texts::RuleText(ChartAction::kHideRefused, ListedRule::kClearedAtOrBelowEasy).size();
   EXPECT_EQ(ColumnWidth(ListColumn::kRule, bytes), static_cast<int>(widest_rule) + 16);
+  // The refusal column holds the longest reason in full.
+  std::size_t widest_refusal = 0;
+  for (const listing_texts::RefusalWords& refusal : listing_texts::kRefusals) {
+    widest_refusal = std::max(widest_refusal, refusal.words.size());
+  }
+  EXPECT_EQ(ColumnWidth(ListColumn::kRefused, bytes), static_cast<int>(widest_refusal) + 16);
   EXPECT_EQ(UnmatchedColumnWidth(bytes),
             static_cast<int>(std::string_view(listing_texts::kUnmatchedColumn).size()) + 24);
 }
