@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/window_view.h"
 #include "cli/cli.h"
+#include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
 
@@ -202,6 +204,36 @@ TEST_F(ListCommandsTest, ARestoreCountsAsksAndRunsOnlyOnOk) {
   ASSERT_EQ(view_.lists.size(), 1u);
   EXPECT_FALSE(view_.lists[0]->list->OffersRun());
   EXPECT_TRUE(commands_.HasLastRun());
+}
+
+// A chart that cannot be read ends a list window's run in the error box, which names the
+// chart on a line of its own, as the command line does; the run button's own box stays
+// as it is.
+TEST_F(ListCommandsTest, AListsRunEndedByAChartThatCannotBeReadNamesIt) {
+  testing::Faults faults;
+  faults.open_error = [](const DirEntry& entry) { return entry.name == "d.bms" ? EIO : 0; };
+  testing::FaultPlatform failing(platform_, faults);
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      RunCli(failing, {"--dry-run", "--easy", "3", "--hard", "12", tree_.Path("g")}, out, err), 2);
+  const std::string said = err.str();
+  const std::size_t line_end = said.find('\n');
+  ASSERT_NE(line_end, std::string::npos) << said;
+  const std::string message = said.substr(0, line_end);
+  const std::string chart = tree_.Path("g") + "/song/d.bms";
+  EXPECT_EQ(said, message + "\n" + chart + "\n");
+  const std::string box = "error: Lumwick: " + message + "\n" + chart;
+
+  MainWindow main(failing, boxes_);
+  RecordingMainWindow view(log_);
+  ListCommands commands(failing, main, view);
+  commands.Preview();
+  EXPECT_EQ(log_, (Log{Working("main", listing_texts::kWorkingPreview), box}));
+  EXPECT_TRUE(view.lists.empty());
+  // The run button's box: the error's text alone, as ever.
+  log_.clear();
+  main.Run();
+  EXPECT_EQ(log_, (Log{"error: Lumwick: " + message}));
 }
 
 TEST_F(ListCommandsTest, AFailedCheckIsTheMainWindowsMessageAndOpensNoList) {
