@@ -75,6 +75,11 @@ inline constexpr const char kInsideTheGameDirectory[] =
     " はBM98ディレクトリの中にあります。ディレクトリの外を選んでください";
 inline constexpr const char kCannotTellWhereItLies[] =
     " がBM98ディレクトリの外にあるか確かめられません。別の場所を選んでください";
+// How the rows are sorted, from the mouse and from the keyboard (the header's tip).
+inline constexpr const char kSortHelp[] =
+    "見出しをクリックすると、その列で並べ替えます (2 回目は逆順、3 回目で元の順)。"
+    "一覧を選んだまま Ctrl+1 から Ctrl+9 を押すと 1 から 9 番目の列の見出しのクリックと同じに"
+    "なり、Ctrl+0 で元の順に戻ります。Esc でウィンドウを閉じます。";
 // The rows shown and all rows: "<shown> / <all> 行".
 inline constexpr const char kRowsSeparator[] = " / ";
 inline constexpr const char kRowsAfter[] = " 行";

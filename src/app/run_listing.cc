@@ -54,6 +54,40 @@ DecisionRule DecisionOf(uint8_t rule) { return static_cast<DecisionRule>(rule); 
 
 }  // namespace
 
+std::string ShownPath(std::string_view path, char separator) {
+  std::string shown;
+  shown.reserve(path.size());
+  for (;;) {
+    const std::size_t end = path.find(separator);
+    const std::string_view name = path.substr(0, end);
+    if (name.find_first_of("\t\r\n") == std::string_view::npos) {
+      shown += name;
+    } else {
+      for (char c : name) {
+        switch (c) {
+          case '\\':
+            shown += "\\\\";
+            break;
+          case '\t':
+            shown += "\\t";
+            break;
+          case '\r':
+            shown += "\\r";
+            break;
+          case '\n':
+            shown += "\\n";
+            break;
+          default:
+            shown += c;
+        }
+      }
+    }
+    if (end == std::string_view::npos) return shown;
+    shown += separator;
+    path.remove_prefix(end + 1);
+  }
+}
+
 ChartAction ChartActionOf(ListedRule rule, bool was_disabled, bool disabled_after) {
   const bool to_hide =
       rule == ListedRule::kClearedAtOrBelowEasy || rule == ListedRule::kUnclearedAtOrAboveHard;
@@ -149,6 +183,28 @@ std::string_view RunListing::Path(std::size_t chart) const {
   const std::size_t begin = rows_[chart].path_begin;
   const std::size_t end = chart + 1 < rows_.size() ? rows_[chart + 1].path_begin : paths_.size();
   return std::string_view(paths_).substr(begin, end - begin);
+}
+
+void RunListing::set_game_directory(const GameDirectoryFacts& game) {
+  game_directory_ = game;
+  // Either separator the run takes, as the system writes it; none at the end, as the names
+  // follow one.
+  const char separator = platform_.PathSeparator();
+  game_path_ = TextForPeople(platform_, game.path);
+  for (char& c : game_path_) {
+    if (c == '\\' || c == '/') c = separator;
+  }
+  while (!game_path_.empty() && game_path_.back() == separator) game_path_.pop_back();
+}
+
+std::string RunListing::FullPath(std::size_t chart) const {
+  std::string path = game_path_;
+  path += platform_.PathSeparator();
+  const std::size_t names = path.size();
+  path += Path(chart);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(names), path.end(), '/',
+               platform_.PathSeparator());
+  return path;
 }
 
 bool RunListing::WasDisabled(std::size_t chart) const { return rows_[chart].flags & kWasDisabled; }
@@ -384,11 +440,11 @@ void ListingView::Refresh() {
 
 std::string ListingView::Cell(std::size_t row, int column) const {
   const uint32_t index = rows_[row];
-  if (Unmatched()) return unmatched_texts_[index];
+  if (Unmatched()) return ShownPath(unmatched_texts_[index], '\\');
   const RunListing& l = *listing_;
   switch (static_cast<ListColumn>(column)) {
     case ListColumn::kPath:
-      return std::string(l.Path(index));
+      return ShownPath(l.Path(index), '/');
     case ListColumn::kLevel: {
       std::optional<int32_t> level = l.Level(index);
       return level ? std::to_string(*level) : std::string();
@@ -413,8 +469,14 @@ std::string ListingView::Cell(std::size_t row, int column) const {
 std::string ListingView::PathsOf(std::span<const std::size_t> rows,
                                  std::string_view line_end) const {
   std::string text;
+  const char separator = listing_->platform().PathSeparator();
   for (std::size_t row : rows) {
-    text += TextOf(rows_[row]);
+    if (Unmatched()) {
+      // The clear record's lines part their names with "\\".
+      text += ShownPath(TextOf(rows_[row]), '\\');
+    } else {
+      text += ShownPath(listing_->FullPath(rows_[row]), separator);
+    }
     text += line_end;
   }
   return text;

@@ -67,7 +67,7 @@ class RunListing {
   // What the clear record's first bytes said of its text.
   void set_clear_record_encoding(ClearRecordEncoding encoding) { encoding_ = encoding; }
   // The game directory of the run, which no export may write into.
-  void set_game_directory(const GameDirectoryFacts& game) { game_directory_ = game; }
+  void set_game_directory(const GameDirectoryFacts& game);
 
   const Platform& platform() const { return platform_; }
   std::size_t size() const { return rows_.size(); }
@@ -83,6 +83,10 @@ class RunListing {
   // Its path below the game directory, as people read it (UTF-8; where the code page
   // cannot hold a name, the name on disk).
   std::string_view Path(std::size_t chart) const;
+  // Its whole path, as the system writes one, for a file manager or a shell to open: the
+  // game directory as the run was given it, then the names, the system's separator between
+  // them (UTF-8 where it converts, as Path).
+  std::string FullPath(std::size_t chart) const;
   bool WasDisabled(std::size_t chart) const;
   bool DisabledAfter(std::size_t chart) const;
   bool Refused(std::size_t chart) const;
@@ -136,7 +140,13 @@ class RunListing {
   bool cut_short_ = false;
   ClearRecordEncoding encoding_ = ClearRecordEncoding::kPlain;
   GameDirectoryFacts game_directory_;
+  std::string game_path_;  // the game directory for people, in the system's form
 };
+
+// A path as the window shows it: a name that holds a tab or a line break escaped as the
+// command line's TSV list escapes a field (\\, \t, \r, \n), so that every path stays on one
+// line; other names as they are. `separator` parts the names.
+std::string ShownPath(std::string_view path, char separator);
 
 // What a view shows of a listing: the rows of one filter that hold the search text, in the
 // order of one column. Row numbers are the view's, from 0.
@@ -167,7 +177,8 @@ class ListingView {
   std::size_t RowCount() const { return rows_.size(); }
   // A cell's text (UTF-8).
   std::string Cell(std::size_t row, int column) const;
-  // The paths (or lines) of the given rows, one per line, each line ended by `line_end`.
+  // The whole paths (or lines) of the given rows as ShownPath shows them, one per line, each
+  // line ended by `line_end`.
   std::string PathsOf(std::span<const std::size_t> rows, std::string_view line_end) const;
 
   // The rows shown, in their order, in one of the command line's list formats, written by

@@ -413,11 +413,42 @@ TEST_F(RunListingTest, AnExportIntoTheGameDirectoryIsRefusedAndWritesNothing) {
   EXPECT_EQ(tree_.Read("out/list.tsv"), expected.str());
 }
 
-TEST_F(RunListingTest, SelectedPathsAreCopiedOnePerLine) {
-  ListingView view(Preview(MakeGame()));
-  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+// Whole paths, as the system writes them, for a file manager or a shell: the game directory
+// as it was given (either separator the run takes, one at its end or none), then the names.
+TEST_F(RunListingTest, SelectedPathsAreCopiedWholeOnePerLine) {
+  const std::string game = MakeGame();
   const std::size_t rows[] = {0, 2};
-  EXPECT_EQ(view.PathsOf(rows, "\r\n"), "song/a.bms\r\nsong/e.$$$\r\n");
+  for (const std::string& given :
+       {game, game + "/", game + "\\", game.substr(0, game.rfind('/')) + "\\g"}) {
+    SCOPED_TRACE(given);
+    ListingView view(Preview(given));
+    view.SortBy(static_cast<int>(ListColumn::kPath), false);
+    EXPECT_EQ(view.PathsOf(rows, "\r\n"), game + "/song/a.bms\r\n" + game + "/song/e.$$$\r\n");
+  }
+}
+
+// A name that holds a line break or a tab shows it escaped, as the command line's TSV list
+// does, and its path is copied on one line; other names stay as they are.
+TEST_F(RunListingTest, ANameWithALineBreakShowsItEscapedAndCopiesOnOneLine) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/li\nne\r.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/plain.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/ta\tb/c.bms", Chart("#PLAYLEVEL 1"));
+  ListingView view(Preview(tree_.Path("g")));
+  view.SetFilter(ListFilter::kAll);
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  EXPECT_EQ(Column(view, ListColumn::kPath),
+            (std::vector<std::string>{"li\\nne\\r.bms", "plain.bms", "ta\\tb/c.bms"}));
+  const std::size_t rows[] = {0, 1, 2};
+  const std::string game = tree_.Path("g") + "/";
+  EXPECT_EQ(view.PathsOf(rows, "\n"),
+            game + "li\\nne\\r.bms\n" + game + "plain.bms\n" + game + "ta\\tb/c.bms\n");
+  // The export keeps the command line's list.
+  std::ostringstream exported;
+  view.Export(ListFormat::kTsv, exported);
+  EXPECT_NE(exported.str().find("\tli\\nne\\r.bms\t"), std::string::npos) << exported.str();
+  // ShownPath escapes the backslash too, in a name it escapes.
+  EXPECT_EQ(ShownPath("a\\b/c\nd\\e/f", '/'), "a\\b/c\\nd\\\\e/f");
 }
 
 // A job whose platform cancels it as the walk comes to its third chart.
