@@ -220,7 +220,7 @@ TEST_F(ListCommandsTest, AListsRunEndedByAChartThatCannotBeReadNamesIt) {
   const std::size_t line_end = said.find('\n');
   ASSERT_NE(line_end, std::string::npos) << said;
   const std::string message = said.substr(0, line_end);
-  const std::string chart = tree_.Path("g") + "/song/d.bms";
+  const std::string chart = tree_.Path("g/song/d.bms");
   EXPECT_EQ(said, message + "\n" + chart + "\n");
   const std::string box = "error: Lumwick: " + message + "\n" + chart;
 
@@ -261,9 +261,9 @@ TEST_F(ListCommandsTest, TheFilterTheSearchAndTheOrderCarryOverToTheRunsRows) {
   EXPECT_TRUE(list.SetSearch(""));
   // The rows selected are copied in the order they show, whatever order they were picked in,
   // by their whole paths.
-  const std::string game = tree_.Path("g") + "/";
-  EXPECT_EQ(list.PathsToCopy({2, 0}, "\r\n"),
-            game + list.rows().Cell(0, 0) + "\r\n" + game + list.rows().Cell(2, 0) + "\r\n");
+  EXPECT_EQ(list.PathsToCopy({2, 0}, "\r\n"), tree_.Path("g/" + list.rows().Cell(0, 0)) + "\r\n" +
+                                                  tree_.Path("g/" + list.rows().Cell(2, 0)) +
+                                                  "\r\n");
   EXPECT_EQ(list.PathsToCopy({}, "\n"), "");
   // A click on a header orders by it, a second click the other way round.
   list.ColumnClicked(static_cast<int>(ListColumn::kLevel));

@@ -417,19 +417,26 @@ TEST_F(RunListingTest, AnExportIntoTheGameDirectoryIsRefusedAndWritesNothing) {
 // as it was given (either separator the run takes, one at its end or none), then the names.
 TEST_F(RunListingTest, SelectedPathsAreCopiedWholeOnePerLine) {
   const std::string game = MakeGame();
+  const char separator = platform_.PathSeparator();
+  const char other = separator == '/' ? '\\' : '/';
+  const std::size_t last = game.rfind(separator);
   const std::size_t rows[] = {0, 2};
-  for (const std::string& given :
-       {game, game + "/", game + "\\", game.substr(0, game.rfind('/')) + "\\g"}) {
+  for (const std::string& given : {game, game + separator, game + other,
+                                   game.substr(0, last) + other + game.substr(last + 1)}) {
     SCOPED_TRACE(given);
     ListingView view(Preview(given));
     view.SortBy(static_cast<int>(ListColumn::kPath), false);
-    EXPECT_EQ(view.PathsOf(rows, "\r\n"), game + "/song/a.bms\r\n" + game + "/song/e.$$$\r\n");
+    EXPECT_EQ(view.PathsOf(rows, "\r\n"),
+              tree_.Path("g/song/a.bms") + "\r\n" + tree_.Path("g/song/e.$$$") + "\r\n");
   }
 }
 
 // A name that holds a line break or a tab shows it escaped, as the command line's TSV list
 // does, and its path is copied on one line; other names stay as they are.
 TEST_F(RunListingTest, ANameWithALineBreakShowsItEscapedAndCopiesOnOneLine) {
+  if (platform_.PathSeparator() == '\\') {
+    GTEST_SKIP() << "Windows keeps no line break or tab in a name";
+  }
   tree_.Write("g/clear.dat", "");
   tree_.Write("g/li\nne\r.bms", Chart("#PLAYLEVEL 1"));
   tree_.Write("g/plain.bms", Chart("#PLAYLEVEL 1"));
