@@ -97,9 +97,10 @@ which can list what becomes of each chart as text or JSON.")
   # The libraries the programs link (ICU, Qt, the C++ runtime), found by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The window's captions are Japanese: without a Japanese face they are boxes. The bash
-  # completion file does nothing without bash-completion.
+  # completion file does nothing without bash-completion; without Qt's translations the
+  # file dialogs and the boxes' standard buttons speak English.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-japanese-gothic")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, qt6-translations-l10n")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 include(CPack)

@@ -122,7 +122,7 @@ for library in libicu libqt6widgets6 libstdc++6 "fonts-ipafont-gothic | fonts-ja
   grep -qF "$library" <<<"$depends" || fail "the .deb does not depend on $library: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-[[ $recommends == bash-completion ]] || fail "the .deb recommends $recommends"
+[[ $recommends == "bash-completion, qt6-translations-l10n" ]] || fail "the .deb recommends $recommends"
 cli="$root/usr/bin/lumwick-cli"
 size=$(stat -c %s "$cli")
 [[ $size -lt 1000000 ]] || fail "lumwick-cli is $size bytes"

@@ -5,12 +5,13 @@
 #   (none)      that, and the tools the tests and the packages need (scripts/test.sh)
 set -euo pipefail
 
-# Building and running lumwick and lumwick-cli, and the window's Japanese font.
+# Building and running lumwick and lumwick-cli, the window's Japanese font, and Qt's own
+# texts (its dialogs and buttons) in Japanese.
 programs=(
   cmake ninja-build g++ pkg-config
   libicu-dev liburing-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic qt6-translations-l10n
 )
 
 test_tools=(

@@ -22,7 +22,7 @@ constexpr DirectoryIdentity kOther{1, 5};
 constexpr DirectoryIdentity kAnotherSpelling{1, 6};  // the game directory, named otherwise
 
 // The game directory "/games/BM98", as the system reports it.
-GameDirectoryFacts Game() { return {true, kGame, {"BM98", "games", ""}}; }
+GameDirectoryFacts Game() { return {true, kGame, {"BM98", "games", ""}, ""}; }
 
 std::vector<HoldingDirectory> Chain(std::vector<HoldingDirectory> chain) { return chain; }
 
@@ -63,11 +63,11 @@ TEST(ListTargetTest, ATargetIsRefusedWhereTheGameDirectoryIsOnARealParentChain) 
        {{below_game}, false},
        ListTargetVerdict::kInsideTheGameDirectory},
       {"a game directory that cannot be told apart",
-       {true, std::nullopt, {}},
+       {true, std::nullopt, {}, ""},
        {{beside}, true},
        ListTargetVerdict::kCannotTell},
       {"no game directory",
-       {false, std::nullopt, {}},
+       {false, std::nullopt, {}, ""},
        {{below_game}, true},
        ListTargetVerdict::kAllowed},
       {"nothing on the way exists", Game(), {{}, true}, ListTargetVerdict::kAllowed},
@@ -80,7 +80,7 @@ TEST(ListTargetTest, ATargetIsRefusedWhereTheGameDirectoryIsOnARealParentChain) 
 TEST(ListTargetTest, AListWhoseGameDirectoryCannotBeToldApartExportsNowhere) {
   Platform& platform = testing::SystemPlatformIn(65001);
   auto listing = std::make_shared<RunListing>(platform);
-  listing->set_game_directory({true, std::nullopt, {}});
+  listing->set_game_directory({true, std::nullopt, {}, ""});
   ListingView view(listing);
   const std::string path = "list.tsv";
   EXPECT_EQ(view.RefusalOf(path), path + listing_texts::kCannotTellWhereItLies);

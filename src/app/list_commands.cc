@@ -15,8 +15,9 @@ void ListCommands::StartJob(ListHostView& host, RunRequest request, bool dry_run
   auto job = std::make_unique<ListingJob>(platform_, std::move(request), dry_run);
   const char* label = dry_run ? listing_texts::kWorkingPreview : listing_texts::kWorkingRun;
   host.StartJob(std::move(job), label, [this, done = std::move(done)](ListingJob& finished) {
-    // A failed check or an error shows as the run button shows it; a cancel says nothing.
-    main_window_.ShowRunOutcome(finished.result());
+    // A failed check or an error shows as the run button shows it, the error with the file
+    // it is about; a cancel says nothing.
+    main_window_.ShowListRunOutcome(finished.result());
     std::shared_ptr<const RunListing> listing = finished.listing();
     if (listing && !finished.dry_run()) last_run_.Keep(listing);
     done(std::move(listing));

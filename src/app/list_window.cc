@@ -45,7 +45,6 @@ int ColumnWidth(ListColumn column, const MeasureText& width) {
     case ListColumn::kCleared:
     case ListColumn::kBefore:
     case ListColumn::kAfter:
-    case ListColumn::kRefused:
       return title();
     // Titles run long (a subtitle after the title), artists less, genres least.
     case ListColumn::kTitle:
@@ -55,9 +54,23 @@ int ColumnWidth(ListColumn column, const MeasureText& width) {
     case ListColumn::kGenre:
       return std::max(title(), width("M") * 8);
     case ListColumn::kRule: {
+      // Every text a chart can get: each rule, with each state before and after.
       int widest = 0;
-      for (std::string_view rule : listing_texts::kRules) widest = std::max(widest, width(rule));
+      for (int rule = 0; rule < listing_texts::kListedRuleCount; ++rule) {
+        for (int states = 0; states < 4; ++states) {
+          const auto listed = static_cast<ListedRule>(rule);
+          const ChartAction action = ChartActionOf(listed, states & 1, states & 2);
+          widest = std::max(widest, width(listing_texts::RuleText(action, listed)));
+        }
+      }
       return widest + 16;
+    }
+    case ListColumn::kRefused: {
+      int widest = title();
+      for (const listing_texts::RefusalWords& refusal : listing_texts::kRefusals) {
+        widest = std::max(widest, width(refusal.words) + 16);
+      }
+      return widest;
     }
   }
   return 0;
@@ -65,6 +78,35 @@ int ColumnWidth(ListColumn column, const MeasureText& width) {
 
 int UnmatchedColumnWidth(const MeasureText& width) {
   return width(listing_texts::kUnmatchedColumn) + 24;
+}
+
+int LevelNamesWidth(const MeasureText& width) {
+  int names = 0;
+  for (int field = 1; field < ListingView::kLevelTableFields; ++field) {
+    names = std::max(names, width(listing_texts::kLevelTableFields[field]));
+  }
+  return names + 16;
+}
+
+std::vector<int> LevelColumnWidths(const ListingView& rows, const MeasureText& width,
+                                   int available) {
+  std::vector<int> widths;
+  int needed = 0;
+  for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
+    // Room for four digits at least, so that the table keeps its look as counts grow.
+    int widest = width("0000");
+    for (int field = 0; field < ListingView::kLevelTableFields; ++field) {
+      widest = std::max(widest, width(rows.LevelCell(level, field)));
+    }
+    widths.push_back(widest + 12);
+    needed += widest + 12;
+  }
+  const int columns = static_cast<int>(widths.size());
+  const int spare = std::max(0, available - needed);
+  for (int column = 0; column < columns; ++column) {
+    widths[column] += spare / columns + (column < spare % columns ? 1 : 0);
+  }
+  return widths;
 }
 
 ListWindow::ListWindow(std::string title, std::shared_ptr<const RunListing> listing, ListKind kind,
@@ -106,7 +148,23 @@ void ListWindow::SortBy(int column, bool descending) {
 }
 
 void ListWindow::ColumnClicked(int column) {
-  SortBy(column, column == sort_column_ ? !descending_ : false);
+  if (column != sort_column_) {
+    SortBy(column, false);
+  } else if (!descending_) {
+    SortBy(column, true);
+  } else {
+    SortBy(-1, false);
+  }
+}
+
+bool ListWindow::SortKey(int digit) {
+  if (digit == 0) {
+    SortBy(-1, false);
+    return true;
+  }
+  if (digit < 1 || digit > 9 || digit > rows_->ColumnCount()) return false;
+  ColumnClicked(digit - 1);
+  return true;
 }
 
 std::string ListWindow::PathsToCopy(std::vector<std::size_t> rows,

@@ -45,6 +45,13 @@ using MeasureText = std::function<int(std::string_view utf8)>;
 int ColumnWidth(ListColumn column, const MeasureText& width);
 // The least width of the one column of the clear record's unmatched lines.
 int UnmatchedColumnWidth(const MeasureText& width);
+// The per-level table's column of the counts' names.
+int LevelNamesWidth(const MeasureText& width);
+// The per-level table's columns of the levels and the total, in their order: each as wide
+// as the widest of its heading and its counts, and what `available` leaves beyond them
+// shared among them. Together never narrower than their numbers, however many charts.
+std::vector<int> LevelColumnWidths(const ListingView& rows, const MeasureText& width,
+                                   int available);
 
 class ListWindow {
  public:
@@ -77,11 +84,16 @@ class ListWindow {
   bool SetFilter(ListFilter filter);
   bool SetSearch(std::string_view utf8);
   void SortBy(int column, bool descending);
-  // A click on a column's header: that column, or the same column the other way round.
+  // A click on a column's header: that column, then the same column the other way round,
+  // then the walk's order again.
   void ColumnClicked(int column);
+  // The keys that sort while the rows have the focus: Ctrl with a column's number (1 for the
+  // first) is a click on its header, Ctrl+0 the walk's order. False, and nothing changes,
+  // where `digit` names no column.
+  bool SortKey(int digit);
 
-  // The copy button and Ctrl+C: the paths (or lines) of the rows selected, in the order they
-  // show, one a line, each ended by `line_end`; empty for none.
+  // The copy button and Ctrl+C: the whole paths (or lines) of the rows selected, in the order
+  // they show, one a line, each ended by `line_end`; empty for none.
   std::string PathsToCopy(std::vector<std::size_t> rows, std::string_view line_end) const;
   // The run button: the run the preview foresaw; its list is then shown here.
   void Run();

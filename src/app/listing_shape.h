@@ -9,6 +9,18 @@
 
 namespace lumwick {
 
+// What a run does to a chart, as the list window names it: from the state it finds the chart
+// in to the one it leaves it in, and whether that is the state the chart's rule asks for.
+enum class ChartAction : uint8_t {
+  kKept,            // shown, and left shown
+  kRestored,        // hidden, and shown now
+  kRestoreRefused,  // to be shown, but left hidden (its restore was refused)
+  kHidden,          // shown, and hidden now
+  kKeptHidden,      // hidden, and hidden again
+  kHideRefused,     // to be hidden, but left shown (its rename was refused)
+};
+inline constexpr int kChartActionCount = 6;
+
 // The rows a view shows: charts picked by what became of them, or the unmatched lines.
 enum class ListFilter : uint8_t {
   kChanged,          // renamed (its state changes, or hidden to hidden), or the rename was

@@ -4,11 +4,14 @@
 // that each toolkit's view reads (so that another language goes into one place).
 
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "app/listing_shape.h"
 #include "listing/chart_list.h"
+#include "platform/platform.h"
 #include "run/clear_list.h"
+#include "run/rename_entry.h"
 
 namespace lumwick::listing_texts {
 
@@ -72,6 +75,11 @@ inline constexpr const char kInsideTheGameDirectory[] =
     " はBM98ディレクトリの中にあります。ディレクトリの外を選んでください";
 inline constexpr const char kCannotTellWhereItLies[] =
     " がBM98ディレクトリの外にあるか確かめられません。別の場所を選んでください";
+// How the rows are sorted, from the mouse and from the keyboard (the header's tip).
+inline constexpr const char kSortHelp[] =
+    "見出しをクリックすると、その列で並べ替えます (2 回目は逆順、3 回目で元の順)。"
+    "一覧を選んだまま Ctrl+1 から Ctrl+9 を押すと 1 から 9 番目の列の見出しのクリックと同じに"
+    "なり、Ctrl+0 で元の順に戻ります。Esc でウィンドウを閉じます。";
 // The rows shown and all rows: "<shown> / <all> 行".
 inline constexpr const char kRowsSeparator[] = " / ";
 inline constexpr const char kRowsAfter[] = " 行";
@@ -120,6 +128,7 @@ inline constexpr const char kCleared[] = "済";
 inline constexpr const char kNotCleared[] = "未";
 
 // The rules, in ListedRule's order: the command line's "rule" words in the window's language.
+inline constexpr int kListedRuleCount = static_cast<int>(ListedRule::kKept) + 1;
 inline constexpr std::string_view kRules[] = {
     "読めない",         // not-read
     "レベル行なし",     // no-level-line
@@ -128,7 +137,46 @@ inline constexpr std::string_view kRules[] = {
     "未攻略・☆以上",    // uncleared-at-or-above-hard
     "そのまま",         // kept
 };
-static_assert(std::size(kRules) == static_cast<std::size_t>(ListedRule::kKept) + 1);
+static_assert(std::size(kRules) == kListedRuleCount);
 inline std::string_view RuleWords(ListedRule rule) { return kRules[static_cast<int>(rule)]; }
+
+// What the run does to a chart, in ChartAction's order: the window's rule column says it,
+// then the rule that decided it in brackets, where the rule says more than the action.
+inline constexpr std::string_view kActions[] = {
+    "そのまま",        // kKept
+    "元に戻す",        // kRestored
+    "元に戻せない",    // kRestoreRefused
+    "無効にする",      // kHidden
+    "無効のまま",      // kKeptHidden
+    "無効にできない",  // kHideRefused
+};
+static_assert(std::size(kActions) == kChartActionCount);
+inline std::string RuleText(ChartAction action, ListedRule rule) {
+  std::string text(kActions[static_cast<int>(action)]);
+  // A refused restore has no level: its refusal says why, in the column beside.
+  if (rule == ListedRule::kKept || action == ChartAction::kRestoreRefused) return text;
+  return text.append(" (").append(RuleWords(rule)).append(")");
+}
+
+// Why a rename was refused, in the window's language, for the reasons the run gives in words
+// of its own; a reason the system gives stands as the system words it.
+struct RefusalWords {
+  std::string_view reason;
+  std::string_view words;
+};
+inline constexpr RefusalWords kRefusals[] = {
+    {kReasonNameTaken, "同じ名前のファイルがすでにあります"},
+    {kReasonNameTakenLetterCaseAside, "大文字・小文字だけが違う名前のファイルがすでにあります"},
+    {kReasonLetterCaseKept, "このファイルシステムでは大文字・小文字だけを変えられません"},
+    {kReasonNotEmpty, "空のファイルではありません"},
+    {kReasonRestoreNameTaken, "元に戻したときの名前のファイルがすでにあります"},
+    {kReasonLinkItself, "シンボリックリンクそのものの名前は変えられません"},
+};
+inline std::string_view RefusalText(std::string_view reason) {
+  for (const RefusalWords& refusal : kRefusals) {
+    if (refusal.reason == reason) return refusal.words;
+  }
+  return reason;
+}
 
 }  // namespace lumwick::listing_texts

@@ -89,6 +89,17 @@ void MainWindow::ShowRunOutcome(const RunResult& result) {
   }
 }
 
+void MainWindow::ShowListRunOutcome(const RunResult& result) {
+  if (result.kind != RunResult::Kind::kError || result.path.empty()) {
+    ShowRunOutcome(result);
+    return;
+  }
+  // The path is for people already (UTF-8 where it converts).
+  view_.ShowError(
+      application_title_,
+      platform_.ToUtf8(ErrorBoxText(platform_.code_page(), result.message)) + "\n" + result.path);
+}
+
 void MainWindow::WriteGameDirectory(SettingsFile& settings) {
   std::string text = view_.GameDirectoryText();
   // Unchanged since it was read: the value goes back as it was, even where the code page

@@ -47,6 +47,10 @@ class MainWindow : private RunListener {
   // How a run ended, shown as the run button shows it: a failed check in the message box,
   // an error in the error box, nothing else.
   void ShowRunOutcome(const RunResult& result);
+  // The same for the list windows' runs, whose error box names the file the error is about
+  // on a line of its own, as the command line does: a run over thousands of charts must say
+  // which one.
+  void ShowListRunOutcome(const RunResult& result);
 
  private:
   // RunListener.

@@ -142,6 +142,51 @@ bool Spaced(std::size_t title_size, std::size_t subtitle_size) {
 
 }  // namespace
 
+std::string ShownPath(std::string_view path, char separator) {
+  std::string shown;
+  shown.reserve(path.size());
+  for (;;) {
+    const std::size_t end = path.find(separator);
+    const std::string_view name = path.substr(0, end);
+    if (name.find_first_of("\t\r\n") == std::string_view::npos) {
+      shown += name;
+    } else {
+      for (char c : name) {
+        switch (c) {
+          case '\\':
+            shown += "\\\\";
+            break;
+          case '\t':
+            shown += "\\t";
+            break;
+          case '\r':
+            shown += "\\r";
+            break;
+          case '\n':
+            shown += "\\n";
+            break;
+          default:
+            shown += c;
+        }
+      }
+    }
+    if (end == std::string_view::npos) return shown;
+    shown += separator;
+    path.remove_prefix(end + 1);
+  }
+}
+
+ChartAction ChartActionOf(ListedRule rule, bool was_disabled, bool disabled_after) {
+  const bool to_hide =
+      rule == ListedRule::kClearedAtOrBelowEasy || rule == ListedRule::kUnclearedAtOrAboveHard;
+  if (to_hide) {
+    if (!disabled_after) return ChartAction::kHideRefused;
+    return was_disabled ? ChartAction::kKeptHidden : ChartAction::kHidden;
+  }
+  if (disabled_after) return ChartAction::kRestoreRefused;
+  return was_disabled ? ChartAction::kRestored : ChartAction::kKept;
+}
+
 // What few charts need besides their row.
 struct RunListing::Extra {
   // The listed path and the names on disk, where the path for people is not the listed
@@ -227,7 +272,9 @@ void RunListing::Add(const ChartEvent& event) {
   row.extra = kNoExtra;
   row.level = event.level.value_or(0);
   row.rule = static_cast<uint8_t>(event.rule);
-  row.listed_rule = static_cast<uint8_t>(ListedRuleOf(event));
+  const ListedRule rule = ListedRuleOf(event);
+  row.listed_rule = static_cast<uint8_t>(rule);
+  row.action = static_cast<uint8_t>(ChartActionOf(rule, event.was_disabled, event.disabled_after));
   row.flags = static_cast<uint8_t>(
       (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
       (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
@@ -292,6 +339,28 @@ std::string_view RunListing::Path(std::size_t chart) const {
   return std::string_view(paths_).substr(rows_[chart].path_begin, rows_[chart].path_size);
 }
 
+void RunListing::set_game_directory(const GameDirectoryFacts& game) {
+  game_directory_ = game;
+  // Either separator the run takes, as the system writes it; none at the end, as the names
+  // follow one.
+  const char separator = platform_.PathSeparator();
+  game_path_ = TextForPeople(platform_, game.path);
+  for (char& c : game_path_) {
+    if (c == '\\' || c == '/') c = separator;
+  }
+  while (!game_path_.empty() && game_path_.back() == separator) game_path_.pop_back();
+}
+
+std::string RunListing::FullPath(std::size_t chart) const {
+  std::string path = game_path_;
+  path += platform_.PathSeparator();
+  const std::size_t names = path.size();
+  path += Path(chart);
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(names), path.end(), '/',
+               platform_.PathSeparator());
+  return path;
+}
+
 bool RunListing::WasDisabled(std::size_t chart) const { return rows_[chart].flags & kWasDisabled; }
 
 bool RunListing::DisabledAfter(std::size_t chart) const {
@@ -315,6 +384,10 @@ std::string_view RunListing::NewNameOf(std::size_t chart) const {
 
 ListedRule RunListing::Rule(std::size_t chart) const {
   return static_cast<ListedRule>(rows_[chart].listed_rule);
+}
+
+ChartAction RunListing::Action(std::size_t chart) const {
+  return static_cast<ChartAction>(rows_[chart].action);
 }
 
 std::optional<int32_t> RunListing::Level(std::size_t chart) const {
@@ -480,11 +553,16 @@ void ListingView::Order() {
         compare = by_key([&l](uint32_t i) { return l.DisabledAfter(i); });
         break;
       case ListColumn::kRule:
-        compare = by_key([&l](uint32_t i) { return static_cast<int>(l.Rule(i)); });
+        // By what the run does, then by the rule: the rows of one text sit together.
+        compare = by_key([&l](uint32_t i) {
+          return static_cast<int>(l.Action(i)) * listing_texts::kListedRuleCount +
+                 static_cast<int>(l.Rule(i));
+        });
         break;
       case ListColumn::kRefused:
         compare = [&l](uint32_t a, uint32_t b) {
-          return CompareFolded(l.RefusedReason(a), l.RefusedReason(b));
+          return CompareFolded(listing_texts::RefusalText(l.RefusedReason(a)),
+                               listing_texts::RefusalText(l.RefusedReason(b)));
         };
         break;
       case ListColumn::kTitle:
@@ -541,11 +619,11 @@ void ListingView::Refresh() {
 
 std::string ListingView::Cell(std::size_t row, int column) const {
   const uint32_t index = rows_[row];
-  if (Unmatched()) return unmatched_texts_[index];
+  if (Unmatched()) return ShownPath(unmatched_texts_[index], '\\');
   const RunListing& l = *listing_;
   switch (static_cast<ListColumn>(column)) {
     case ListColumn::kPath:
-      return std::string(l.Path(index));
+      return ShownPath(l.Path(index), '/');
     case ListColumn::kLevel: {
       std::optional<int32_t> level = l.Level(index);
       return level ? std::to_string(*level) : std::string();
@@ -560,9 +638,9 @@ std::string ListingView::Cell(std::size_t row, int column) const {
     case ListColumn::kAfter:
       return l.DisabledAfter(index) ? listing_texts::kDisabled : listing_texts::kEnabled;
     case ListColumn::kRule:
-      return std::string(listing_texts::RuleWords(l.Rule(index)));
+      return listing_texts::RuleText(l.Action(index), l.Rule(index));
     case ListColumn::kRefused:
-      return std::string(l.RefusedReason(index));
+      return std::string(listing_texts::RefusalText(l.RefusedReason(index)));
     case ListColumn::kTitle:
       return std::string(l.Title(index));
     case ListColumn::kArtist:
@@ -576,8 +654,14 @@ std::string ListingView::Cell(std::size_t row, int column) const {
 std::string ListingView::PathsOf(std::span<const std::size_t> rows,
                                  std::string_view line_end) const {
   std::string text;
+  const char separator = listing_->platform().PathSeparator();
   for (std::size_t row : rows) {
-    text += TextOf(rows_[row]);
+    if (Unmatched()) {
+      // The clear record's lines part their names with "\\".
+      text += ShownPath(TextOf(rows_[row]), '\\');
+    } else {
+      text += ShownPath(listing_->FullPath(rows_[row]), separator);
+    }
     text += line_end;
   }
   return text;

@@ -29,6 +29,10 @@ namespace lumwick {
 
 class Platform;
 
+// What a run does to a chart of the rule `rule` that it finds hidden or shown and leaves
+// hidden or shown.
+ChartAction ChartActionOf(ListedRule rule, bool was_disabled, bool disabled_after);
+
 // The per-level counts: the report's three (seen, cleared, disabled after the run), and the
 // charts of each level that were disabled before it.
 struct LevelTable {
@@ -63,7 +67,7 @@ class RunListing {
   // What the clear record's first bytes said of its text.
   void set_clear_record_encoding(ClearRecordEncoding encoding) { encoding_ = encoding; }
   // The game directory of the run, which no export may write into.
-  void set_game_directory(const GameDirectoryFacts& game) { game_directory_ = game; }
+  void set_game_directory(const GameDirectoryFacts& game);
 
   const Platform& platform() const { return platform_; }
   std::size_t size() const { return rows_.size(); }
@@ -79,12 +83,18 @@ class RunListing {
   // Its path below the game directory, as people read it (UTF-8; where the code page
   // cannot hold a name, the name on disk).
   std::string_view Path(std::size_t chart) const;
+  // Its whole path, as the system writes one, for a file manager or a shell to open: the
+  // game directory as the run was given it, then the names, the system's separator between
+  // them (UTF-8 where it converts, as Path).
+  std::string FullPath(std::size_t chart) const;
   bool WasDisabled(std::size_t chart) const;
   bool DisabledAfter(std::size_t chart) const;
   bool Refused(std::size_t chart) const;
   // Whether the run renamed it (to show or hide it, or from hidden to hidden).
   bool Renamed(std::size_t chart) const;
   ListedRule Rule(std::size_t chart) const;
+  // What the run did, or would do, to it.
+  ChartAction Action(std::size_t chart) const;
   // The level as the list gives it: none where it was not read or has no level line.
   std::optional<int32_t> Level(std::size_t chart) const;
   // Whether it is in the clear record: none where its level does not count.
@@ -117,6 +127,7 @@ class RunListing {
     uint8_t flags;
     uint8_t rule;         // DecisionRule
     uint8_t listed_rule;  // ListedRule, as the list tells it
+    uint8_t action;       // ChartAction, as the window tells it
   };
   struct Extra;
   static constexpr uint32_t kNoExtra = UINT32_MAX;
@@ -149,7 +160,13 @@ class RunListing {
   bool cut_short_ = false;
   ClearRecordEncoding encoding_ = ClearRecordEncoding::kPlain;
   GameDirectoryFacts game_directory_;
+  std::string game_path_;  // the game directory for people, in the system's form
 };
+
+// A path as the window shows it: a name that holds a tab or a line break escaped as the
+// command line's TSV list escapes a field (\\, \t, \r, \n), so that every path stays on one
+// line; other names as they are. `separator` parts the names.
+std::string ShownPath(std::string_view path, char separator);
 
 // What a view shows of a listing: the rows of one filter that hold the search text, in the
 // order of one column. Row numbers are the view's, from 0.
@@ -181,7 +198,8 @@ class ListingView {
   std::size_t RowCount() const { return rows_.size(); }
   // A cell's text (UTF-8).
   std::string Cell(std::size_t row, int column) const;
-  // The paths (or lines) of the given rows, one per line, each line ended by `line_end`.
+  // The whole paths (or lines) of the given rows as ShownPath shows them, one per line, each
+  // line ended by `line_end`.
   std::string PathsOf(std::span<const std::size_t> rows, std::string_view line_end) const;
 
   // The rows shown, in their order, in one of the command line's list formats, written by

@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include "app/listing_texts.h"
+
 namespace lumwick {
 
 namespace {
@@ -126,17 +128,23 @@ bool QtDesktop::PlaceText(const QString& text) {
   return now != nullptr && now->hasText() && now->text() == text;
 }
 
-bool QtDesktop::Confirm(QWidget* owner, const QString& title, const QString& text) {
+std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& title,
+                                            const QString& text) {
   auto box = std::make_unique<CentredMessageBox>(QMessageBox::Question, title, text,
                                                  QMessageBox::Ok | QMessageBox::Cancel, owner);
   box->setTextFormat(Qt::PlainText);
   box->setWindowModality(Qt::ApplicationModal);
   box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box->button(QMessageBox::Cancel)->setText(QString::fromUtf8(listing_texts::kCancelButton));
   // A restore of thousands of charts is not started by a stray Enter.
   auto* cancel = qobject_cast<QPushButton*>(box->button(QMessageBox::Cancel));
   box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
-  return box->exec() == QMessageBox::Ok;
+  return box;
+}
+
+bool QtDesktop::Confirm(QWidget* owner, const QString& title, const QString& text) {
+  return MakeConfirmBox(owner, title, text)->exec() == QMessageBox::Ok;
 }
 
 std::unique_ptr<QFileDialog> MakeSaveChooser(QWidget* owner, const QString& prompt,

@@ -61,6 +61,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& title
                                             const QString& text);
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& title,
                                           const QString& text);
+// The question Confirm asks: "OK" and "キャンセル", Cancel the default.
+std::unique_ptr<QMessageBox> MakeConfirmBox(QWidget* owner, const QString& title,
+                                            const QString& text);
 std::unique_ptr<QFileDialog> MakeDirectoryChooser(QWidget* owner, const QString& prompt);
 // The save chooser QtDesktop shows: a file the user picks that `acceptable` refuses keeps
 // it open, and Qt's own question whether to replace a file is asked only of the others.

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -79,13 +82,20 @@ void ListingTableModel::sort(int column, Qt::SortOrder order) {
   endResetModel();
 }
 
+bool ListingTableModel::SortKey(int digit) {
+  beginResetModel();
+  const bool sorted = list_.SortKey(digit);
+  endResetModel();
+  return sorted;
+}
+
 QtListWindow::QtListWindow(Desktop& desktop, JobRunner& runner, std::unique_ptr<ListWindow> list,
                            QWidget* parent)
     : QWidget(parent, Qt::Window), desktop_(desktop), runner_(runner), list_(std::move(list)) {
   setObjectName(QStringLiteral("ListWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFont(WindowFont());
-  resize(960, 600);  // as wide as the Win32 list window: the path, the title and the rule in sight
+  resize(1040, 600);  // as wide as the Win32 list window: the path, the title and the rule in sight
 
   auto* layout = new QVBoxLayout(this);
   cut_short_ = new QLabel(Text(listing_texts::kCutShort), this);
@@ -113,6 +123,7 @@ QtListWindow::QtListWindow(Desktop& desktop, JobRunner& runner, std::unique_ptr<
   connect(copy_button_, &QPushButton::clicked, this, [this] { CopyPaths(); });
   connect(close_button_, &QPushButton::clicked, this, [this] { close(); });
   connect(run_button_, &QPushButton::clicked, this, [this] { list_->Run(); });
+  AddKeys();
 
   list_->set_view(this);
   ShowListing();
@@ -123,6 +134,34 @@ QtListWindow::~QtListWindow() {
   delete table_;
   delete model_;
   list_->set_view(nullptr);
+}
+
+void QtListWindow::AddKeys() {
+  // Esc closes the window, as its close button does.
+  auto* close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close_key, &QShortcut::activated, this, [this] { close(); });
+  // Where the rows have the focus: Ctrl+C copies the paths of those selected, as the copy
+  // button does (not the current cell's text), and Ctrl with a digit sorts (the header
+  // takes no focus).
+  auto* copy_key = new QShortcut(QKeySequence::Copy, table_);
+  copy_key->setContext(Qt::WidgetShortcut);
+  connect(copy_key, &QShortcut::activated, this, [this] { CopyPaths(); });
+  for (int digit = 0; digit <= 9; ++digit) {
+    auto* sort_key =
+        new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + digit)), table_);
+    sort_key->setContext(Qt::WidgetShortcut);
+    connect(sort_key, &QShortcut::activated, this, [this, digit] { SortFromKey(digit); });
+  }
+}
+
+void QtListWindow::SortFromKey(int digit) {
+  if (!model_->SortKey(digit)) return;
+  // The header shows the order the rows are in now, without sorting them again.
+  QHeaderView* header = table_->horizontalHeader();
+  const QSignalBlocker quiet(header);
+  header->setSortIndicator(list_->sort_column(),
+                           list_->descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+  header->viewport()->update();
 }
 
 QTableWidget* QtListWindow::MakeLevelTable() {
@@ -142,7 +181,9 @@ QTableWidget* QtListWindow::MakeLevelTable() {
     count_headers << Text(listing_texts::kLevelTableFields[field]);
   }
   level_table_->setVerticalHeaderLabels(count_headers);
-  level_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // Each column as wide as its numbers (SetLevelWidths), the window's spare room shared.
+  level_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  level_table_->horizontalHeader()->setMinimumSectionSize(1);
   level_table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   const int line = fontMetrics().height() + 6;
   level_table_->verticalHeader()->setDefaultSectionSize(line);
@@ -190,6 +231,8 @@ QTableView* QtListWindow::MakeChartTable() {
   table_->horizontalHeader()->setSortIndicatorClearable(true);
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->horizontalHeader()->setStretchLastSection(true);
+  table_->horizontalHeader()->setToolTip(Text(listing_texts::kSortHelp));
+  table_->setToolTip(Text(listing_texts::kSortHelp));
   return table_;
 }
 
@@ -232,8 +275,32 @@ void QtListWindow::ShowListing() {
   // The header's sort indicator is kept: the new rows come in its order.
   table_->setSortingEnabled(true);
   FillLevelTable();
+  SetLevelWidths();
   ShowRowCount();
   ShowNotice();
+}
+
+void QtListWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  SetLevelWidths();
+}
+
+void QtListWindow::SetLevelWidths() {
+  const QFontMetrics metrics = level_table_->fontMetrics();
+  const MeasureText width = [&metrics](std::string_view utf8) {
+    return metrics.horizontalAdvance(Text(utf8));
+  };
+  const int frame = 2 * level_table_->frameWidth();
+  const int names = level_table_->verticalHeader()->width();
+  const int available = level_table_->width() - frame - names;
+  const std::vector<int> widths = LevelColumnWidths(list_->rows(), width, available);
+  for (int level = 0; level < static_cast<int>(widths.size()); ++level) {
+    level_table_->setColumnWidth(level, widths[level]);
+  }
+  // Never narrower than its numbers: the window keeps room for them.
+  int needed = 0;
+  for (int least : LevelColumnWidths(list_->rows(), width, 0)) needed += least;
+  level_table_->setMinimumWidth(needed + frame + names);
 }
 
 void QtListWindow::SetColumnWidths() {

@@ -41,6 +41,8 @@ class ListingTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // The keys that sort (ListWindow::SortKey); whether they did.
+  bool SortKey(int digit);
 
  private:
   ListWindow& list_;
@@ -61,6 +63,9 @@ class QtListWindow : public QWidget, private ListWindowView {
 
   ListingTableModel& model() { return *model_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   // ListWindowView.
   void StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
@@ -75,6 +80,9 @@ class QtListWindow : public QWidget, private ListWindowView {
   QTableView* MakeChartTable();
   QHBoxLayout* MakeButtons();
   void SetColumnWidths();
+  void SetLevelWidths();
+  void AddKeys();
+  void SortFromKey(int digit);
   void CopyPaths();
   void FillLevelTable();
   void ShowRowCount();

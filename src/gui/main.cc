@@ -6,6 +6,7 @@
 
 #include "gui/desktop.h"
 #include "gui/qt_main_window.h"
+#include "gui/qt_translations.h"
 #include "platform/system.h"
 
 namespace {
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   }
   QApplication application(argc, argv);
+  // Qt's own dialogs and buttons in the window's language, where the system has them.
+  QTranslator qt_japanese;
+  if (lumwick::LoadQtJapanese(qt_japanese)) QCoreApplication::installTranslator(&qt_japanese);
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size));
   QApplication::setWindowIcon(icon);

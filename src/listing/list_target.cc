@@ -32,6 +32,7 @@ bool IsGameDirectory(const GameDirectoryFacts& game, const std::vector<HoldingDi
 
 GameDirectoryFacts FactsOfGameDirectory(Platform& platform, const std::string& game_dir) {
   GameDirectoryFacts facts;
+  facts.path = game_dir;
   facts.exists = platform.DirectoryExists(game_dir);
   if (!facts.exists) return facts;
   if (std::unique_ptr<Directory> directory = platform.OpenDirectory(game_dir)) {

@@ -24,6 +24,9 @@ struct GameDirectoryFacts {
   bool exists = false;
   std::optional<DirectoryIdentity> identity;
   std::vector<std::string> real_names;  // in the terminal's encoding
+  // The directory as the run was given it (code page bytes), which paths shown to people
+  // begin with.
+  std::string path;
 };
 
 // The game directory `game_dir` (as the run takes it, code page bytes) as `platform` finds it.

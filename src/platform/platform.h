@@ -100,6 +100,9 @@ inline constexpr char kReasonNameTakenLetterCaseAside[] =
     "an entry of that name already exists (letter case aside)";
 // Why a rename that changes only the letter case of a name is not made.
 inline constexpr char kReasonLetterCaseKept[] = "the file system keeps the name's letter case";
+// Why a symbolic link is not renamed where the system would rename what it points to.
+inline constexpr char kReasonLinkItself[] =
+    "the system cannot rename this symbolic link itself, only what it points to";
 // Why an entry is not removed as an empty file.
 inline constexpr char kReasonNotEmpty[] = "the entry is not an empty file";
 

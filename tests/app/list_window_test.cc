@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/window_view.h"
 #include "cli/cli.h"
+#include "support/fault_platform.h"
 #include "support/system_platform.h"
 #include "support/temp_tree.h"
 
@@ -204,6 +206,36 @@ TEST_F(ListCommandsTest, ARestoreCountsAsksAndRunsOnlyOnOk) {
   EXPECT_TRUE(commands_.HasLastRun());
 }
 
+// A chart that cannot be read ends a list window's run in the error box, which names the
+// chart on a line of its own, as the command line does; the run button's own box stays
+// as it is.
+TEST_F(ListCommandsTest, AListsRunEndedByAChartThatCannotBeReadNamesIt) {
+  testing::Faults faults;
+  faults.open_error = [](const DirEntry& entry) { return entry.name == "d.bms" ? EIO : 0; };
+  testing::FaultPlatform failing(platform_, faults);
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      RunCli(failing, {"--dry-run", "--easy", "3", "--hard", "12", tree_.Path("g")}, out, err), 2);
+  const std::string said = err.str();
+  const std::size_t line_end = said.find('\n');
+  ASSERT_NE(line_end, std::string::npos) << said;
+  const std::string message = said.substr(0, line_end);
+  const std::string chart = tree_.Path("g/song/d.bms");
+  EXPECT_EQ(said, message + "\n" + chart + "\n");
+  const std::string box = "error: Lumwick: " + message + "\n" + chart;
+
+  MainWindow main(failing, boxes_);
+  RecordingMainWindow view(log_);
+  ListCommands commands(failing, main, view);
+  commands.Preview();
+  EXPECT_EQ(log_, (Log{Working("main", listing_texts::kWorkingPreview), box}));
+  EXPECT_TRUE(view.lists.empty());
+  // The run button's box: the error's text alone, as ever.
+  log_.clear();
+  main.Run();
+  EXPECT_EQ(log_, (Log{"error: Lumwick: " + message}));
+}
+
 TEST_F(ListCommandsTest, AFailedCheckIsTheMainWindowsMessageAndOpensNoList) {
   boxes_.dir = tree_.Path("none");
   commands_.Preview();
@@ -227,9 +259,11 @@ TEST_F(ListCommandsTest, TheFilterTheSearchAndTheOrderCarryOverToTheRunsRows) {
   EXPECT_TRUE(list.SetSearch("song/d"));
   EXPECT_EQ(list.RowCountText(), "1 / 5 行");
   EXPECT_TRUE(list.SetSearch(""));
-  // The rows selected are copied in the order they show, whatever order they were picked in.
-  EXPECT_EQ(list.PathsToCopy({2, 0}, "\r\n"),
-            std::string(list.rows().Cell(0, 0)) + "\r\n" + list.rows().Cell(2, 0) + "\r\n");
+  // The rows selected are copied in the order they show, whatever order they were picked in,
+  // by their whole paths.
+  EXPECT_EQ(list.PathsToCopy({2, 0}, "\r\n"), tree_.Path("g/" + list.rows().Cell(0, 0)) + "\r\n" +
+                                                  tree_.Path("g/" + list.rows().Cell(2, 0)) +
+                                                  "\r\n");
   EXPECT_EQ(list.PathsToCopy({}, "\n"), "");
   // A click on a header orders by it, a second click the other way round.
   list.ColumnClicked(static_cast<int>(ListColumn::kLevel));
@@ -251,6 +285,52 @@ TEST_F(ListCommandsTest, TheFilterTheSearchAndTheOrderCarryOverToTheRunsRows) {
   // The unmatched lines have one column: an order by another is dropped.
   EXPECT_TRUE(list.SetFilter(ListFilter::kUnmatched));
   EXPECT_EQ(list.sort_column(), -1);
+}
+
+// A third click on a header goes back to the walk's order; Ctrl with a column's number is a
+// click on its header, Ctrl+0 the walk's order.
+TEST_F(ListCommandsTest, AThirdClickGoesBackToTheWalksOrderAndTheKeysClickTheHeaders) {
+  commands_.Preview();
+  ASSERT_EQ(view_.lists.size(), 1u);
+  ListWindow& list = *view_.lists[0]->list;
+  ASSERT_TRUE(list.SetFilter(ListFilter::kAll));
+  auto paths = [&list] {
+    std::string shown;
+    for (std::size_t row = 0; row < list.rows().RowCount(); ++row) {
+      shown += list.rows().Cell(row, static_cast<int>(ListColumn::kPath)) + " ";
+    }
+    return shown;
+  };
+  const std::string walk = paths();
+  const int level = static_cast<int>(ListColumn::kLevel);
+  const struct {
+    const char* step;
+    int sort_column;
+    bool descending;
+  } clicks[] = {{"first", level, false}, {"second", level, true}, {"third", -1, false}};
+  for (bool by_key : {false, true}) {
+    for (const auto& click : clicks) {
+      SCOPED_TRACE(std::string(click.step) + (by_key ? " key" : " click"));
+      if (by_key) {
+        EXPECT_TRUE(list.SortKey(level + 1));
+      } else {
+        list.ColumnClicked(level);
+      }
+      EXPECT_EQ(list.sort_column(), click.sort_column);
+      EXPECT_EQ(list.descending(), click.descending);
+      EXPECT_EQ(paths() == walk, click.sort_column == -1);
+    }
+  }
+  EXPECT_TRUE(list.SortKey(static_cast<int>(ListColumn::kPath) + 1));
+  EXPECT_EQ(list.sort_column(), static_cast<int>(ListColumn::kPath));
+  EXPECT_TRUE(list.SortKey(0));
+  EXPECT_EQ(list.sort_column(), -1);
+  EXPECT_EQ(paths(), walk);
+  // A key past the columns sorts nothing: the unmatched lines have one.
+  ASSERT_TRUE(list.SetFilter(ListFilter::kUnmatched));
+  EXPECT_FALSE(list.SortKey(2));
+  EXPECT_TRUE(list.SortKey(1));
+  EXPECT_EQ(list.sort_column(), 0);
 }
 
 TEST_F(ListCommandsTest, TheExportWritesTheCommandLinesListInTheFormatTheFileNames) {
@@ -321,10 +401,9 @@ TEST(ColumnWidthTest, EachChartColumnIsAsWideAsTheTextsItShows) {
   EXPECT_EQ(ColumnWidth(ListColumn::kLevel, bytes), 6 + 12);
   EXPECT_EQ(ColumnWidth(ListColumn::kCleared, bytes),
             static_cast<int>(listing_texts::ColumnName(ListColumn::kCleared).size()) + 24);
-  std::size_t widest_rule = 0;
-  for (std::string_view rule : listing_texts::kRules) {
-    widest_rule = std::max(widest_rule, rule.size());
-  }
+  // The rule column holds its widest text, what the run does and why.
+  const std::size_t widest_rule =
+      listing_texts::RuleText(ChartAction::kHideRefused, ListedRule::kClearedAtOrBelowEasy).size();
   EXPECT_EQ(ColumnWidth(ListColumn::kRule, bytes), static_cast<int>(widest_rule) + 16);
   // Titles run longest, genres least; no column narrower than its name.
   const MeasureText wide_letters = [](std::string_view utf8) {
@@ -337,8 +416,49 @@ TEST(ColumnWidthTest, EachChartColumnIsAsWideAsTheTextsItShows) {
     EXPECT_EQ(ColumnWidth(column, bytes),
               static_cast<int>(listing_texts::ColumnName(column).size()) + 24);
   }
+  // The refusal column holds the longest reason in full.
+  std::size_t widest_refusal = 0;
+  for (const listing_texts::RefusalWords& refusal : listing_texts::kRefusals) {
+    widest_refusal = std::max(widest_refusal, refusal.words.size());
+  }
+  EXPECT_EQ(ColumnWidth(ListColumn::kRefused, bytes), static_cast<int>(widest_refusal) + 16);
   EXPECT_EQ(UnmatchedColumnWidth(bytes),
             static_cast<int>(std::string_view(listing_texts::kUnmatchedColumn).size()) + 24);
+}
+
+// A listing of `charts` charts, every one at `level`, shown and left so.
+std::shared_ptr<const RunListing> ChartsAtLevel(int charts, int32_t level) {
+  auto listing = std::make_shared<RunListing>(testing::SystemPlatformIn(65001));
+  ChartEvent event;
+  event.relative_path = "a.bms";
+  event.level = level;
+  event.level_line = true;
+  event.rule = DecisionRule::kKept;
+  for (int chart = 0; chart < charts; ++chart) listing->Add(event);
+  return listing;
+}
+
+// The per-level table's columns hold their numbers, however many charts: six digits at
+// 146,000 charts of one level; what the window has beyond them is shared.
+TEST(ColumnWidthTest, TheLevelTablesColumnsHoldTheirNumbers) {
+  const MeasureText bytes = [](std::string_view utf8) { return static_cast<int>(utf8.size()); };
+  ListingView rows(ChartsAtLevel(146000, 5));
+  ASSERT_EQ(rows.LevelCell(5, 1), "146000");
+  ASSERT_EQ(rows.LevelCell(ListingView::kLevelTableLevels - 1, 1), "146000");
+  std::vector<int> widths = LevelColumnWidths(rows, bytes, 0);
+  ASSERT_EQ(widths.size(), static_cast<std::size_t>(ListingView::kLevelTableLevels));
+  for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
+    const bool six_digits = level == 5 || level == ListingView::kLevelTableLevels - 1;
+    EXPECT_EQ(widths[level], (six_digits ? 6 : 4) + 12) << level;
+  }
+  // The room a wide window has is shared out, to the last unit.
+  widths = LevelColumnWidths(rows, bytes, 1000);
+  int sum = 0;
+  for (int width : widths) sum += width;
+  EXPECT_EQ(sum, 1000);
+  EXPECT_GE(widths[5], 6 + 12);
+  EXPECT_EQ(LevelNamesWidth(bytes),
+            static_cast<int>(std::string_view(listing_texts::kLevelTableFields[3]).size()) + 16);
 }
 
 }  // namespace

@@ -159,7 +159,8 @@ TEST_F(MainWindowTest, AnObserverIsToldTheRunButtonsRunsChartByChart) {
   ASSERT_EQ(changed.RowCount(), 2u);
   changed.SortBy(static_cast<int>(ListColumn::kPath), false);
   const std::size_t rows[] = {0, 1};
-  EXPECT_EQ(changed.PathsOf(rows, "\n"), "a.bms\nb.bms\n");
+  EXPECT_EQ(changed.PathsOf(rows, "\n"),
+            tree_.Path("g/a.bms") + "\n" + tree_.Path("g/b.bms") + "\n");
   // Its list knows the run's game directory: no export takes the place of its files.
   const std::string clear_dat = tree_.Read("g/clear.dat");
   EXPECT_NE(changed.ExportToFile(ListFormat::kTsv, tree_.Path("g/clear.dat")), "");

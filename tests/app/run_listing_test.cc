@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -108,31 +109,80 @@ TEST_F(RunListingTest, RowsTellWhatBecameOfEachChart) {
   ListingView view(Preview(MakeGame()));
   view.SetFilter(ListFilter::kAll);
   view.SortBy(static_cast<int>(ListColumn::kPath), false);
-  // Path, level, cleared, before, after, rule; and the refused rename's reason.
+  // Path, level, cleared, before, after, rule (what the run does to the chart, then why),
+  // and why its rename was refused.
   const ListColumn kShown[] = {ListColumn::kPath,   ListColumn::kLevel, ListColumn::kCleared,
-                               ListColumn::kBefore, ListColumn::kAfter, ListColumn::kRule};
+                               ListColumn::kBefore, ListColumn::kAfter, ListColumn::kRule,
+                               ListColumn::kRefused};
+  const std::string name_taken = "同じ名前のファイルがすでにあります";
   const std::vector<std::vector<std::string>> rows = {
-      {"song/a.bms", "3", "済", "有効", "無効", "攻略済み・☆以下"},
-      {"song/b.bms", "5", "済", "有効", "有効", "そのまま"},
-      {"song/c.bms", "12", "済", "有効", "有効", "そのまま"},
-      {"song/d.bms", "12", "未", "有効", "無効", "未攻略・☆以上"},
-      {"song/e.$$$", "1", "未", "無効", "有効", "そのまま"},
-      {"song/f.bms", "16", "未", "有効", "無効", "未攻略・☆以上"},
-      {"song/g.$$$", "16", "未", "無効", "無効", "未攻略・☆以上"},
-      {"song/h.$$$", "", "", "無効", "無効", "読めない"},
-      {"song/h.bms", "2", "未", "有効", "有効", "そのまま"},
-      {"song/n.bms", "", "", "有効", "有効", "レベル行なし"},
-      {"song/o.bms", "20", "", "有効", "有効", "レベルが範囲外"},
+      {"song/a.bms", "3", "済", "有効", "無効", "無効にする (攻略済み・☆以下)", ""},
+      {"song/b.bms", "5", "済", "有効", "有効", "そのまま", ""},
+      {"song/c.bms", "12", "済", "有効", "有効", "そのまま", ""},
+      {"song/d.bms", "12", "未", "有効", "無効", "無効にする (未攻略・☆以上)", ""},
+      {"song/e.$$$", "1", "未", "無効", "有効", "元に戻す", ""},
+      {"song/f.bms", "16", "未", "有効", "無効", "無効にする (未攻略・☆以上)", ""},
+      {"song/g.$$$", "16", "未", "無効", "無効", "無効のまま (未攻略・☆以上)", ""},
+      {"song/h.$$$", "", "", "無効", "無効", "元に戻せない", name_taken},
+      {"song/h.bms", "2", "未", "有効", "有効", "そのまま", ""},
+      {"song/n.bms", "", "", "有効", "有効", "そのまま (レベル行なし)", ""},
+      {"song/o.bms", "20", "", "有効", "有効", "そのまま (レベルが範囲外)", ""},
   };
   ASSERT_EQ(view.RowCount(), rows.size());
   for (std::size_t row = 0; row < rows.size(); ++row) {
     std::vector<std::string> cells;
     for (ListColumn column : kShown) cells.push_back(view.Cell(row, static_cast<int>(column)));
     EXPECT_EQ(cells, rows[row]);
-    const bool refused = rows[row][0] == "song/h.$$$";
-    EXPECT_EQ(view.Cell(row, static_cast<int>(ListColumn::kRefused)).empty(), !refused)
-        << rows[row][0];
   }
+}
+
+// What the run does, from the state it finds a chart in to the one it leaves it in, by
+// whether its rule hides it.
+TEST(ChartActionTest, EachStateChangeHasItsOwnName) {
+  const struct {
+    ListedRule rule;
+    bool before, after;
+    ChartAction action;
+  } cases[] = {
+      {ListedRule::kKept, false, false, ChartAction::kKept},
+      {ListedRule::kKept, true, false, ChartAction::kRestored},
+      {ListedRule::kNotRead, true, true, ChartAction::kRestoreRefused},
+      {ListedRule::kNoLevelLine, true, false, ChartAction::kRestored},
+      {ListedRule::kLevelOutOfRange, false, false, ChartAction::kKept},
+      {ListedRule::kClearedAtOrBelowEasy, false, true, ChartAction::kHidden},
+      {ListedRule::kUnclearedAtOrAboveHard, true, true, ChartAction::kKeptHidden},
+      {ListedRule::kClearedAtOrBelowEasy, false, false, ChartAction::kHideRefused},
+      {ListedRule::kUnclearedAtOrAboveHard, true, false, ChartAction::kHideRefused},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChartActionOf(c.rule, c.before, c.after), c.action)
+        << static_cast<int>(c.rule) << c.before << c.after;
+  }
+  // Only a chart whose state stays as it is, is named as kept.
+  EXPECT_EQ(listing_texts::RuleText(ChartAction::kRestored, ListedRule::kKept), "元に戻す");
+  EXPECT_EQ(listing_texts::RuleText(ChartAction::kKept, ListedRule::kKept), "そのまま");
+  EXPECT_EQ(listing_texts::RuleText(ChartAction::kHideRefused, ListedRule::kClearedAtOrBelowEasy),
+            "無効にできない (攻略済み・☆以下)");
+}
+
+// The reasons the run words itself read in the window's language; the export keeps the
+// command line's words.
+TEST_F(RunListingTest, RefusalsReadInJapaneseAndTheExportKeepsTheCommandLinesWords) {
+  for (std::string_view reason :
+       {std::string_view(kReasonNameTaken), std::string_view(kReasonNameTakenLetterCaseAside),
+        std::string_view(kReasonLetterCaseKept), std::string_view(kReasonRestoreNameTaken),
+        std::string_view(kReasonLinkItself), std::string_view(kReasonNotEmpty)}) {
+    const std::string_view words = listing_texts::RefusalText(reason);
+    EXPECT_NE(words, reason);
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](char c) { return c & 0x80; })) << reason;
+  }
+  // What the system says stands as it said it.
+  EXPECT_EQ(listing_texts::RefusalText("Permission denied"), "Permission denied");
+  ListingView view(Preview(MakeGame()));
+  std::ostringstream exported;
+  view.Export(ListFormat::kTsv, exported);
+  EXPECT_NE(exported.str().find(kReasonNameTaken), std::string::npos) << exported.str();
+  EXPECT_NE(exported.str().find("\tnot-read\t"), std::string::npos) << exported.str();
 }
 
 TEST_F(RunListingTest, SearchNarrowsByPathInEitherCase) {
@@ -372,11 +422,49 @@ TEST_F(RunListingTest, AnExportIntoTheGameDirectoryIsRefusedAndWritesNothing) {
   EXPECT_EQ(tree_.Read("out/list.tsv"), expected.str());
 }
 
-TEST_F(RunListingTest, SelectedPathsAreCopiedOnePerLine) {
-  ListingView view(Preview(MakeGame()));
-  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+// Whole paths, as the system writes them, for a file manager or a shell: the game directory
+// as it was given (either separator the run takes, one at its end or none), then the names.
+TEST_F(RunListingTest, SelectedPathsAreCopiedWholeOnePerLine) {
+  const std::string game = MakeGame();
+  const char separator = platform_.PathSeparator();
+  const char other = separator == '/' ? '\\' : '/';
+  const std::size_t last = game.rfind(separator);
   const std::size_t rows[] = {0, 2};
-  EXPECT_EQ(view.PathsOf(rows, "\r\n"), "song/a.bms\r\nsong/e.$$$\r\n");
+  for (const std::string& given : {game, game + separator, game + other,
+                                   game.substr(0, last) + other + game.substr(last + 1)}) {
+    SCOPED_TRACE(given);
+    ListingView view(Preview(given));
+    view.SortBy(static_cast<int>(ListColumn::kPath), false);
+    EXPECT_EQ(view.PathsOf(rows, "\r\n"),
+              tree_.Path("g/song/a.bms") + "\r\n" + tree_.Path("g/song/e.$$$") + "\r\n");
+  }
+}
+
+// A name that holds a line break or a tab shows it escaped, as the command line's TSV list
+// does, and its path is copied on one line; other names stay as they are.
+TEST_F(RunListingTest, ANameWithALineBreakShowsItEscapedAndCopiesOnOneLine) {
+  if (platform_.PathSeparator() == '\\') {
+    GTEST_SKIP() << "Windows keeps no line break or tab in a name";
+  }
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/li\nne\r.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/plain.bms", Chart("#PLAYLEVEL 1"));
+  tree_.Write("g/ta\tb/c.bms", Chart("#PLAYLEVEL 1"));
+  ListingView view(Preview(tree_.Path("g")));
+  view.SetFilter(ListFilter::kAll);
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  EXPECT_EQ(Column(view, ListColumn::kPath),
+            (std::vector<std::string>{"li\\nne\\r.bms", "plain.bms", "ta\\tb/c.bms"}));
+  const std::size_t rows[] = {0, 1, 2};
+  const std::string game = tree_.Path("g") + "/";
+  EXPECT_EQ(view.PathsOf(rows, "\n"),
+            game + "li\\nne\\r.bms\n" + game + "plain.bms\n" + game + "ta\\tb/c.bms\n");
+  // The export keeps the command line's list.
+  std::ostringstream exported;
+  view.Export(ListFormat::kTsv, exported);
+  EXPECT_NE(exported.str().find("\tli\\nne\\r.bms\t"), std::string::npos) << exported.str();
+  // ShownPath escapes the backslash too, in a name it escapes.
+  EXPECT_EQ(ShownPath("a\\b/c\nd\\e/f", '/'), "a\\b/c\\nd\\\\e/f");
 }
 
 // What the charts' headers say, in a code page that holds every name and in one whose

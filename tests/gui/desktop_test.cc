@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "gui/qt_translations.h"
 #include "gui/window_font.h"
 #include "qt_print.h"
 #include "support/system_platform.h"
@@ -48,6 +50,52 @@ TEST(MessageBoxTest, BothBoxesHaveOneOkButtonForEnterAndEscape) {
     EXPECT_EQ(box.defaultButton(), ok);
     EXPECT_EQ(box.escapeButton(), ok);
   }
+}
+
+// Qt's own texts in Japanese, as the rest of the window: the file dialog's labels and
+// buttons, the standard buttons of Qt's own questions; the boxes Lumwick makes say "OK" and
+// "キャンセル" in any case.
+TEST(JapaneseTest, QtsDialogsAndButtonsSpeakJapanese) {
+  std::unique_ptr<QMessageBox> confirm = MakeConfirmBox(nullptr, "Mytool", "text");
+  EXPECT_EQ(confirm->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
+  EXPECT_EQ(confirm->button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+  EXPECT_EQ(confirm->defaultButton(), confirm->button(QMessageBox::Cancel));
+
+  QTranslator translator;
+  if (!LoadQtJapanese(translator)) {
+    GTEST_SKIP() << "Qt's Japanese translations are not installed (Debian: qt6-translations-l10n)";
+  }
+  ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+  struct Removed {
+    QTranslator& translator;
+    ~Removed() { QCoreApplication::removeTranslator(&translator); }
+  } removed{translator};
+
+  std::unique_ptr<QFileDialog> save =
+      MakeSaveChooser(nullptr, "一覧の書き出し", {"タブ区切りテキスト (*.tsv)"}, nullptr);
+  save->setOption(QFileDialog::DontUseNativeDialog);
+  auto* look_in = save->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+  ASSERT_NE(look_in, nullptr);
+  EXPECT_NE(look_in->text(), QStringLiteral("Look in:"));
+  auto* buttons = save->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(buttons, nullptr);
+  QStringList texts;
+  for (QAbstractButton* button : buttons->buttons()) texts << button->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("保存(&S)")) || texts.contains(QStringLiteral("保存")))
+      << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("キャンセル"))) << texts.join(u'|').toStdString();
+  for (const QString& text : texts) EXPECT_FALSE(text.contains(u'a') || text.contains(u'e'));
+
+  // The question Qt asks before a file is replaced has Yes and No.
+  QMessageBox question(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(question.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("はい")))
+      << question.button(QMessageBox::Yes)->text().toStdString();
+  EXPECT_TRUE(question.button(QMessageBox::No)->text().startsWith(QStringLiteral("いいえ")))
+      << question.button(QMessageBox::No)->text().toStdString();
+  // The boxes Lumwick makes keep their own texts.
+  EXPECT_EQ(MakeErrorBox(nullptr, "t", "x")->buttons().front()->text(), QStringLiteral("OK"));
+  EXPECT_EQ(MakeConfirmBox(nullptr, "t", "x")->button(QMessageBox::Cancel)->text(),
+            QStringLiteral("キャンセル"));
 }
 
 TEST(MessageBoxTest, StandsInTheMiddleOfTheScreenAndClosesOnEnterOrEscape) {

@@ -356,9 +356,103 @@ TEST_F(ListWindowTest, CopyPlacesTheSelectedPaths) {
   table->selectRow(0);
   table->selectionModel()->select(table->model()->index(2, 0),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  // The whole paths, as a file manager or a shell opens them; Ctrl+C where the rows have the
+  // focus copies the same (not the current cell).
+  const QString game = QString::fromStdString(tree_.Path("g"));
+  const QString paths =
+      game + QStringLiteral("/song/a.bms\n") + game + QStringLiteral("/song/e.$$$\n");
   QTest::mouseClick(In<QPushButton>(window, "CopyButton"), Qt::LeftButton);
-  ASSERT_EQ(desktop_.placed.size(), 1u);
-  EXPECT_EQ(desktop_.placed[0], QStringLiteral("song/a.bms\nsong/e.$$$\n"));
+  table->setFocus();
+  QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(desktop_.placed, (std::vector<QString>{paths, paths}));
+}
+
+// Esc closes the list window, whatever has the focus in it.
+TEST_F(ListWindowTest, EscapeClosesTheListWindow) {
+  SetBoxes(MakeGame());
+  for (const char* focus : {"ChartTable", "SearchEdit"}) {
+    Choose("PreviewAction");
+    QtListWindow* window = OnlyListWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* control = In<QWidget>(window, focus);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Escape);
+    EXPECT_TRUE(ListWindows().empty()) << focus;
+  }
+}
+
+// Where the rows have the focus, Ctrl with a column's number is a click on its header (whose
+// sort mark follows), Ctrl+0 the walk's order; a third click goes back to the walk's order.
+TEST_F(ListWindowTest, TheKeysSortAsTheHeadersClicksAndAThirdClickGoesBack) {
+  SetBoxes(MakeGame());
+  Choose("PreviewAction");
+  QtListWindow* window = OnlyListWindow();
+  ASSERT_NE(window, nullptr);
+  auto* table = In<QTableView>(window, "ChartTable");
+  QHeaderView* header = table->horizontalHeader();
+  EXPECT_EQ(header->toolTip().toStdString(), listing_texts::kSortHelp);
+  const std::vector<std::string> walk = Column(window, ListColumn::kLevel);
+  const std::vector<std::string> up = {"1", "3", "12", "16"}, down = {"16", "12", "3", "1"};
+  ASSERT_NE(walk, up);
+  const int level = static_cast<int>(ListColumn::kLevel);
+  auto click_header = [&] {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(level) + 5, header->height() / 2));
+  };
+  auto press = [&](int digit) {
+    table->setFocus();
+    QTest::keyClick(table, static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::ControlModifier);
+  };
+  const std::vector<std::string>* orders[] = {&up, &down, &walk};
+  for (bool by_key : {false, true}) {
+    for (const std::vector<std::string>* order : orders) {
+      if (by_key) {
+        press(level + 1);
+      } else {
+        click_header();
+      }
+      EXPECT_EQ(Column(window, ListColumn::kLevel), *order) << by_key;
+      EXPECT_EQ(header->sortIndicatorSection(), order == &walk ? -1 : level) << by_key;
+    }
+  }
+  press(level + 1);
+  press(0);
+  EXPECT_EQ(Column(window, ListColumn::kLevel), walk);
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// The per-level table's columns hold their numbers: six digits at 146,000 charts of a level.
+TEST_F(ListWindowTest, TheLevelTableHoldsItsNumbers) {
+  auto listing = std::make_shared<RunListing>(platform_);
+  ChartEvent event;
+  event.relative_path = "a.bms";
+  event.level = 5;
+  event.level_line = true;
+  event.rule = DecisionRule::kKept;
+  for (int chart = 0; chart < 146000; ++chart) listing->Add(event);
+  JobRunner runner;
+  auto* window = new QtListWindow(
+      desktop_, runner, std::make_unique<ListWindow>("Lumwick", listing, ListKind::kRun, nullptr),
+      form_.get());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* levels = In<QTableWidget>(window, "LevelTable");
+  for (int column = 0; column < levels->columnCount(); ++column) {
+    for (int row = 0; row < levels->rowCount(); ++row) {
+      const QString text = levels->item(row, column)->text();
+      EXPECT_GE(levels->columnWidth(column), levels->fontMetrics().horizontalAdvance(text) + 8)
+          << row << " " << column << " " << text.toStdString();
+    }
+  }
+  EXPECT_EQ(levels->item(0, 5)->text(), QStringLiteral("146000"));
+  // However narrow the window is made.
+  window->resize(300, 400);
+  QApplication::processEvents();
+  EXPECT_GE(levels->columnWidth(5), levels->fontMetrics().horizontalAdvance("146000") + 8);
+  EXPECT_GE(levels->width(), levels->columnWidth(5) * levels->columnCount() / 2);
+  window->close();
 }
 
 TEST_F(ListWindowTest, APreviewMakesTheRunButtonsChecksFirst) {

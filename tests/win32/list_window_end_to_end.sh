@@ -4,8 +4,9 @@
 # opened with a right click on the main window's background, the preview chosen from it, the
 # list window found by its caption; nothing renamed; every chart shown, exported as TSV and
 # as JSON Lines through the save dialog and compared byte for byte with lumwick-cli.exe's
-# dry-run list of the same tree; the paths copied with Ctrl+A Ctrl+C; after a run of the run
-# button, the last run's item opens that run's list. Then, on a tree with disabled charts,
+# dry-run list of the same tree; sorted by Ctrl+2 and by clicks on the level's header, a
+# third going back to the walk's order; the whole paths copied with Ctrl+A Ctrl+C; closed
+# with Esc; after a run of the run button, the last run's item opens that run's list. Then, on a tree with disabled charts,
 # the restore of every chart: its confirmation refused with Enter (nothing renamed), then
 # accepted (every chart back), its list window; after it the last run's item opens the
 # restore's list. With SCREENSHOT, the list window is saved there.
@@ -86,7 +87,7 @@ menu_item() {
 # Exports the list window's rows through the save dialog into a file of that name.
 export_to() {
   before=$(visible)
-  # The export button, at the list window's bottom left (960 x 600).
+  # The export button, at the list window's bottom left (1040 x 600).
   xdotool mousemove --window "$list" 40 580 click 1
   eventually find_new || fail "no save dialog"
   [[ $(xdotool getwindowname "$found") == "一覧の書き出し" ]] || fail "dialog: $(xdotool getwindowname "$found")"
@@ -115,23 +116,55 @@ export_to export.jsonl
 cmp "$work/cli.json" "$work/export.jsonl" ||
   fail "JSON: $(diff "$work/cli.json" "$work/export.jsonl")"
 
-# Every row selected and its path copied: the list's paths in walk order, as the JSON list
-# holds them in UTF-8 (the TSV list holds them in the code page); Wine hands text to X with
-# LF line ends.
+# The order from the keyboard (Ctrl+2: a click on the level's header) and from the header:
+# the levels up, down, then the walk's order again, as the export writes the rows shown.
+levels_of() { tail -n +2 "$work/$1" | cut -f3 | paste -sd '|'; }
+for step in '|0|3|5|16' '16|5|3|0|' walk; do
+  xdotool windowfocus --sync "$list"
+  xdotool mousemove --window "$list" 300 400 click 1 # the rows' empty space: their focus
+  xdotool key ctrl+2
+  rm -f "$work/sorted.tsv"
+  export_to sorted.tsv
+  if [[ $step == walk ]]; then
+    cmp "$work/cli.tsv" "$work/sorted.tsv" || fail "Ctrl+2 thrice: $(cat "$work/sorted.tsv")"
+  else
+    [[ $(levels_of sorted.tsv) == "$step" ]] || fail "Ctrl+2: $(levels_of sorted.tsv), not $step"
+  fi
+done
+# The level's header (340 to 400 across, right of the path's), clicked thrice.
+for step in '|0|3|5|16' '16|5|3|0|' walk; do
+  xdotool mousemove --window "$list" 370 131 click 1
+  sleep 0.3
+  rm -f "$work/sorted.tsv"
+  export_to sorted.tsv
+  if [[ $step == walk ]]; then
+    cmp "$work/cli.tsv" "$work/sorted.tsv" || fail "a third click: $(cat "$work/sorted.tsv")"
+  else
+    [[ $(levels_of sorted.tsv) == "$step" ]] || fail "a click: $(levels_of sorted.tsv), not $step"
+  fi
+done
+
+# Every row selected and its path copied: the whole paths in the system's form (the game
+# directory as given, then the names with "\"), in walk order, as the JSON list holds them
+# in UTF-8 (the TSV list holds them in the code page); Wine hands text to X with LF line ends.
 printf 'stale' | xclip -selection clipboard -i
 xdotool mousemove --window "$list" 300 400 click 1 # the rows' empty space: their focus
 xdotool key --delay 50 ctrl+a ctrl+c
-sed -E 's/.*"path":"([^"]*)".*/\1/' "$work/cli.json" >"$work/paths"
+game_dir=$(windows_path "$work/preview")
+sed -E 's/.*"path":"([^"]*)".*/\1/' "$work/cli.json" | while IFS= read -r path; do
+  printf '%s\\%s\n' "$game_dir" "${path//\//\\}"
+done >"$work/paths"
 clipboard() {
   timeout 10 xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null &&
     cmp -s "$work/paths" "$work/clipboard"
 }
 eventually clipboard || fail "copied paths: $(od -c "$work/clipboard" | tail -4) against $(od -c "$work/paths" | tail -4)"
 
-# The run button's run (464, 40, 75 x 25) is the window's last run: the list closed (its
-# close button, bottom right), the run made, the last run's item opens that run's list.
-xdotool mousemove --window "$list" 915 580 click 1
-eventually gone "$list" || fail "the preview list did not close"
+# The run button's run (464, 40, 75 x 25) is the window's last run: the list closed (Esc),
+# the run made, the last run's item opens that run's list.
+xdotool windowfocus --sync "$list"
+xdotool key Escape
+eventually gone "$list" || fail "Esc did not close the preview list"
 xdotool mousemove --window "$window" 501 52 click 1
 eventually test -e "$work/preview/song/cleared.\$\$\$" || fail "the run button did not run"
 menu_item Down Down

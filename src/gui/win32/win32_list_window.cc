@@ -77,7 +77,7 @@ Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, Win32JobR
   }
   auto* self = new Win32ListWindow(instance, runner, std::move(list));
   // Owned by the main window: above it, and gone with it.
-  RECT frame = {0, 0, 960, 600};
+  RECT frame = {0, 0, 1040, 600};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   const DWORD ex_style = WS_EX_CONTROLPARENT;
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
@@ -173,6 +173,7 @@ void Win32ListWindow::CreateControls() {
                      WS_EX_CLIENTEDGE, kList);
   const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP;
   SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+  AddSortTip();
 
   const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
   export_button_ =
@@ -185,8 +186,44 @@ void Win32ListWindow::CreateControls() {
       AddControl(L"BUTTON", Utf8ToWide(listing_texts::kCloseButton), button, 0, IDCANCEL);
 }
 
+void Win32ListWindow::AddSortTip() {
+  // The header's tip: how the rows are sorted, from the mouse and from the keyboard.
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
+  sort_tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                              nullptr, instance_, nullptr);
+  if (sort_tip_ == nullptr || header == nullptr) return;
+  sort_tip_text_ = Utf8ToWide(listing_texts::kSortHelp);
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(header);
+  tool.lpszText = sort_tip_text_.data();
+  SendMessageW(sort_tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // Wrapped, not one line across the screen.
+  SendMessageW(sort_tip_, TTM_SETMAXTIPWIDTH, 0, 480);
+}
+
+int Win32ListWindow::LeastClientWidth() const {
+  const MeasureText measure = [this](std::string_view utf8) { return Width(utf8); };
+  int least = 2 * kMargin + 2 * GetSystemMetrics(SM_CXEDGE) + LevelNamesWidth(measure);
+  for (int width : LevelColumnWidths(behaviour_->rows(), measure, 0)) least += width;
+  return least;
+}
+
 void Win32ListWindow::ShowListing() {
   SetWindowTextW(window_, Utf8ToWide(behaviour_->Caption()).c_str());
+  // Wide enough for the level table's numbers.
+  RECT client = {};
+  GetClientRect(window_, &client);
+  if (client.right < LeastClientWidth()) {
+    RECT frame = {};
+    GetWindowRect(window_, &frame);
+    SetWindowPos(window_, nullptr, 0, 0,
+                 frame.right - frame.left + LeastClientWidth() - client.right,
+                 frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   ShowWindow(cut_short_, behaviour_->CutShort() ? SW_SHOWNA : SW_HIDE);
   ShowWindow(run_button_, behaviour_->OffersRun() ? SW_SHOWNA : SW_HIDE);
   ShowNotice();
@@ -297,20 +334,15 @@ void Win32ListWindow::Layout() {
 }
 
 int Win32ListWindow::LayOutLevelTable(int y, int width, const Place& place) {
-  // Its row names, then the levels and the total sharing the rest.
-  int names = 0;
-  for (int field = 1; field < ListingView::kLevelTableFields; ++field) {
-    names = std::max(names, Width(listing_texts::kLevelTableFields[field]));
-  }
-  names += 16;
-  // The total holds up to seven digits; the levels share what is left.
+  // Its row names, then the levels and the total, each as wide as its numbers, sharing the
+  // rest.
+  const MeasureText measure = [this](std::string_view utf8) { return Width(utf8); };
+  const int names = LevelNamesWidth(measure);
   const int inner = width - 2 * GetSystemMetrics(SM_CXEDGE);
-  const int total_width = Width("0000000") + 12;
-  const int level_width = std::max((inner - names - total_width) / kLevelCount, Width("0000") + 12);
+  const std::vector<int> widths = LevelColumnWidths(behaviour_->rows(), measure, inner - names);
   SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, 0, names);
   for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
-    SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(level + 1),
-                 level < kLevelCount ? level_width : total_width);
+    SendMessageW(level_table_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(level + 1), widths[level]);
   }
   // Tall enough for the header and the four rows, with no scroll bar.
   HWND header = reinterpret_cast<HWND>(SendMessageW(level_table_, LVM_GETHEADER, 0, 0));
@@ -384,7 +416,10 @@ LRESULT Win32ListWindow::OnMessage(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(l);
-      limits->ptMinTrackSize.x = 640;
+      RECT least = {0, 0, LeastClientWidth(), 0};
+      AdjustWindowRectEx(&least, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+      limits->ptMinTrackSize.x = std::max(640, static_cast<int>(least.right - least.left));
       limits->ptMinTrackSize.y = 400;
       return 0;
     }
@@ -468,6 +503,14 @@ LRESULT Win32ListWindow::OnNotify(NMHDR* header) {
       const WORD key = reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey;
       if (GetKeyState(VK_CONTROL) < 0 && key == 'C') CopyPaths();
       if (GetKeyState(VK_CONTROL) < 0 && key == 'A') SelectAll();
+      // Ctrl with a digit sorts as a click on a header does (the header takes no focus).
+      const bool digit = key >= '0' && key <= '9';
+      const bool pad_digit = key >= VK_NUMPAD0 && key <= VK_NUMPAD9;
+      if (GetKeyState(VK_CONTROL) < 0 && (digit || pad_digit) &&
+          behaviour_->SortKey(digit ? key - '0' : key - VK_NUMPAD0)) {
+        ShowSortMark();
+        RowsChanged();
+      }
       break;
     }
     default:

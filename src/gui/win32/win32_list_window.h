@@ -57,6 +57,9 @@ class Win32ListWindow : private ListWindowView {
   int LayOutFilterRow(int y, int width, const Place& place);
   void LayOutButtons(int top, int width, const Place& place);
   void OnFilterChosen();
+  void AddSortTip();
+  // The least width of the window's client area: the level table's numbers fit.
+  int LeastClientWidth() const;
   void SetUpColumns();
   void ShowSortMark();
   void FillLevelTable();
@@ -85,6 +88,8 @@ class Win32ListWindow : private ListWindowView {
   HWND copy_button_ = nullptr;
   HWND run_button_ = nullptr;
   HWND close_button_ = nullptr;
+  HWND sort_tip_ = nullptr;
+  std::wstring sort_tip_text_;
   int columns_shown_ = 0;
 };
 

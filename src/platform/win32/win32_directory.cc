@@ -448,7 +448,7 @@ class Win32Directory : public Directory {
   std::string WhyNotItself(const Handle& handle, const DirEntry& entry) {
     if (!handle.valid()) return ErrorWords(GetLastError());
     if (!IsEntryItself(handle.get(), NameOf(entry.key))) {
-      return "the system cannot rename this symbolic link itself, only what it points to";
+      return kReasonLinkItself;
     }
     return {};
   }
