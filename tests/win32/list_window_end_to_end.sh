@@ -200,7 +200,7 @@ expected=$(printf '%s\n' ./clear.dat ./song/a.bms ./song/b.bms ./song/shown.bms 
 
 # The restore was this window's last run: its item opens that run's list.
 restore_list=$found
-xdotool mousemove --window "$restore_list" 915 580 click 1 # its close button, bottom right
+xdotool mousemove --window "$restore_list" 995 580 click 1 # its close button, bottom right
 eventually gone "$restore_list" || fail "the restore list did not close"
 menu_item Down Down
 eventually find_named "実行結果 - Mytool" || fail "no list of the last run"
