@@ -121,5 +121,7 @@ inline constexpr std::string_view kRules[] = {
 };
 static_assert(std::size(kRules) == static_cast<std::size_t>(ListedRule::kKept) + 1);
 inline std::string_view RuleWords(ListedRule rule) { return kRules[static_cast<int>(rule)]; }
+// Why a chart has no level line, where its lines end in LF alone (kLinesEndInLfOnly).
+inline constexpr const char kLinesEndInLfOnly[] = "改行が LF のみ";
 
 }  // namespace lumwick::listing_texts

@@ -1,6 +1,7 @@
 #include "app/run_listing.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <sstream>
 
@@ -21,6 +22,7 @@ enum RowFlag : uint8_t {
   kWasDisabled = 8,
   kDisabledAfter = 16,
   kRenamed = 32,
+  kLfOnlyLines = 64,
 };
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -52,6 +54,13 @@ int CompareFolded(std::string_view a, std::string_view b) {
 
 DecisionRule DecisionOf(uint8_t rule) { return static_cast<DecisionRule>(rule); }
 
+constexpr uint64_t kNoTitles = UINT64_MAX;
+constexpr std::size_t kAbsentText = 0xFFFF;
+
+std::array<std::optional<std::string>*, 4> FieldsOf(ChartTitles& titles) {
+  return {&titles.title, &titles.subtitle, &titles.artist, &titles.genre};
+}
+
 }  // namespace
 
 // What few charts need besides their row.
@@ -77,7 +86,8 @@ void RunListing::Add(const ChartEvent& event) {
   row.flags = static_cast<uint8_t>(
       (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
       (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
-      (event.disabled_after ? kDisabledAfter : 0) | (event.new_name.empty() ? 0 : kRenamed));
+      (event.disabled_after ? kDisabledAfter : 0) | (event.new_name.empty() ? 0 : kRenamed) |
+      (event.lf_only_lines ? kLfOnlyLines : 0));
   if (!event.new_name.empty()) {
     new_name_begins_.emplace_back(static_cast<uint32_t>(rows_.size()),
                                   static_cast<uint32_t>(new_names_.size()));
@@ -121,6 +131,19 @@ void RunListing::Add(const ChartEvent& event) {
     extras_.push_back(std::move(extra));
   }
   rows_.push_back(row);
+  if (event.titles) {
+    titles_begins_.push_back(titles_text_.size());
+    ChartTitles titles = *event.titles;
+    for (const std::optional<std::string>* field : FieldsOf(titles)) {
+      const std::size_t size =
+          *field ? std::min<std::size_t>((*field)->size(), kAbsentText - 1) : kAbsentText;
+      titles_text_.push_back(static_cast<char>(size >> 8));
+      titles_text_.push_back(static_cast<char>(size & 0xFF));
+      if (*field) titles_text_.append(**field, 0, size);
+    }
+  } else {
+    titles_begins_.push_back(kNoTitles);
+  }
 
   if (event.was_disabled) ++disabled_before_;
   if (event.level && LevelCounts(*event.level)) {
@@ -163,6 +186,10 @@ ListedRule RunListing::Rule(std::size_t chart) const {
   return static_cast<ListedRule>(rows_[chart].listed_rule);
 }
 
+bool RunListing::LinesEndInLfOnly(std::size_t chart) const {
+  return rows_[chart].flags & kLfOnlyLines;
+}
+
 std::optional<int32_t> RunListing::Level(std::size_t chart) const {
   const Row& row = rows_[chart];
   if ((row.flags & kLevelRead) && (row.flags & kLevelLine)) return row.level;
@@ -192,8 +219,22 @@ void RunListing::SetUnmatched(std::vector<std::string> lines) {
 
 std::string RunListing::UnmatchedText(std::size_t line) const { return unmatched_texts_[line]; }
 
-ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) const {
+ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path,
+                               ChartTitles* titles) const {
   const Row& row = rows_[chart];
+  if (uint64_t at = titles_begins_[chart]; at != kNoTitles) {
+    for (std::optional<std::string>* field : FieldsOf(*titles)) {
+      const std::size_t size = static_cast<unsigned char>(titles_text_[at]) << 8 |
+                               static_cast<unsigned char>(titles_text_[at + 1]);
+      at += 2;
+      if (size == kAbsentText) {
+        field->reset();
+      } else {
+        field->emplace(titles_text_, at, size);
+        at += size;
+      }
+    }
+  }
   const Extra* extra = row.extra == kNoExtra ? nullptr : &extras_[row.extra];
   ChartEvent event;
   if (extra && extra->relative_path) {
@@ -205,6 +246,7 @@ ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) co
   }
   if (row.flags & kLevelRead) event.level = row.level;
   event.level_line = row.flags & kLevelLine;
+  event.lf_only_lines = row.flags & kLfOnlyLines;
   event.cleared = row.flags & kInClearList;
   event.was_disabled = row.flags & kWasDisabled;
   event.disabled_after = row.flags & kDisabledAfter;
@@ -212,12 +254,14 @@ ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path) co
   if (extra && extra->refused) event.refused = &*extra->refused;
   event.new_name = NewNameOf(chart);
   if (extra) event.new_real_name = extra->new_real_name;
+  if (titles_begins_[chart] != kNoTitles) event.titles = titles;
   return event;
 }
 
 void RunListing::WriteChart(std::size_t chart, ChartList& list) const {
   std::string relative_path;
-  list.Chart(EventOf(chart, &relative_path));
+  ChartTitles titles;
+  list.Chart(EventOf(chart, &relative_path, &titles));
 }
 
 void RunListing::WriteUnmatched(std::size_t line, ChartList& list) const {

@@ -85,6 +85,8 @@ class RunListing {
   // Whether the run renamed it (to show or hide it, or from hidden to hidden).
   bool Renamed(std::size_t chart) const;
   ListedRule Rule(std::size_t chart) const;
+  // Whether it has no level line because its lines end in LF alone.
+  bool LinesEndInLfOnly(std::size_t chart) const;
   // The level as the list gives it: none where it was not read or has no level line.
   std::optional<int32_t> Level(std::size_t chart) const;
   // Whether it is in the clear record: none where its level does not count.
@@ -110,7 +112,7 @@ class RunListing {
   struct Extra;
   static constexpr uint32_t kNoExtra = UINT32_MAX;
 
-  ChartEvent EventOf(std::size_t chart, std::string* relative_path) const;
+  ChartEvent EventOf(std::size_t chart, std::string* relative_path, ChartTitles* titles) const;
   // Where a renamed chart's new name (code page bytes) lies in new_names_.
   std::string_view NewNameOf(std::size_t chart) const;
 
@@ -122,6 +124,11 @@ class RunListing {
   // where each begins (in walk order, as the charts come).
   std::string new_names_;
   std::vector<std::pair<uint32_t, uint32_t>> new_name_begins_;
+  // The charts' header texts, one after the other (each field's length in two bytes, 0xFFFF
+  // where it is absent, then its bytes), and where each chart's begin; none where its header
+  // was not read.
+  std::string titles_text_;
+  std::vector<uint64_t> titles_begins_;
   std::vector<std::string> unmatched_;
   std::vector<std::string> unmatched_texts_;  // for people
   LevelTable levels_;

@@ -7,11 +7,15 @@ namespace lumwick {
 namespace {
 
 constexpr char kMagic[] = "LWLEVELS";  // 8 bytes, without the terminating zero
-// 2: records keyed by place and identity (1: by identity alone, no longer read).
-constexpr uint32_t kVersion = 2;
+// 3: with the header's texts (2: keyed by place and identity, without texts; 1: by identity
+// alone; neither read any more).
+constexpr uint32_t kVersion = 3;
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
-constexpr std::size_t kRecordSize = 16;
+constexpr std::size_t kRecordSize = 24;
 constexpr uint32_t kLevelLine = 1;
+constexpr uint32_t kByteOrderMark = 2;
+constexpr uint32_t kLfOnlyLevelLine = 4;
+constexpr uint32_t kAbsent = 0xFFFF;
 // A file changed within this long before the run began may change again within the same
 // tick of its file system's clock (two seconds on FAT) without its identity showing it.
 constexpr int64_t kClockTickNs = 2'000'000'000;
@@ -66,6 +70,37 @@ uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   return value;
 }
 
+// Appends a chart's texts to `out` (as Record describes them).
+void PutTexts(const HeaderTexts& texts, std::string* out) {
+  for (const auto& field : texts.fields) {
+    Put(out, field ? field->size() : kAbsent, 2);
+    if (field) out->append(*field);
+  }
+}
+
+// The texts `bytes` hold, into `texts`; false where they are not whole.
+bool GetTexts(std::string_view bytes, HeaderTexts* texts) {
+  std::size_t at = 0;
+  for (auto& field : texts->fields) {
+    if (at + 2 > bytes.size()) return false;
+    const uint64_t size = Get(bytes, at, 2);
+    at += 2;
+    if (size == kAbsent) {
+      field.reset();
+      continue;
+    }
+    if (size > HeaderTexts::kMaxTextSize || size > bytes.size() - at) return false;
+    field.emplace(bytes.substr(at, size));
+    at += size;
+  }
+  return at == bytes.size();
+}
+
+uint32_t FlagsOf(const LevelCache::Level& level) {
+  return (level.level_line ? kLevelLine : 0) | (level.texts.byte_order_mark ? kByteOrderMark : 0) |
+         (level.texts.lf_only_level_line ? kLfOnlyLevelLine : 0);
+}
+
 }  // namespace
 
 LevelCache::LevelCache(std::string_view game_dir, int64_t run_started_ns)
@@ -73,28 +108,39 @@ LevelCache::LevelCache(std::string_view game_dir, int64_t run_started_ns)
 
 bool LevelCache::Load(std::string_view bytes) {
   loaded_.clear();
+  loaded_texts_.clear();
   found_.clear();
-  if (bytes.size() < kHeaderSize + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
+  if (bytes.size() < kHeaderSize + 8 + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
       Get(bytes, 8, 4) != kVersion || Get(bytes, 12, 4) != kRecordSize ||
       Get(bytes, 16, 8) != directory_key_) {
     return false;
   }
+  // The records, then the size of the text part and the text part, then the hash.
   const uint64_t count = Get(bytes, 24, 8);
-  if (count > (bytes.size() - kHeaderSize - 8) / kRecordSize ||
-      bytes.size() != kHeaderSize + count * kRecordSize + 8 ||
+  if (count > (bytes.size() - kHeaderSize - 16) / kRecordSize) return false;
+  const std::size_t texts_size_at = kHeaderSize + count * kRecordSize;
+  const uint64_t texts_size = Get(bytes, texts_size_at, 8);
+  if (texts_size != bytes.size() - texts_size_at - 16 ||
       Get(bytes, bytes.size() - 8, 8) != HashBytes(bytes.substr(0, bytes.size() - 8))) {
     return false;
   }
+  const std::string_view texts = bytes.substr(texts_size_at + 8, texts_size);
   loaded_.reserve(count);
-  for (std::size_t at = kHeaderSize; at + 8 < bytes.size(); at += kRecordSize) {
-    loaded_.push_back({Get(bytes, at, 8), static_cast<int32_t>(Get(bytes, at + 8, 4)),
-                       static_cast<uint32_t>(Get(bytes, at + 12, 4))});
+  HeaderTexts parsed;
+  for (std::size_t at = kHeaderSize; at < texts_size_at; at += kRecordSize) {
+    const Record record{Get(bytes, at, 8), static_cast<int32_t>(Get(bytes, at + 8, 4)),
+                        static_cast<uint32_t>(Get(bytes, at + 12, 4)),
+                        static_cast<uint32_t>(Get(bytes, at + 16, 4)),
+                        static_cast<uint32_t>(Get(bytes, at + 20, 4))};
+    if (record.texts_at > texts.size() || record.texts_size > texts.size() - record.texts_at ||
+        !GetTexts(texts.substr(record.texts_at, record.texts_size), &parsed) ||
+        (!loaded_.empty() && loaded_.back().key >= record.key)) {
+      loaded_.clear();
+      return false;
+    }
+    loaded_.push_back(record);
   }
-  if (!std::is_sorted(loaded_.begin(), loaded_.end(),
-                      [](const Record& a, const Record& b) { return a.key < b.key; })) {
-    loaded_.clear();
-    return false;
-  }
+  loaded_texts_.assign(texts);
   found_.assign(loaded_.size(), false);
   return true;
 }
@@ -106,14 +152,22 @@ std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
                              [](const Record& record, uint64_t k) { return record.key < k; });
   if (at == loaded_.end() || at->key != key) return std::nullopt;
   found_[static_cast<std::size_t>(at - loaded_.begin())] = true;
-  return Level{at->level, (at->flags & kLevelLine) != 0};
+  Level level{at->level, (at->flags & kLevelLine) != 0, {}};
+  GetTexts(std::string_view(loaded_texts_).substr(at->texts_at, at->texts_size), &level.texts);
+  level.texts.byte_order_mark = (at->flags & kByteOrderMark) != 0;
+  level.texts.lf_only_level_line = (at->flags & kLfOnlyLevelLine) != 0;
+  return level;
 }
 
-void LevelCache::Learn(std::string_view place, const FileIdentity& identity, Level level) {
+void LevelCache::Learn(std::string_view place, const FileIdentity& identity, const Level& level) {
   if (identity.modified_ns >= trusted_before_ns_ || identity.changed_ns >= trusted_before_ns_) {
     return;
   }
-  learned_.push_back({KeyOf(place, identity), level.level, level.level_line ? kLevelLine : 0});
+  const std::size_t at = learned_texts_.size();
+  PutTexts(level.texts, &learned_texts_);
+  learned_.push_back({KeyOf(place, identity), level.level, FlagsOf(level),
+                      static_cast<uint32_t>(at),
+                      static_cast<uint32_t>(learned_texts_.size() - at)});
 }
 
 bool LevelCache::WorthWriting() const {
@@ -122,26 +176,42 @@ bool LevelCache::WorthWriting() const {
 }
 
 std::string LevelCache::Serialize() const {
-  std::vector<Record> records = learned_;
+  // Each record with where its texts lie: in learned_texts_ or, for a loaded one, in
+  // loaded_texts_.
+  struct Kept {
+    Record record;
+    const std::string* texts;
+  };
+  std::vector<Kept> records;
+  records.reserve(learned_.size() + loaded_.size());
+  for (const Record& record : learned_) records.push_back({record, &learned_texts_});
   for (std::size_t i = 0; i < loaded_.size(); ++i) {
-    if (found_[i]) records.push_back(loaded_[i]);
+    if (found_[i]) records.push_back({loaded_[i], &loaded_texts_});
   }
-  std::sort(records.begin(), records.end(),
-            [](const Record& a, const Record& b) { return a.key < b.key; });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Kept& a, const Kept& b) { return a.record.key < b.record.key; });
   // A file met twice (through two links) is one record.
-  records.erase(std::unique(records.begin(), records.end(),
-                            [](const Record& a, const Record& b) { return a.key == b.key; }),
-                records.end());
+  records.erase(
+      std::unique(records.begin(), records.end(),
+                  [](const Kept& a, const Kept& b) { return a.record.key == b.record.key; }),
+      records.end());
   std::string out(kMagic, 8);
   Put(&out, kVersion, 4);
   Put(&out, kRecordSize, 4);
   Put(&out, directory_key_, 8);
   Put(&out, records.size(), 8);
-  for (const Record& record : records) {
+  std::string texts;
+  for (const Kept& kept : records) {
+    const Record& record = kept.record;
     Put(&out, record.key, 8);
     Put(&out, static_cast<uint32_t>(record.level), 4);
     Put(&out, record.flags, 4);
+    Put(&out, texts.size(), 4);
+    Put(&out, record.texts_size, 4);
+    texts.append(*kept.texts, record.texts_at, record.texts_size);
   }
+  Put(&out, texts.size(), 8);
+  out += texts;
   Put(&out, HashBytes(out), 8);
   return out;
 }

@@ -7,22 +7,25 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/chart_header.h"
 
 namespace lumwick {
 
-// What earlier runs read from each chart's level line, by the chart's place and identity, so
-// that a chart not written since is not opened again. The place is the chart's path below the
-// game directory without its extension (a hide or a show keeps it): two charts can never take
-// each other's levels, even where a file system hands out equal identities (file numbers
-// given afresh at each mount). The walk asks it only on file systems that tell every edit. One per
-// game directory. Whatever is in doubt is read again: a file damaged, cut short, written by another
-// version or for another directory is taken as empty, and a chart whose identity changed within the
-// clock tick of the run that would keep it is not kept (as git treats its racy index entries).
+// What earlier runs read from each chart's level line and the header before it, by the chart's
+// place and identity, so that a chart not written since is not opened again. The place is the
+// chart's path below the game directory without its extension (a hide or a show keeps it): two
+// charts can never take each other's levels, even where a file system hands out equal identities
+// (file numbers given afresh at each mount). The walk asks it only on file systems that tell every
+// edit. One per game directory. Whatever is in doubt is read again: a file damaged, cut short,
+// written by another version or for another directory is taken as empty, and a chart whose identity
+// changed within the clock tick of the run that would keep it is not kept (as git treats its racy
+// index entries).
 class LevelCache {
  public:
   struct Level {
     int32_t level = 0;
     bool level_line = false;
+    HeaderTexts texts;  // as the chart's bytes hold them, whatever code page a run reads them in
   };
 
   // `run_started_ns`: the system clock (nanoseconds since 1970) as the run began.
@@ -37,7 +40,7 @@ class LevelCache {
   std::optional<Level> Find(std::string_view place, const FileIdentity& identity);
   // Keeps what the chart at `place` of this identity holds, unless the identity is too young
   // to trust.
-  void Learn(std::string_view place, const FileIdentity& identity, Level level);
+  void Learn(std::string_view place, const FileIdentity& identity, const Level& level);
   // Whether the file is worth writing again: something was learned, or most of what was
   // loaded matched no chart of this run. (Records nothing matched are harmless until then:
   // a write costs a flush to the disk, which a run that learned nothing should not pay.)
@@ -49,17 +52,23 @@ class LevelCache {
   static std::string FileName(std::string_view game_dir);
 
  private:
+  // A record's header texts lie in its file's text part, from `texts_at` on, `texts_size`
+  // bytes: each field's length in two bytes (0xFFFF where it is absent), then its bytes.
   struct Record {
     uint64_t key;
     int32_t level;
     uint32_t flags;
+    uint32_t texts_at;
+    uint32_t texts_size;
   };
 
   uint64_t directory_key_;
   int64_t trusted_before_ns_;
   std::vector<Record> loaded_;   // sorted by key
+  std::string loaded_texts_;     // their texts
   std::vector<bool> found_;      // which of loaded_ a chart of this run matched
   std::vector<Record> learned_;  // in walk order
+  std::string learned_texts_;    // their texts
 };
 
 }  // namespace lumwick

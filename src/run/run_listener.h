@@ -36,7 +36,10 @@ struct ChartEvent {
   bool disabled_after = false;   // ends as ".$$$"
   std::optional<int32_t> level;  // nullopt when it was not read (its restore was refused)
   bool level_line = false;       // it has a level line (whose value may lie outside 0 to 16)
-  bool cleared = false;          // looked up only when its level counts
+  // It has no level line because its lines end in LF alone (a "#playlevel" line stands among
+  // them, which the game does not take for one: it ends lines at CR).
+  bool lf_only_lines = false;
+  bool cleared = false;  // looked up only when its level counts
   DecisionRule rule = DecisionRule::kNoLevel;
   const RefusedRename* refused = nullptr;  // the rename that the file system refused, if any
   // Where the run renamed it: the name it ends under (code page bytes, as a listed name), and

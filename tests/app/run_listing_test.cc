@@ -308,9 +308,12 @@ TEST_F(RunListingTest, ExportWritesTheRowsShownInTheirOrder) {
   view.SetFilter(ListFilter::kAll);
   std::ostringstream out;
   view.Export(ListFormat::kTsv, out);
-  EXPECT_EQ(out.str(),
-            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
-            "chart\tsong/d.bms\t12\tno\tenabled\tdisabled\tuncleared-at-or-above-hard\t\td.$$$\n");
+  EXPECT_EQ(
+      out.str(),
+      "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\tlevel_note\ttitle\t"
+      "subtitle\tartist\tgenre\n"
+      "chart\tsong/d.bms\t12\tno\tenabled\tdisabled\tuncleared-at-or-above-hard\t\td.$$$"
+      "\t\ttest\t\t\ttest\n");
   // Into a file, as the command line writes one.
   view.SetSearch("");
   view.SortBy(static_cast<int>(ListColumn::kPath), true);
@@ -484,18 +487,20 @@ TEST_F(RunListingTest, AChartRenamedFromHiddenToHiddenIsAmongTheChanged) {
     EXPECT_EQ(Column(view, ListColumn::kPath), (std::vector<std::string>{"song/Up.$$$"}));
     std::ostringstream out;
     view.Export(ListFormat::kTsv, out);
-    std::string renamed = "\tup.$$$\n";
+    std::string renamed = "\tup.$$$\t\ttest\t\t\ttest\n";
 #ifdef _WIN32
     // Wine takes a change of letter case alone for made and keeps the old name; the run says
     // so. (Windows itself makes it.)
     if (!dry_run && out.str().find(kReasonLetterCaseKept) != std::string::npos) {
-      renamed = std::string(kReasonLetterCaseKept) + "\t\n";
+      renamed = std::string(kReasonLetterCaseKept) + "\t\t\ttest\t\t\ttest\n";
     }
 #endif
-    EXPECT_EQ(out.str(),
-              "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
-              "chart\tsong/Up.$$$\t16\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t" +
-                  renamed);
+    EXPECT_EQ(
+        out.str(),
+        "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\tlevel_note\ttitle\t"
+        "subtitle\tartist\tgenre\n"
+        "chart\tsong/Up.$$$\t16\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t" +
+            renamed);
   }
   EXPECT_TRUE(tree_.Exists("g/song/up.$$$"));
 }
