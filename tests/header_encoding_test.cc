@@ -132,5 +132,19 @@ TEST(HeaderEncodingTest, KeptBytesNeverReadAsAnotherCharacter) {
   EXPECT_EQ(DecodeHeaderText(platform, 932, "\x95\x5C\x80"), "表\x80");
 }
 
+// ASCII bytes are themselves in every code page, control characters too, on every system (the
+// tables ICU follows read 0x1A, 0x1C and 0x7F as one another's); also the byte after a lead
+// byte whose pair is no character.
+TEST(HeaderEncodingTest, AsciiBytesAreThemselvesInEveryCodePage) {
+  const std::string controls = "\x1A\x1C\x7F";
+  for (int own : {65001, 932, 1252}) {
+    const Platform& platform = testing::SystemPlatformIn(own);
+    EXPECT_EQ(DecodeHeaderText(platform, 1252, "\xE9" + controls), "é" + controls) << own;
+    EXPECT_EQ(DecodeHeaderText(platform, 932, kShiftJis + controls), "表示" + controls) << own;
+    EXPECT_EQ(DecodeHeaderText(platform, 932, "\x9F\x7F"), "\x9F\x7F") << own;
+    EXPECT_EQ(DecodeHeaderText(platform, 936, "\xD6\xD0" + controls), "中" + controls) << own;
+  }
+}
+
 }  // namespace
 }  // namespace lumwick

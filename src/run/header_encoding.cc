@@ -90,6 +90,34 @@ std::u16string DecodeShiftJis(const TextServices& services, std::string_view byt
   return units;
 }
 
+// Every byte below 0x80 that is a character of its own read as that ASCII character, whatever
+// the system makes of it (IBM's tables, which ICU follows, swap three control characters):
+// `units` is what DecodeExactly made of `bytes` in `code_page_id`.
+void AsciiAsItself(int code_page_id, std::string_view bytes, std::u16string* units) {
+  const CodePage code_page = CodePageFor(code_page_id);
+  std::size_t unit = 0;
+  for (std::size_t at = 0; at < bytes.size() && unit < units->size();) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (code_page.IsLeadByte(byte) && at + 1 < bytes.size()) {
+      // One character, or two units for its two bytes: the lead byte's mark, and the second
+      // byte's mark or (where the pair is no character by Shift-JIS's layout) its character.
+      const auto second = static_cast<unsigned char>(bytes[at + 1]);
+      if ((*units)[unit] == 0xDC00 + byte) {
+        if (second < 0x80 && unit + 1 < units->size()) (*units)[unit + 1] = second;
+        unit += 2;
+      } else {
+        ++unit;
+      }
+      at += 2;
+      continue;
+    }
+    if (byte < 0x80) (*units)[unit] = byte;
+    // A character of one byte is one unit: none of these code pages has one beyond U+FFFF.
+    ++unit;
+    ++at;
+  }
+}
+
 }  // namespace
 
 bool IsUtf8(std::string_view bytes) {
@@ -143,9 +171,10 @@ std::string DecodeHeaderText(const TextServices& services, int code_page_id,
   // UTF-8 is taken as it stands, the bytes of what is no UTF-8 with it; so is ASCII, which
   // every code page here holds as UTF-8 does.
   if (code_page_id == kUtf8CodePage || IsAscii(bytes)) return std::string(bytes);
-  const std::u16string units = code_page_id == kShiftJisCodePage
-                                   ? DecodeShiftJis(services, bytes)
-                                   : services.DecodeExactly(code_page_id, bytes);
+  std::u16string units = code_page_id == kShiftJisCodePage
+                             ? DecodeShiftJis(services, bytes)
+                             : services.DecodeExactly(code_page_id, bytes);
+  AsciiAsItself(code_page_id, bytes, &units);
   std::string text;
   text.reserve(units.size() * 3);
   std::vector<std::size_t> kept;  // where the bytes that stand for no character lie in `text`
