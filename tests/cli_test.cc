@@ -262,6 +262,29 @@ TEST_F(CliTest, TheListGivesEachChartsTitleArtistAndGenreAsTheChartHasThem) {
   }
 }
 
+// Texts are decoded only for a run that lists them: a run without a list reads its charts'
+// headers and no more.
+TEST_F(CliTest, OnlyARunWithAListDecodesTheChartsTexts) {
+  class Counting : public ForwardingPlatform {
+   public:
+    using ForwardingPlatform::ForwardingPlatform;
+    std::u16string DecodeExactly(int code_page_id, std::string_view text) const override {
+      ++calls;
+      return inner_.DecodeExactly(code_page_id, text);
+    }
+    mutable int calls = 0;
+  };
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", "#TITLE \x95\x5C\x8E\xA6\r\n#PLAYLEVEL 3\r\n");
+  Counting counting(platform_);
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli(counting, {"--dry-run", tree_.Path("g")}, out, err), 0) << err.str();
+  EXPECT_EQ(counting.calls, 0);
+  ASSERT_EQ(RunCli(counting, {"--dry-run", "--list=json", tree_.Path("g")}, out, err), 0);
+  EXPECT_EQ(counting.calls, 1);
+  EXPECT_NE(out.str().find(R"("title":"表示")"), std::string::npos) << out.str();
+}
+
 #ifndef _WIN32  // the Windows program has its own test, under Wine
 // The installed program itself: arguments, exit code and the bytes it prints.
 TEST(CliBinaryTest, RunsAsAProgram) {

@@ -48,7 +48,8 @@ struct ChartEvent {
   // renamed too, from hidden to hidden (its name's letter case).
   std::string_view new_name;
   std::string_view new_real_name;
-  // What its header says of it; null where its header was not read (its restore was refused).
+  // What its header says of it; null where its header was not read (its restore was refused),
+  // or the listener takes no titles (RunListener::WantsTitles).
   const ChartTitles* titles = nullptr;
 };
 
@@ -60,6 +61,9 @@ class RunListener {
   virtual void WalkStarting() {}
   virtual void WalkEnded() {}
   virtual void ChartHandled(const ChartEvent& event) = 0;
+  // Whether it takes the charts' header texts (ChartEvent::titles): decoding them costs, and
+  // a listener that keeps or writes no list needs none (its events' titles are then null).
+  virtual bool WantsTitles() const { return true; }
   // The walk has opened a directory's listing (the game directory's first).
   virtual void DirectoryEntered() {}
 };

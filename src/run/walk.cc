@@ -66,7 +66,8 @@ class Walk {
         code_page_(platform.code_page()),
         top_(top),
         record_(record),
-        listener_(listener) {}
+        listener_(listener),
+        wants_titles_(listener && listener->WantsTitles()) {}
 
   void Run() {
     std::unique_ptr<Directory> directory = platform_.OpenDirectory(top_);
@@ -244,8 +245,9 @@ class Walk {
     }
     event.level = level;
     event.lf_only_lines = header_.lf_only_level_line;
-    // Decoded only for a listener: a run that tells no one reads the texts and no more.
-    if (listener_) {
+    // Decoded only for a listener that takes them: a run that lists nothing reads the texts
+    // (for its cache) and no more.
+    if (wants_titles_) {
       titles_ = DecodeHeaderTexts(platform_, header_);
       event.titles = &titles_;
     }
@@ -417,6 +419,7 @@ class Walk {
   const std::string& top_;
   RunRecord& record_;
   RunListener* listener_;
+  const bool wants_titles_;          // the listener takes the charts' header texts
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   WalkGuard* guard_ = nullptr;       // which directories are listed
   std::vector<Frame> stack_;
