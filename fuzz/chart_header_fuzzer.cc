@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // In one block, the same texts.
   lumwick::ChartHeaderScanner whole;
   whole.Feed(chart);
-  if (whole.Finish() != level || whole.TakeTexts() != texts) std::abort();
+  if (whole.Finish() != level || whole.FinishTexts() != texts) std::abort();
 
   for (const auto& field : texts.fields) {
     if (!field) continue;

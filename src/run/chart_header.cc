@@ -1,6 +1,9 @@
 #include "run/chart_header.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/platform.h"
@@ -22,38 +25,82 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether `text` begins with `keyword` (lowercase ASCII), ASCII letters in either case.
+// Whether `text` begins with `keyword` ("#" and lowercase ASCII letters), its letters in
+// either case: a byte with the letter case bit set is a keyword's letter only where it is that
+// letter in one case or the other.
 bool BeginsWith(std::string_view text, std::string_view keyword) {
-  if (text.size() < keyword.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (AsciiLower(text[i]) != keyword[i]) return false;
+  if (text.size() < keyword.size() || text[0] != keyword[0]) return false;
+  for (std::size_t i = 1; i < keyword.size(); ++i) {
+    if ((text[i] | 0x20) != keyword[i]) return false;
   }
   return true;
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
+// Where the line from `from` on ends in `block`: its first CR, LF or Ctrl-Z, or the block's
+// end where it goes on. Eight bytes at a time (a byte equal to one of the three is a zero byte
+// of the word XORed with it, and the lowest such byte is found exactly), since every byte of
+// the header passes here.
+std::size_t LineEnd(std::string_view block, std::size_t from) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  auto zero_bytes = [](uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+  const char* data = block.data();
+  std::size_t at = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 8 <= block.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      const uint64_t ends = zero_bytes(word ^ (kOnes * '\r')) | zero_bytes(word ^ (kOnes * '\n')) |
+                            zero_bytes(word ^ (kOnes * static_cast<unsigned char>(kCtrlZ)));
+      if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+    }
+  }
+  for (; at < block.size(); ++at) {
+    const char c = data[at];
+    if (c == '\r' || c == '\n' || c == kCtrlZ) return at;
+  }
+  return at;
+}
 
 }  // namespace
 
+ChartHeaderScanner::ChartHeaderScanner(HeaderTexts* texts) : texts_(texts) {
+  if (!texts_) {
+    own_texts_ = std::make_unique<HeaderTexts>();
+    texts_ = own_texts_.get();
+  }
+  // The strings keep their room for this chart's texts.
+  for (auto& field : texts_->fields) {
+    if (field) field->clear();
+  }
+  texts_->byte_order_mark = false;
+  texts_->lf_only_level_line = false;
+}
+
 bool ChartHeaderScanner::Feed(std::string_view block) {
+  if (!stopped_) ScanTexts(block);
+  return level_.Feed(block);
+}
+
+void ChartHeaderScanner::ScanTexts(std::string_view block) {
+  const std::size_t n = block.size();
   std::size_t i = 0;
-  while (i < block.size() && !stopped_) {
+  while (i < n && !stopped_) {
     if (at_start_) {
       // The byte order mark, where the chart begins with it, belongs to no line; bytes that
       // began like it and then differ are the first line's.
-      while (i < block.size() && bom_matched_ < kByteOrderMark.size() &&
+      while (i < n && bom_matched_ < kByteOrderMark.size() &&
              block[i] == kByteOrderMark[bom_matched_]) {
         ++bom_matched_;
         ++i;
       }
       if (bom_matched_ < kByteOrderMark.size()) {
-        if (i == block.size()) break;  // the next block decides
-        const std::size_t matched = bom_matched_;
+        if (i == n) break;  // the next block decides
         at_start_ = false;
-        TakeLine(kByteOrderMark, 0, matched);
+        if (bom_matched_ > 0) TakeLine(kByteOrderMark, 0, bom_matched_);
       } else {
         at_start_ = false;
-        texts_.byte_order_mark = true;
+        texts_->byte_order_mark = true;
         line_start_ = LineStart::kAfterMark;  // the game reads it as the line's first bytes
       }
       continue;
@@ -65,13 +112,18 @@ bool ChartHeaderScanner::Feed(std::string_view block) {
         continue;
       }
     }
-    std::size_t end = i;
-    while (end < block.size() && !IsLineEnd(block[end])) ++end;
-    TakeLine(block, i, end);
+    const std::size_t end = LineEnd(block, i);
+    if (!decided_ && head_.empty() && end < n) {
+      // The whole line is in this block, as nearly every header line is: taken at once.
+      TakeWholeLine(block.substr(i, end - i));
+      if (stopped_) break;
+    } else {
+      TakeLine(block, i, end);
+      if (end == n || stopped_) break;
+      EndLine();
+    }
     i = end;
-    if (i == block.size() || stopped_) break;
     const char c = block[i++];
-    EndLine();
     if (c == kCtrlZ) {
       stopped_ = true;  // the text ends here
     } else if (c == '\r') {
@@ -83,59 +135,138 @@ bool ChartHeaderScanner::Feed(std::string_view block) {
     }
     // With every text found and a CR met (so the lines do not end in LF alone), nothing
     // more is to be learned.
-    bool all = seen_cr_;
-    for (const auto& field : texts_.fields) all = all && field.has_value();
-    if (all) stopped_ = true;
+    if (seen_cr_ && found_[0] && found_[1] && found_[2] && found_[3]) stopped_ = true;
   }
-  return level_.Feed(block);
+}
+
+void ChartHeaderScanner::TakeWholeLine(std::string_view line) {
+  if (line.size() < 2 || line[0] != '#') return;
+  // Every keyword begins with "#", and they differ in their second byte: only the one it
+  // names is compared.
+  int f = -1;
+  switch (AsciiLower(line[1])) {
+    case 'p':
+      if (line.size() >= kLevelKeyword.size() && BeginsWith(line, kLevelKeyword)) {
+        if (line_start_ == LineStart::kAfterCr) {
+          stopped_ = true;  // the level line: what follows it is not the header's
+          return;
+        }
+        if (line_start_ == LineStart::kAfterLf) lf_level_line_ = true;
+      }
+      return;
+    case 't':
+      f = HeaderTexts::kTitle;
+      break;
+    case 's':
+      f = HeaderTexts::kSubtitle;
+      break;
+    case 'a':
+      f = HeaderTexts::kArtist;
+      break;
+    case 'g':
+      f = HeaderTexts::kGenre;
+      break;
+    default:
+      return;
+  }
+  const auto field = static_cast<std::size_t>(f);
+  const std::string_view keyword = kKeywords[field];
+  // The keyword ends where a blank or the line's end follows it ("#titles" is no title); the
+  // first of each counts.
+  if (found_[field] || !BeginsWith(line, keyword) ||
+      (line.size() > keyword.size() && !IsBlank(line[keyword.size()]))) {
+    return;
+  }
+  found_[field] = true;
+  // As TakeLine and EndLine take it: the blanks after the keyword passed over, the rest kept to
+  // its first bytes, and the blanks that end those dropped.
+  std::size_t from = keyword.size();
+  while (from < line.size() && IsBlank(line[from])) ++from;
+  std::string_view value = line.substr(from, HeaderTexts::kMaxTextSize);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  std::optional<std::string>& text = texts_->fields[field];
+  if (text) {
+    text->assign(value);
+  } else {
+    text.emplace(value);
+  }
 }
 
 void ChartHeaderScanner::TakeLine(std::string_view block, std::size_t from, std::size_t end) {
   if (!decided_) {
-    while (from < end && head_.size() < kHeadSize) head_.push_back(block[from++]);
+    const std::size_t take = std::min(end - from, kHeadSize - head_.size());
+    head_.append(block.substr(from, take));
+    from += take;
     if (head_.size() < kHeadSize) return;
-    DecideLine(false);
+    Decide(head_, false);
     if (stopped_) return;
   }
-  if (field_ < 0) return;
-  std::string& value = *texts_.fields[static_cast<std::size_t>(field_)];
-  if (in_blanks_) {
-    while (from < end && IsBlank(block[from])) ++from;
-    if (from < end) in_blanks_ = false;
-  }
-  const std::size_t room = HeaderTexts::kMaxTextSize - value.size();
-  value.append(block.substr(from, std::min(end - from, room)));
+  if (field_ >= 0) AppendValue(block.substr(from, end - from));
 }
 
-void ChartHeaderScanner::DecideLine(bool line_ended) {
+void ChartHeaderScanner::Decide(std::string_view head, bool line_ended) {
   decided_ = true;
-  const std::string head = std::move(head_);
-  head_.clear();
-  if (head.size() == kLevelKeyword.size() && BeginsWith(head, kLevelKeyword)) {
-    if (line_start_ == LineStart::kAfterCr) {
-      stopped_ = true;  // the level line: what follows it is not the header's
-      return;
+  // Every keyword begins with "#", and they differ in their second byte: only the one it
+  // names is compared.
+  int f = -1;
+  if (head.size() >= 2 && head[0] == '#') {
+    switch (AsciiLower(head[1])) {
+      case 'p':
+        if (head.size() == kLevelKeyword.size() && BeginsWith(head, kLevelKeyword)) {
+          if (line_start_ == LineStart::kAfterCr) {
+            stopped_ = true;  // the level line: what follows it is not the header's
+            return;
+          }
+          if (line_start_ == LineStart::kAfterLf) lf_level_line_ = true;
+        }
+        break;
+      case 't':
+        f = HeaderTexts::kTitle;
+        break;
+      case 's':
+        f = HeaderTexts::kSubtitle;
+        break;
+      case 'a':
+        f = HeaderTexts::kArtist;
+        break;
+      case 'g':
+        f = HeaderTexts::kGenre;
+        break;
+      default:
+        break;
     }
-    if (line_start_ == LineStart::kAfterLf) lf_level_line_ = true;
   }
-  for (std::size_t f = 0; f < HeaderTexts::kFieldCount; ++f) {
+  if (f >= 0 && !found_[static_cast<std::size_t>(f)]) {
     const std::string_view keyword = kKeywords[f];
-    if (!BeginsWith(head, keyword)) continue;
     // The keyword ends where a blank or the line's end follows it ("#titles" is no title).
-    if (head.size() == keyword.size() ? !line_ended : !IsBlank(head[keyword.size()])) continue;
-    if (texts_.fields[f]) return;  // the first of each counts
-    texts_.fields[f].emplace();
-    field_ = static_cast<int>(f);
-    in_blanks_ = true;
-    TakeLine(head, keyword.size(), head.size());
-    return;
+    if (BeginsWith(head, keyword) &&
+        (head.size() == keyword.size() ? line_ended : IsBlank(head[keyword.size()]))) {
+      found_[static_cast<std::size_t>(f)] = true;  // the first of each counts
+      std::optional<std::string>& value = texts_->fields[static_cast<std::size_t>(f)];
+      if (!value) value.emplace();
+      field_ = f;
+      in_blanks_ = true;
+      AppendValue(head.substr(keyword.size()));
+    }
   }
+  if (!head_.empty()) head_.clear();
+}
+
+void ChartHeaderScanner::AppendValue(std::string_view bytes) {
+  std::string& value = *texts_->fields[static_cast<std::size_t>(field_)];
+  std::size_t from = 0;
+  if (in_blanks_) {
+    while (from < bytes.size() && IsBlank(bytes[from])) ++from;
+    if (from < bytes.size()) in_blanks_ = false;
+  }
+  const std::size_t room = HeaderTexts::kMaxTextSize - value.size();
+  value.append(bytes.substr(from, std::min(bytes.size() - from, room)));
 }
 
 void ChartHeaderScanner::EndLine() {
-  if (!decided_) DecideLine(true);
+  if (!decided_) Decide(head_, true);
   if (field_ >= 0 && !stopped_) {
-    std::string& value = *texts_.fields[static_cast<std::size_t>(field_)];
+    std::string& value = *texts_->fields[static_cast<std::size_t>(field_)];
     while (!value.empty() && IsBlank(value.back())) value.pop_back();
   }
   decided_ = false;
@@ -143,17 +274,20 @@ void ChartHeaderScanner::EndLine() {
   in_blanks_ = false;
 }
 
-HeaderTexts ChartHeaderScanner::TakeTexts() {
+const HeaderTexts& ChartHeaderScanner::FinishTexts() {
   // A last line that the chart's end cut off counts as it stands.
   if (!stopped_ && (decided_ || !head_.empty())) EndLine();
   stopped_ = true;
-  texts_.lf_only_level_line = lf_level_line_ && !seen_cr_ && !FoundHeader();
-  return std::move(texts_);
+  for (std::size_t f = 0; f < HeaderTexts::kFieldCount; ++f) {
+    if (!found_[f]) texts_->fields[f].reset();
+  }
+  texts_->lf_only_level_line = lf_level_line_ && !seen_cr_ && !FoundHeader();
+  return *texts_;
 }
 
 int32_t ReadChartHeader(const TextServices& text, InputFile& file, HeaderTexts* texts,
                         bool* has_level_line, bool* waited) {
-  ChartHeaderScanner scanner;
+  ChartHeaderScanner scanner(texts);
   char buffer[kChartBlockSize];
   for (;;) {
     ReadResult read = file.Read(buffer, sizeof buffer);
@@ -164,7 +298,7 @@ int32_t ReadChartHeader(const TextServices& text, InputFile& file, HeaderTexts* 
     if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
   }
   if (has_level_line) *has_level_line = scanner.FoundHeader();
-  *texts = scanner.TakeTexts();
+  scanner.FinishTexts();
   return scanner.Finish();
 }
 

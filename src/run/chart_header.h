@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,26 +42,40 @@ struct HeaderTexts {
 // the chart's size: each text is kept to HeaderTexts::kMaxTextSize bytes.
 class ChartHeaderScanner {
  public:
+  // The texts go into `texts` where given (whose strings' room is used again: a walk reads
+  // chart after chart into one), else into the scanner's own.
+  explicit ChartHeaderScanner(HeaderTexts* texts = nullptr);
+  ChartHeaderScanner(const ChartHeaderScanner&) = delete;
+  ChartHeaderScanner& operator=(const ChartHeaderScanner&) = delete;
+
   // Takes the next bytes; true once the level is decided and nothing more is needed (exactly
   // where PlayLevelScanner::Feed is).
   bool Feed(std::string_view block);
   int32_t Finish() const { return level_.Finish(); }
   bool FoundHeader() const { return level_.FoundHeader(); }
-  // What the header gave, once Feed returned true or the chart's bytes ended; the scanner
-  // is done with then.
-  HeaderTexts TakeTexts();
+  // Completes the texts, once Feed returned true or the chart's bytes ended (the scanner is
+  // done with then), and gives them.
+  const HeaderTexts& FinishTexts();
 
  private:
   static constexpr std::size_t kHeadSize = 10;  // "#playlevel", the longest keyword
 
-  // Takes the bytes of a line from `from` up to `end` (no line end among them).
+  void ScanTexts(std::string_view block);
+  // Takes a line that lies whole in one block (without its end), nothing of it taken yet.
+  void TakeWholeLine(std::string_view line);
+  // Takes the bytes of a line from `from` up to `end` (no line end among them), its first
+  // bytes gathered where they come in more than one block.
   void TakeLine(std::string_view block, std::size_t from, std::size_t end);
-  // Decides what the line is once its first bytes are known (or it ended).
-  void DecideLine(bool line_ended);
+  // Decides what the line is from its first bytes (all of them up to kHeadSize, or the whole
+  // line where it ended), and takes what of its value they hold.
+  void Decide(std::string_view head, bool line_ended);
+  void AppendValue(std::string_view bytes);
   void EndLine();
 
   PlayLevelScanner level_;
-  HeaderTexts texts_;
+  std::unique_ptr<HeaderTexts> own_texts_;  // where no texts were given
+  HeaderTexts* texts_;
+  std::array<bool, HeaderTexts::kFieldCount> found_{};  // which fields a line gave
   bool stopped_ = false;   // at the level line, or a Ctrl-Z: no more texts
   bool at_start_ = true;   // nothing read yet
   bool after_cr_ = false;  // the last byte was a CR
@@ -71,7 +86,7 @@ class ChartHeaderScanner {
   bool seen_cr_ = false;         // a CR was read
   bool lf_level_line_ = false;   // a "#playlevel" line began after a lone LF
   std::size_t bom_matched_ = 0;  // how many of the byte order mark's bytes began the chart
-  std::string head_;             // the line's first bytes, up to kHeadSize, while undecided
+  std::string head_;             // the line's first bytes, while undecided, across blocks
   bool decided_ = false;         // the line's kind is known
   int field_ = -1;               // the field the line's value goes to, or -1 (passed over)
   bool in_blanks_ = false;       // inside the blanks between the keyword and the value

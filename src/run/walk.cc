@@ -18,6 +18,7 @@
 #include "run/file_system_trust.h"
 #include "run/header_encoding.h"
 #include "run/leftover_reservation.h"
+#include "run/play_level.h"
 #include "run/rename_entry.h"
 #include "run/rename_target.h"
 #include "run/run_listener.h"
@@ -313,7 +314,15 @@ class Walk {
       OpenResult open = frame.directory->OpenFile(entry);
       if (!open.file) throw IoError(platform_, open.error);
       bool waited = false;
-      int32_t level = ReadChartHeader(platform_, *open.file, &header_, has_level_line, &waited);
+      // The header's texts are read where a listener or the cache takes them; else the level
+      // alone, as it always was.
+      int32_t level;
+      if (wants_titles_ || identity) {
+        level = ReadChartHeader(platform_, *open.file, &header_, has_level_line, &waited);
+      } else {
+        level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
+        header_ = HeaderTexts();
+      }
       read_ahead_->ChartRead(waited);
       if (identity) record_.level_cache->Learn(place, *identity, {level, *has_level_line, header_});
       return level;
