@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "read_ahead/chart_block.h"
 #include "run/errors.h"
@@ -37,15 +41,27 @@ bool BeginsWith(std::string_view text, std::string_view keyword) {
 }
 
 // Where the line from `from` on ends in `block`: its first CR, LF or Ctrl-Z, or the block's
-// end where it goes on. Eight bytes at a time (a byte equal to one of the three is a zero byte
-// of the word XORed with it, and the lowest such byte is found exactly), since every byte of
-// the header passes here.
+// end where it goes on. Every byte of the header passes here: sixteen at a time where the
+// processor compares sixteen at once (SSE2, on every x86-64), else eight (a byte equal to one
+// of the three is a zero byte of the word XORed with it, and the lowest such byte is found
+// exactly).
 std::size_t LineEnd(std::string_view block, std::size_t from) {
+  const char* data = block.data();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8(kCtrlZ);
+  for (; at + 16 <= block.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_cmpeq_epi8(bytes, eof));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
   auto zero_bytes = [](uint64_t word) { return (word - kOnes) & ~word & kHighs; };
-  const char* data = block.data();
-  std::size_t at = from;
   if constexpr (std::endian::native == std::endian::little) {
     for (; at + 8 <= block.size(); at += 8) {
       uint64_t word;
@@ -55,6 +71,7 @@ std::size_t LineEnd(std::string_view block, std::size_t from) {
       if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
     }
   }
+#endif
   for (; at < block.size(); ++at) {
     const char c = data[at];
     if (c == '\r' || c == '\n' || c == kCtrlZ) return at;

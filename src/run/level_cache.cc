@@ -34,16 +34,17 @@ uint64_t Combine(uint64_t hash, uint64_t value) { return Mix(hash ^ Mix(value + 
 
 uint64_t HashBytes(std::string_view bytes) {
   uint64_t hash = 0x6c776c6576656c73ULL;
-  uint64_t word = 0;
-  std::size_t filled = 0;
-  for (char c : bytes) {
-    word = (word << 8) | static_cast<unsigned char>(c);
-    if (++filled == 8) {
-      hash = Combine(hash, word);
-      word = 0;
-      filled = 0;
-    }
+  // Eight bytes at a time, each word taken as its bytes in order, the first the highest (so
+  // that the value is the same on every machine).
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word = (word << 8) | data[at + i];
+    hash = Combine(hash, word);
   }
+  uint64_t word = 0;
+  for (; at < bytes.size(); ++at) word = (word << 8) | data[at];
   return Combine(Combine(hash, word), bytes.size());
 }
 
@@ -59,7 +60,9 @@ uint64_t KeyOf(std::string_view place, const FileIdentity& id) {
 
 // Little-endian, whatever the machine: a cache file means the same on every machine.
 void Put(std::string* out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+  char little_endian[8];
+  for (int i = 0; i < bytes; ++i) little_endian[i] = static_cast<char>(value >> (8 * i));
+  out->append(little_endian, static_cast<std::size_t>(bytes));
 }
 
 uint64_t Get(std::string_view in, std::size_t at, int bytes) {
@@ -96,9 +99,18 @@ bool GetTexts(std::string_view bytes, HeaderTexts* texts) {
   return at == bytes.size();
 }
 
-uint32_t FlagsOf(const LevelCache::Level& level) {
-  return (level.level_line ? kLevelLine : 0) | (level.texts.byte_order_mark ? kByteOrderMark : 0) |
-         (level.texts.lf_only_level_line ? kLfOnlyLevelLine : 0);
+// Whether `bytes` hold a chart's texts, whole (as GetTexts takes them), without taking them.
+bool TextsAreWhole(std::string_view bytes) {
+  std::size_t at = 0;
+  for (std::size_t f = 0; f < HeaderTexts::kFieldCount; ++f) {
+    if (at + 2 > bytes.size()) return false;
+    const uint64_t size = Get(bytes, at, 2);
+    at += 2;
+    if (size == kAbsent) continue;
+    if (size > HeaderTexts::kMaxTextSize || size > bytes.size() - at) return false;
+    at += size;
+  }
+  return at == bytes.size();
 }
 
 }  // namespace
@@ -126,14 +138,13 @@ bool LevelCache::Load(std::string_view bytes) {
   }
   const std::string_view texts = bytes.substr(texts_size_at + 8, texts_size);
   loaded_.reserve(count);
-  HeaderTexts parsed;
   for (std::size_t at = kHeaderSize; at < texts_size_at; at += kRecordSize) {
     const Record record{Get(bytes, at, 8), static_cast<int32_t>(Get(bytes, at + 8, 4)),
                         static_cast<uint32_t>(Get(bytes, at + 12, 4)),
                         static_cast<uint32_t>(Get(bytes, at + 16, 4)),
                         static_cast<uint32_t>(Get(bytes, at + 20, 4))};
     if (record.texts_at > texts.size() || record.texts_size > texts.size() - record.texts_at ||
-        !GetTexts(texts.substr(record.texts_at, record.texts_size), &parsed) ||
+        !TextsAreWhole(texts.substr(record.texts_at, record.texts_size)) ||
         (!loaded_.empty() && loaded_.back().key >= record.key)) {
       loaded_.clear();
       return false;
@@ -146,27 +157,36 @@ bool LevelCache::Load(std::string_view bytes) {
 }
 
 std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
-                                                  const FileIdentity& identity) {
+                                                  const FileIdentity& identity, bool with_texts) {
   const uint64_t key = KeyOf(place, identity);
   auto at = std::lower_bound(loaded_.begin(), loaded_.end(), key,
                              [](const Record& record, uint64_t k) { return record.key < k; });
   if (at == loaded_.end() || at->key != key) return std::nullopt;
   found_[static_cast<std::size_t>(at - loaded_.begin())] = true;
   Level level{at->level, (at->flags & kLevelLine) != 0, {}};
-  GetTexts(std::string_view(loaded_texts_).substr(at->texts_at, at->texts_size), &level.texts);
+  if (with_texts) {
+    GetTexts(std::string_view(loaded_texts_).substr(at->texts_at, at->texts_size), &level.texts);
+  }
   level.texts.byte_order_mark = (at->flags & kByteOrderMark) != 0;
   level.texts.lf_only_level_line = (at->flags & kLfOnlyLevelLine) != 0;
   return level;
 }
 
 void LevelCache::Learn(std::string_view place, const FileIdentity& identity, const Level& level) {
+  Learn(place, identity, level.level, level.level_line, level.texts);
+}
+
+void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int32_t level,
+                       bool level_line, const HeaderTexts& texts) {
   if (identity.modified_ns >= trusted_before_ns_ || identity.changed_ns >= trusted_before_ns_) {
     return;
   }
   const std::size_t at = learned_texts_.size();
-  PutTexts(level.texts, &learned_texts_);
-  learned_.push_back({KeyOf(place, identity), level.level, FlagsOf(level),
-                      static_cast<uint32_t>(at),
+  PutTexts(texts, &learned_texts_);
+  const uint32_t flags = (level_line ? kLevelLine : 0) |
+                         (texts.byte_order_mark ? kByteOrderMark : 0) |
+                         (texts.lf_only_level_line ? kLfOnlyLevelLine : 0);
+  learned_.push_back({KeyOf(place, identity), level, flags, static_cast<uint32_t>(at),
                       static_cast<uint32_t>(learned_texts_.size() - at)});
 }
 
@@ -188,30 +208,35 @@ std::string LevelCache::Serialize() const {
   for (std::size_t i = 0; i < loaded_.size(); ++i) {
     if (found_[i]) records.push_back({loaded_[i], &loaded_texts_});
   }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const Kept& a, const Kept& b) { return a.record.key < b.record.key; });
+  std::sort(records.begin(), records.end(),
+            [](const Kept& a, const Kept& b) { return a.record.key < b.record.key; });
   // A file met twice (through two links) is one record.
   records.erase(
       std::unique(records.begin(), records.end(),
                   [](const Kept& a, const Kept& b) { return a.record.key == b.record.key; }),
       records.end());
-  std::string out(kMagic, 8);
+  std::size_t texts_size = 0;
+  for (const Kept& kept : records) texts_size += kept.record.texts_size;
+  std::string out;
+  out.reserve(kHeaderSize + records.size() * kRecordSize + 8 + texts_size + 8);
+  out.append(kMagic, 8);
   Put(&out, kVersion, 4);
   Put(&out, kRecordSize, 4);
   Put(&out, directory_key_, 8);
   Put(&out, records.size(), 8);
-  std::string texts;
+  std::size_t texts_at = 0;
   for (const Kept& kept : records) {
     const Record& record = kept.record;
     Put(&out, record.key, 8);
     Put(&out, static_cast<uint32_t>(record.level), 4);
     Put(&out, record.flags, 4);
-    Put(&out, texts.size(), 4);
+    Put(&out, texts_at, 4);
     Put(&out, record.texts_size, 4);
-    texts.append(*kept.texts, record.texts_at, record.texts_size);
+    texts_at += record.texts_size;
   }
-  Put(&out, texts.size(), 8);
-  out += texts;
+  Put(&out, texts_size, 8);
+  for (const Kept& kept : records)
+    out.append(*kept.texts, kept.record.texts_at, kept.record.texts_size);
   Put(&out, HashBytes(out), 8);
   return out;
 }

@@ -36,11 +36,16 @@ class LevelCache {
   bool Load(std::string_view bytes);
   // Whether the file held records: charts may be known without reading them.
   bool HasRecords() const { return !loaded_.empty(); }
-  // What the chart at `place` of this identity held, if it is known; it is then kept.
-  std::optional<Level> Find(std::string_view place, const FileIdentity& identity);
+  // What the chart at `place` of this identity held, if it is known (its texts only where
+  // `with_texts`: they are kept all the same); it is then kept.
+  std::optional<Level> Find(std::string_view place, const FileIdentity& identity,
+                            bool with_texts = true);
   // Keeps what the chart at `place` of this identity holds, unless the identity is too young
   // to trust.
   void Learn(std::string_view place, const FileIdentity& identity, const Level& level);
+  // The same, from its parts (a walk keeps the texts where it read them).
+  void Learn(std::string_view place, const FileIdentity& identity, int32_t level, bool level_line,
+             const HeaderTexts& texts);
   // Whether the file is worth writing again: something was learned, or most of what was
   // loaded matched no chart of this run. (Records nothing matched are harmless until then:
   // a write costs a flush to the disk, which a run that learned nothing should not pay.)

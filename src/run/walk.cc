@@ -302,7 +302,8 @@ class Walk {
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
       if (identity) {
-        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(place, *identity)) {
+        if (std::optional<LevelCache::Level> known =
+                record_.level_cache->Find(place, *identity, wants_titles_)) {
           *has_level_line = known->level_line;
           header_ = std::move(known->texts);
           read_ahead_->ChartKnown();
@@ -324,7 +325,7 @@ class Walk {
         header_ = HeaderTexts();
       }
       read_ahead_->ChartRead(waited);
-      if (identity) record_.level_cache->Learn(place, *identity, {level, *has_level_line, header_});
+      if (identity) record_.level_cache->Learn(place, *identity, level, *has_level_line, header_);
       return level;
     } catch (RunError& error) {
       // The name it has on disk now: a restored chart no longer has its listed one.
