@@ -1,6 +1,7 @@
 #include "run/level_cache.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumwick {
 
@@ -59,10 +60,11 @@ uint64_t KeyOf(std::string_view place, const FileIdentity& id) {
 }
 
 // Little-endian, whatever the machine: a cache file means the same on every machine.
-void Put(std::string* out, uint64_t value, int bytes) {
-  char little_endian[8];
-  for (int i = 0; i < bytes; ++i) little_endian[i] = static_cast<char>(value >> (8 * i));
-  out->append(little_endian, static_cast<std::size_t>(bytes));
+// Writes `value` at `*at` in `out` (made large enough beforehand), and moves `*at` past it.
+void PutAt(std::string* out, std::size_t* at, uint64_t value, int bytes) {
+  char* to = out->data() + *at;
+  for (int i = 0; i < bytes; ++i) to[i] = static_cast<char>(value >> (8 * i));
+  *at += static_cast<std::size_t>(bytes);
 }
 
 uint64_t Get(std::string_view in, std::size_t at, int bytes) {
@@ -75,9 +77,15 @@ uint64_t Get(std::string_view in, std::size_t at, int bytes) {
 
 // Appends a chart's texts to `out` (as Record describes them).
 void PutTexts(const HeaderTexts& texts, std::string* out) {
+  std::size_t at = out->size(), size = 0;
+  for (const auto& field : texts.fields) size += 2 + (field ? field->size() : 0);
+  out->resize(at + size);
   for (const auto& field : texts.fields) {
-    Put(out, field ? field->size() : kAbsent, 2);
-    if (field) out->append(*field);
+    PutAt(out, &at, field ? field->size() : kAbsent, 2);
+    if (field) {
+      std::memcpy(out->data() + at, field->data(), field->size());
+      at += field->size();
+    }
   }
 }
 
@@ -217,27 +225,29 @@ std::string LevelCache::Serialize() const {
       records.end());
   std::size_t texts_size = 0;
   for (const Kept& kept : records) texts_size += kept.record.texts_size;
-  std::string out;
-  out.reserve(kHeaderSize + records.size() * kRecordSize + 8 + texts_size + 8);
-  out.append(kMagic, 8);
-  Put(&out, kVersion, 4);
-  Put(&out, kRecordSize, 4);
-  Put(&out, directory_key_, 8);
-  Put(&out, records.size(), 8);
+  std::string out(kHeaderSize + records.size() * kRecordSize + 8 + texts_size + 8, '\0');
+  std::memcpy(out.data(), kMagic, 8);
+  std::size_t at = 8;
+  PutAt(&out, &at, kVersion, 4);
+  PutAt(&out, &at, kRecordSize, 4);
+  PutAt(&out, &at, directory_key_, 8);
+  PutAt(&out, &at, records.size(), 8);
   std::size_t texts_at = 0;
   for (const Kept& kept : records) {
     const Record& record = kept.record;
-    Put(&out, record.key, 8);
-    Put(&out, static_cast<uint32_t>(record.level), 4);
-    Put(&out, record.flags, 4);
-    Put(&out, texts_at, 4);
-    Put(&out, record.texts_size, 4);
+    PutAt(&out, &at, record.key, 8);
+    PutAt(&out, &at, static_cast<uint32_t>(record.level), 4);
+    PutAt(&out, &at, record.flags, 4);
+    PutAt(&out, &at, texts_at, 4);
+    PutAt(&out, &at, record.texts_size, 4);
     texts_at += record.texts_size;
   }
-  Put(&out, texts_size, 8);
-  for (const Kept& kept : records)
-    out.append(*kept.texts, kept.record.texts_at, kept.record.texts_size);
-  Put(&out, HashBytes(out), 8);
+  PutAt(&out, &at, texts_size, 8);
+  for (const Kept& kept : records) {
+    std::memcpy(out.data() + at, kept.texts->data() + kept.record.texts_at, kept.record.texts_size);
+    at += kept.record.texts_size;
+  }
+  PutAt(&out, &at, HashBytes(std::string_view(out).substr(0, at)), 8);
   return out;
 }
 
