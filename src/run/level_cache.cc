@@ -128,6 +128,7 @@ LevelCache::LevelCache(std::string_view game_dir, int64_t run_started_ns)
 
 bool LevelCache::Load(std::string_view bytes) {
   loaded_.clear();
+  loaded_spans_.clear();
   loaded_texts_.clear();
   found_.clear();
   if (bytes.size() < kHeaderSize + 8 + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
@@ -146,18 +147,21 @@ bool LevelCache::Load(std::string_view bytes) {
   }
   const std::string_view texts = bytes.substr(texts_size_at + 8, texts_size);
   loaded_.reserve(count);
+  loaded_spans_.reserve(count);
   for (std::size_t at = kHeaderSize; at < texts_size_at; at += kRecordSize) {
     const Record record{Get(bytes, at, 8), static_cast<int32_t>(Get(bytes, at + 8, 4)),
-                        static_cast<uint32_t>(Get(bytes, at + 12, 4)),
-                        static_cast<uint32_t>(Get(bytes, at + 16, 4)),
-                        static_cast<uint32_t>(Get(bytes, at + 20, 4))};
-    if (record.texts_at > texts.size() || record.texts_size > texts.size() - record.texts_at ||
-        !TextsAreWhole(texts.substr(record.texts_at, record.texts_size)) ||
+                        static_cast<uint32_t>(Get(bytes, at + 12, 4))};
+    const TextsSpan span{static_cast<uint32_t>(Get(bytes, at + 16, 4)),
+                         static_cast<uint32_t>(Get(bytes, at + 20, 4))};
+    if (span.at > texts.size() || span.size > texts.size() - span.at ||
+        !TextsAreWhole(texts.substr(span.at, span.size)) ||
         (!loaded_.empty() && loaded_.back().key >= record.key)) {
       loaded_.clear();
+      loaded_spans_.clear();
       return false;
     }
     loaded_.push_back(record);
+    loaded_spans_.push_back(span);
   }
   loaded_texts_.assign(texts);
   found_.assign(loaded_.size(), false);
@@ -170,10 +174,12 @@ std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
   auto at = std::lower_bound(loaded_.begin(), loaded_.end(), key,
                              [](const Record& record, uint64_t k) { return record.key < k; });
   if (at == loaded_.end() || at->key != key) return std::nullopt;
-  found_[static_cast<std::size_t>(at - loaded_.begin())] = true;
+  const auto index = static_cast<std::size_t>(at - loaded_.begin());
+  found_[index] = true;
   Level level{at->level, (at->flags & kLevelLine) != 0, {}};
   if (with_texts) {
-    GetTexts(std::string_view(loaded_texts_).substr(at->texts_at, at->texts_size), &level.texts);
+    const TextsSpan span = loaded_spans_[index];
+    GetTexts(std::string_view(loaded_texts_).substr(span.at, span.size), &level.texts);
   }
   level.texts.byte_order_mark = (at->flags & kByteOrderMark) != 0;
   level.texts.lf_only_level_line = (at->flags & kLfOnlyLevelLine) != 0;
@@ -194,8 +200,9 @@ void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int
   const uint32_t flags = (level_line ? kLevelLine : 0) |
                          (texts.byte_order_mark ? kByteOrderMark : 0) |
                          (texts.lf_only_level_line ? kLfOnlyLevelLine : 0);
-  learned_.push_back({KeyOf(place, identity), level, flags, static_cast<uint32_t>(at),
-                      static_cast<uint32_t>(learned_texts_.size() - at)});
+  learned_.push_back({KeyOf(place, identity), level, flags});
+  learned_spans_.push_back(
+      {static_cast<uint32_t>(at), static_cast<uint32_t>(learned_texts_.size() - at)});
 }
 
 bool LevelCache::WorthWriting() const {
@@ -208,13 +215,16 @@ std::string LevelCache::Serialize() const {
   // loaded_texts_.
   struct Kept {
     Record record;
+    TextsSpan span;
     const std::string* texts;
   };
   std::vector<Kept> records;
   records.reserve(learned_.size() + loaded_.size());
-  for (const Record& record : learned_) records.push_back({record, &learned_texts_});
+  for (std::size_t i = 0; i < learned_.size(); ++i) {
+    records.push_back({learned_[i], learned_spans_[i], &learned_texts_});
+  }
   for (std::size_t i = 0; i < loaded_.size(); ++i) {
-    if (found_[i]) records.push_back({loaded_[i], &loaded_texts_});
+    if (found_[i]) records.push_back({loaded_[i], loaded_spans_[i], &loaded_texts_});
   }
   std::sort(records.begin(), records.end(),
             [](const Kept& a, const Kept& b) { return a.record.key < b.record.key; });
@@ -224,7 +234,7 @@ std::string LevelCache::Serialize() const {
                   [](const Kept& a, const Kept& b) { return a.record.key == b.record.key; }),
       records.end());
   std::size_t texts_size = 0;
-  for (const Kept& kept : records) texts_size += kept.record.texts_size;
+  for (const Kept& kept : records) texts_size += kept.span.size;
   std::string out(kHeaderSize + records.size() * kRecordSize + 8 + texts_size + 8, '\0');
   std::memcpy(out.data(), kMagic, 8);
   std::size_t at = 8;
@@ -239,13 +249,13 @@ std::string LevelCache::Serialize() const {
     PutAt(&out, &at, static_cast<uint32_t>(record.level), 4);
     PutAt(&out, &at, record.flags, 4);
     PutAt(&out, &at, texts_at, 4);
-    PutAt(&out, &at, record.texts_size, 4);
-    texts_at += record.texts_size;
+    PutAt(&out, &at, kept.span.size, 4);
+    texts_at += kept.span.size;
   }
   PutAt(&out, &at, texts_size, 8);
   for (const Kept& kept : records) {
-    std::memcpy(out.data() + at, kept.texts->data() + kept.record.texts_at, kept.record.texts_size);
-    at += kept.record.texts_size;
+    std::memcpy(out.data() + at, kept.texts->data() + kept.span.at, kept.span.size);
+    at += kept.span.size;
   }
   PutAt(&out, &at, HashBytes(std::string_view(out).substr(0, at)), 8);
   return out;

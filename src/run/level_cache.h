@@ -57,23 +57,28 @@ class LevelCache {
   static std::string FileName(std::string_view game_dir);
 
  private:
-  // A record's header texts lie in its file's text part, from `texts_at` on, `texts_size`
-  // bytes: each field's length in two bytes (0xFFFF where it is absent), then its bytes.
   struct Record {
     uint64_t key;
     int32_t level;
     uint32_t flags;
-    uint32_t texts_at;
-    uint32_t texts_size;
+  };
+  // Where a record's header texts lie in a string of texts: from `at` on, `size` bytes, each
+  // field's length in two bytes (0xFFFF where it is absent), then its bytes. Kept beside the
+  // records, so that the search for a key reads the keys alone.
+  struct TextsSpan {
+    uint32_t at;
+    uint32_t size;
   };
 
   uint64_t directory_key_;
   int64_t trusted_before_ns_;
-  std::vector<Record> loaded_;   // sorted by key
-  std::string loaded_texts_;     // their texts
-  std::vector<bool> found_;      // which of loaded_ a chart of this run matched
-  std::vector<Record> learned_;  // in walk order
-  std::string learned_texts_;    // their texts
+  std::vector<Record> loaded_;           // sorted by key
+  std::vector<TextsSpan> loaded_spans_;  // by loaded_'s index, in loaded_texts_
+  std::string loaded_texts_;
+  std::vector<bool> found_;               // which of loaded_ a chart of this run matched
+  std::vector<Record> learned_;           // in walk order
+  std::vector<TextsSpan> learned_spans_;  // by learned_'s index, in learned_texts_
+  std::string learned_texts_;
 };
 
 }  // namespace lumwick
