@@ -75,6 +75,18 @@ charts += [
 ]
 write("play_level", [c + bytes([64, 3, 2]) for c in charts])
 
+# Chart header: the chart, then the piece sizes from the back, as for the level.
+SJIS_TITLE = b"\x95\x5c\x8e\xa6"  # a title in Shift-JIS, its first second byte a backslash's
+header_charts = [
+    b"#PLAYER 1\r\n#GENRE Trance\r\n#TITLE " + SJIS_TITLE + b"\r\n#ARTIST DJ\r\n#BPM 150\r\n"
+    b"#PLAYLEVEL 7\r\n#TITLE late\r\n",
+    b"#PLAYER 1\n#GENRE Trance\n#TITLE " + SJIS_TITLE + b"\n#ARTIST DJ\n#PLAYLEVEL 7\n",
+    b"\xef\xbb\xbf\r\n#TITLE \xe6\x9b\xb2\r\n#SUBTITLE [A]\r\n#PLAYLEVEL 3\r\n",
+    b"#title a\r#Title b\r#GENRE\r#artist \x80\xff\x1a#PLAYLEVEL 1\r",
+    b"#TITLE Caf\xe9\r\n#ARTIST \x85\x40\xeb\x80\x80\r\n#PLAYLEVEL 2\r\n",
+]
+write("chart_header", [c + bytes([64, 3, 2]) for c in header_charts])
+
 
 def utf16(text: str, big: bool = False) -> bytes:
     """A profile file as Notepad saves it in "Unicode": byte order mark, then UTF-16."""

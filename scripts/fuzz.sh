@@ -3,7 +3,8 @@
 # and runs each for SECONDS seconds (default 60).
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: int_from_text clear_record play_level
-#                                             profile_file text cli_args (default: all)
+#                                             chart_header profile_file text cli_args
+#                                             (default: all)
 #
 # Each target starts from its seed corpus in fuzz/corpus/TARGET and keeps what it learns in
 # build/fuzz/corpus/TARGET for the next run. An input that breaks a property or crashes is
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 [[ $# -gt 0 ]] && shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(int_from_text clear_record play_level profile_file text cli_args)
+[[ ${#targets[@]} -gt 0 ]] || targets=(int_from_text clear_record play_level chart_header profile_file text cli_args)
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

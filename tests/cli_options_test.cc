@@ -221,16 +221,20 @@ TEST_F(CliOptionsTest, AListOnStandardOutputTakesTheReportsPlace) {
   tree_.Write("g/a.bms", Chart("#PLAYLEVEL 4"));
   Outcome tsv = RunIn(platform_, {"--list", tree_.Path("g")});
   ASSERT_EQ(tsv.code, 0) << tsv.err;
-  EXPECT_EQ(tsv.out,
-            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
-            "chart\ta.bms\t4\tno\tenabled\tenabled\tkept\t\t\n");
+  EXPECT_EQ(
+      tsv.out,
+      "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\tlevel_note\ttitle\t"
+      "subtitle\tartist\tgenre\n"
+      "chart\ta.bms\t4\tno\tenabled\tenabled\tkept\t\t\t\ttest\t\t\ttest\n");
   Outcome jsonl = RunIn(platform_, {"--list=json", "--hard", "4", tree_.Path("g")});
   ASSERT_EQ(jsonl.code, 0) << jsonl.err;
   EXPECT_EQ(
       json::parse(jsonl.out),
-      json::parse(R"({"kind":"chart","path":"a.bms","level":4,"cleared":false,)"
-                  R"("before":"enabled","after":"disabled",)"
-                  R"("rule":"uncleared-at-or-above-hard","refused":null,"new_name":"a.$$$"})"));
+      json::parse(
+          R"({"kind":"chart","path":"a.bms","level":4,"cleared":false,)"
+          R"("before":"enabled","after":"disabled",)"
+          R"("rule":"uncleared-at-or-above-hard","refused":null,"new_name":"a.$$$",)"
+          R"("level_note":null,"title":"test","subtitle":null,"artist":null,"genre":"test"})"));
   EXPECT_TRUE(tree_.Exists("g/a.$$$"));
 }
 
@@ -583,7 +587,7 @@ TEST(CliCodePageTest, NamesTheCodePageCannotHoldAreShownAsTheyAreOnDisk) {
   ASSERT_EQ(tsv_run.code, 0) << tsv_run.err;
   EXPECT_NE(tsv_run.out.find("chart\té.bms\t7\t"), std::string::npos) << tsv_run.out;
   EXPECT_NE(tsv_run.out.find("chart\tdür/"), std::string::npos) << tsv_run.out;
-  EXPECT_NE(tsv_run.out.find("\tuncleared-at-or-above-hard\t\tö.$$$\n"), std::string::npos)
+  EXPECT_NE(tsv_run.out.find("\tuncleared-at-or-above-hard\t\tö.$$$\t"), std::string::npos)
       << tsv_run.out;
   EXPECT_NE(tsv_run.err.find(refusal), std::string::npos) << tsv_run.err;
   EXPECT_TRUE(tree.Exists("g/dür/表.$$$"));

@@ -188,6 +188,103 @@ TEST_F(CliTest, AnInterruptStopsTheRunErasesTheProgressLineAndEndsAsItAsks) {
   EXPECT_EQ(tail, "\r" + std::string(tail.size() - 2, ' ') + "\r");
 }
 
+// Charts laid out as real public ones are, in the encodings they come in, listed by runs in
+// code pages 65001, 932 and 1252: each title, artist and genre is the chart's own text.
+TEST_F(CliTest, TheListGivesEachChartsTitleArtistAndGenreAsTheChartHasThem) {
+  // The header's lines as real charts order them, ended by `end`.
+  auto chart = [](const std::string& end, const std::string& genre, const std::string& title,
+                  const std::string& artist, const std::string& level = "#PLAYLEVEL 7") {
+    return "#PLAYER 1" + end + "#GENRE " + genre + end + "#TITLE " + title + end + "#ARTIST " +
+           artist + end + "#BPM 150" + end + level + end + "#RANK 2" + end + "#00111:01" + end;
+  };
+  // "表示" and "ＤＪ" in Shift-JIS.
+  const std::string sjis_title = "\x95\x5C\x8E\xA6", sjis_artist = "\x82\x63\x82\x69";
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/sjis_crlf.bms", chart("\r\n", "Trance", sjis_title, sjis_artist));
+  tree_.Write("g/sjis_lf.bms", chart("\n", "Trance", sjis_title, sjis_artist));
+  tree_.Write("g/utf8_bom.bms", "\xEF\xBB\xBF\r\n" + chart("\r\n", "ジャンル", "曲名", "作曲者") +
+                                    "#SUBTITLE later\r\n");
+  tree_.Write("g/subtitle.bms", "#TITLE Song\r\n#SUBTITLE [HYPER]\r\n#PLAYLEVEL 9\r\n");
+  tree_.Write("g/late.bms", "#PLAYLEVEL 3\r\n#TITLE late\r\n#ARTIST late\r\n");
+  tree_.Write("g/cases.bms", "#title first\r\n#TITLE second\r\n#GeNrE g\r\n#PLAYLEVEL 4\r\n");
+  tree_.Write("g/bytes.bms", "#TITLE \x80\xFF\r\n#PLAYLEVEL 2\r\n");
+  struct Expected {
+    const char* chart;
+    std::string fields;  // the JSON list's last fields
+  };
+  for (int code_page : {65001, 932, 1252}) {
+    SCOPED_TRACE(code_page);
+    const std::string bytes_title = code_page == 1252 ? "€ÿ" : "\\udc80\\udcff";
+    const Expected expected[] = {
+        {"sjis_crlf.bms",
+         R"("level_note":null,"title":"表示","subtitle":null,"artist":"ＤＪ","genre":"Trance"})"},
+        {"sjis_lf.bms", R"("level_note":"lines end in LF only","title":"表示","subtitle":null,)"
+                        R"("artist":"ＤＪ","genre":"Trance"})"},
+        {"utf8_bom.bms", R"("level_note":null,"title":"曲名","subtitle":null,"artist":"作曲者",)"
+                         R"("genre":"ジャンル"})"},
+        {"subtitle.bms",
+         R"("level_note":null,"title":"Song","subtitle":"[HYPER]","artist":null,"genre":null})"},
+        {"late.bms",
+         R"("level_note":null,"title":null,"subtitle":null,"artist":null,"genre":null})"},
+        {"cases.bms",
+         R"("level_note":null,"title":"first","subtitle":null,"artist":null,"genre":"g"})"},
+        {"bytes.bms", R"("level_note":null,"title":")" + bytes_title +
+                          R"(","subtitle":null,"artist":null,"genre":null})"},
+    };
+    Platform& platform = testing::SystemPlatformIn(code_page);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli(platform, {"--dry-run", "--list=json", tree_.Path("g")}, out, err), 0)
+        << err.str();
+    const std::string list = out.str();
+    for (const Expected& e : expected) {
+      const std::size_t at = list.find(std::string("\"path\":\"") + e.chart + '"');
+      ASSERT_NE(at, std::string::npos) << e.chart << "\n" << list;
+      const std::string line = list.substr(at, list.find('\n', at) - at);
+      EXPECT_NE(line.find(e.fields), std::string::npos) << line;
+    }
+    // The chart whose lines end in LF alone has no level line, as the game reads it.
+    EXPECT_NE(list.find(R"("path":"sjis_lf.bms","level":null,"cleared":null,"before":"enabled",)"
+                        R"("after":"enabled","rule":"no-level-line")"),
+              std::string::npos);
+    // The TSV list has the same fields at its end, in the terminal's encoding where the run's
+    // code page holds them, else in UTF-8, as names are written.
+    auto field = [&](const std::string& utf8) {
+      if (code_page == 1252) return utf8;
+      TerminalForCodePage terminal(code_page);
+      return Utf8ToTerminal(utf8);
+    };
+    std::ostringstream tsv, tsv_err;
+    ASSERT_EQ(RunCli(platform, {"--dry-run", "--list", tree_.Path("g")}, tsv, tsv_err), 0);
+    const std::string row = "\tno-level-line\t\t\tlines end in LF only\t" + field("表示") + "\t\t" +
+                            field("ＤＪ") + "\tTrance\n";
+    EXPECT_NE(tsv.str().find("chart\tsjis_lf.bms\t\t\tenabled\tenabled" + row), std::string::npos)
+        << tsv.str();
+  }
+}
+
+// Texts are decoded only for a run that lists them: a run without a list reads its charts'
+// headers and no more.
+TEST_F(CliTest, OnlyARunWithAListDecodesTheChartsTexts) {
+  class Counting : public ForwardingPlatform {
+   public:
+    using ForwardingPlatform::ForwardingPlatform;
+    std::u16string DecodeExactly(int code_page_id, std::string_view text) const override {
+      ++calls;
+      return inner_.DecodeExactly(code_page_id, text);
+    }
+    mutable int calls = 0;
+  };
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/a.bms", "#TITLE \x95\x5C\x8E\xA6\r\n#PLAYLEVEL 3\r\n");
+  Counting counting(platform_);
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli(counting, {"--dry-run", tree_.Path("g")}, out, err), 0) << err.str();
+  EXPECT_EQ(counting.calls, 0);
+  ASSERT_EQ(RunCli(counting, {"--dry-run", "--list=json", tree_.Path("g")}, out, err), 0);
+  EXPECT_EQ(counting.calls, 1);
+  EXPECT_NE(out.str().find(R"("title":"表示")"), std::string::npos) << out.str();
+}
+
 #ifndef _WIN32  // the Windows program has its own test, under Wine
 // The installed program itself: arguments, exit code and the bytes it prints.
 TEST(CliBinaryTest, RunsAsAProgram) {

@@ -9,11 +9,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "listing/chart_list.h"
 #include "run/disable_run.h"
 #include "support/fault_platform.h"
 #include "support/recording_front_end.h"
@@ -33,16 +37,23 @@ constexpr int64_t kSecond = 1'000'000'000;
 constexpr int64_t kStart = 1'800'000'000 * kSecond;  // the run's start in these tests
 constexpr std::string_view kPlace = "\\pack\\tune";  // a chart's place below the game directory
 
+HeaderTexts TitleOnly(std::string title) {
+  HeaderTexts texts;
+  texts.fields[HeaderTexts::kTitle] = std::move(title);
+  return texts;
+}
+
 FileIdentity Identity(uint64_t file, int64_t changed_ns) {
   return {7, file, 120, changed_ns - kSecond, changed_ns};
 }
 
 TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsClockTick) {
   LevelCache first("/games/bm98", kStart);
-  first.Learn(kPlace, Identity(1, kStart - 60 * kSecond), {5, true});
-  first.Learn(kPlace, Identity(2, kStart - 60 * kSecond), {16, false});
-  first.Learn(kPlace, Identity(3, kStart - kSecond), {9, true});  // changed in the run's clock tick
-  first.Learn(kPlace, Identity(4, kStart + kSecond), {9, true});  // changed after the run began
+  first.Learn(kPlace, Identity(1, kStart - 60 * kSecond), {5, true, {}});
+  first.Learn(kPlace, Identity(2, kStart - 60 * kSecond), {16, false, {}});
+  first.Learn(kPlace, Identity(3, kStart - kSecond),
+              {9, true, {}});  // changed in the run's clock tick
+  first.Learn(kPlace, Identity(4, kStart + kSecond), {9, true, {}});  // changed after the run began
   ASSERT_TRUE(first.WorthWriting());
 
   LevelCache second("/games/bm98", kStart + 3600 * kSecond);
@@ -77,7 +88,7 @@ TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsCl
   LevelCache fourth("/games/bm98", kStart);
   ASSERT_TRUE(fourth.Load(first.Serialize()));
   EXPECT_TRUE(fourth.WorthWriting());
-  fourth.Learn(kPlace, Identity(5, kStart - 60 * kSecond), {1, true});
+  fourth.Learn(kPlace, Identity(5, kStart - 60 * kSecond), {1, true, {}});
   LevelCache fifth("/games/bm98", kStart);
   ASSERT_TRUE(fifth.Load(fourth.Serialize()));
   EXPECT_TRUE(fifth.Find(kPlace, Identity(5, kStart - 60 * kSecond)));
@@ -91,8 +102,8 @@ TEST(LevelCacheTest, KeepsWhatItLearnedAndTrustsOnlyIdentitiesOlderThanTheRunsCl
 TEST(LevelCacheTest, ARecordBelongsToItsPlaceAsWellAsItsFile) {
   const FileIdentity same = Identity(1, kStart - 60 * kSecond);
   LevelCache first("/games/bm98", kStart);
-  first.Learn("\\a\\tune", same, {3, true});
-  first.Learn("\\b\\tune", same, {9, true});
+  first.Learn("\\a\\tune", same, {3, true, {}});
+  first.Learn("\\b\\tune", same, {9, true, {}});
   LevelCache second("/games/bm98", kStart);
   ASSERT_TRUE(second.Load(first.Serialize()));
   ASSERT_TRUE(second.Find("\\a\\tune", same).has_value());
@@ -104,10 +115,39 @@ TEST(LevelCacheTest, ARecordBelongsToItsPlaceAsWellAsItsFile) {
   EXPECT_FALSE(second.Find("\\a\\tun", same).has_value());
 }
 
+// The header's texts come back as the chart held them: absent and empty ones apart, with the
+// byte order mark and the lines ended in LF alone.
+TEST(LevelCacheTest, KeepsTheHeadersTextsWithTheLevel) {
+  HeaderTexts texts;
+  texts.fields = {std::string("\x95\x5C\x8E\xA6"), std::nullopt, std::string(""),
+                  std::string(HeaderTexts::kMaxTextSize, 'g')};
+  HeaderTexts marked;
+  marked.fields[HeaderTexts::kTitle] = "t";
+  marked.byte_order_mark = true;
+  HeaderTexts lf_only;
+  lf_only.lf_only_level_line = true;
+  LevelCache first("/games/bm98", kStart);
+  first.Learn(kPlace, Identity(1, kStart - 60 * kSecond), {5, true, texts});
+  first.Learn(kPlace, Identity(2, kStart - 60 * kSecond), {5, true, marked});
+  first.Learn(kPlace, Identity(3, kStart - 60 * kSecond), {-1, false, lf_only});
+  // Written twice: what a run found in the file is written again as it was.
+  for (int round = 0; round < 2; ++round) {
+    LevelCache second("/games/bm98", kStart + 3600 * kSecond);
+    ASSERT_TRUE(second.Load(first.Serialize()));
+    const HeaderTexts* expected[] = {&texts, &marked, &lf_only};
+    for (uint64_t file = 1; file <= 3; ++file) {
+      auto level = second.Find(kPlace, Identity(file, kStart - 60 * kSecond));
+      ASSERT_TRUE(level.has_value());
+      EXPECT_EQ(level->texts, *expected[file - 1]) << "file " << file << ", round " << round;
+    }
+    ASSERT_TRUE(first.Load(second.Serialize()));
+  }
+}
+
 TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty) {
   LevelCache writer("/games/bm98", kStart);
   for (uint64_t file = 1; file <= 3; ++file)
-    writer.Learn(kPlace, Identity(file, kStart - kSecond * 9), {3, true});
+    writer.Learn(kPlace, Identity(file, kStart - kSecond * 9), {3, true, TitleOnly("t")});
   const std::string whole = writer.Serialize();
   auto loads = [](const std::string& bytes, const char* dir = "/games/bm98") {
     LevelCache cache(dir, kStart);
@@ -133,12 +173,14 @@ TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty
     }
   }
   std::string newer = whole;
-  newer[8] = 3;  // the version field
+  newer[8] = 4;  // the version field
   EXPECT_FALSE(loads(newer));
-  // A file of the version that knew charts by their identity alone is not read either.
-  std::string older = whole;
-  older[8] = 1;
-  EXPECT_FALSE(loads(older));
+  // Nor a file of the versions that knew charts by their identity alone, or kept no texts.
+  for (char version : {1, 2}) {
+    std::string older = whole;
+    older[8] = version;
+    EXPECT_FALSE(loads(older));
+  }
 }
 
 // Runs on real trees with the cache in a folder of the test's own.
@@ -154,6 +196,29 @@ class LevelCacheRunTest : public ::testing::Test {
     RunResult result;
     std::string report;
     std::vector<std::string> opened;
+    std::vector<std::string> list;  // the JSON list's lines, sorted
+  };
+
+  // A front end that writes the run's list too, as --list=json does.
+  class ListingFrontEnd : public RecordingFrontEnd {
+   public:
+    explicit ListingFrontEnd(const TextServices& texts)
+        : list_(MakeChartList(ListFormat::kJson, texts, out_)) {}
+    void ChartHandled(const ChartEvent& event) override {
+      RecordingFrontEnd::ChartHandled(event);
+      list_->Chart(event);
+    }
+    std::vector<std::string> Lines() const {
+      std::vector<std::string> lines;
+      std::istringstream in(out_.str());
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    }
+
+   private:
+    std::ostringstream out_;
+    std::unique_ptr<ChartList> list_;
   };
 
   // A run as a player makes it, some minutes after the tree was written (so that the cache
@@ -165,8 +230,8 @@ class LevelCacheRunTest : public ::testing::Test {
     faults.file_system_type = [&](const std::string& type) {
       return fuse_ ? std::string("fuse") : type;
     };
-    FaultPlatform counting(platform_, faults);
-    RecordingFrontEnd front_end;
+    FaultPlatform counting(*platform_, faults);
+    ListingFrontEnd front_end(counting);
     front_end.game_dir = tree_.Path(game);
     front_end.easy = "3";
     front_end.hard = "10";
@@ -175,6 +240,7 @@ class LevelCacheRunTest : public ::testing::Test {
     options.started_ns = Now() + minutes_later * 60 * kSecond;
     outcome.result = PerformDisableRun(counting, front_end, options);
     outcome.report = front_end.report;
+    outcome.list = front_end.Lines();
     return outcome;
   }
 
@@ -195,8 +261,38 @@ class LevelCacheRunTest : public ::testing::Test {
   TempTree tree_, cache_tree_;
   std::string cache_home_;
   bool fuse_ = false;  // every directory says it lies on a FUSE mount
-  Platform& platform_ = testing::SystemPlatformIn(65001);
+  Platform* platform_ = &testing::SystemPlatformIn(65001);
 };
+
+// A repeat run lists every chart's texts as a run without the cache does, opening no chart;
+// also in another code page than the one that wrote the cache, since it keeps the bytes.
+TEST_F(LevelCacheRunTest, ARepeatRunListsTheHeadersTextsWithoutOpeningACharts) {
+  const std::string crlf =
+      "#PLAYER 1\r\n#GENRE \x83\x57\x83\x83\x83\x93\x83\x8B\r\n"
+      "#TITLE \x95\x5C\x8E\xA6\r\n#ARTIST DJ\r\n#BPM 150\r\n#PLAYLEVEL 5\r\n";
+  std::string lf = crlf;
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/song/sjis.bms", crlf);
+  tree_.Write("g/song/lf.bms", lf);
+  tree_.Write("g/song/bom.bms",
+              "\xEF\xBB\xBF\r\n#TITLE \xE6\x9B\xB2\r\n#SUBTITLE x\r\n#PLAYLEVEL 6\r\n");
+  tree_.Write("g/song/none.bms", "#PLAYLEVEL 7\r\n#TITLE late\r\n");
+  for (int code_page : {65001, 932, 1252}) {
+    SCOPED_TRACE(code_page);
+    platform_ = &testing::SystemPlatformIn(code_page);
+    const Outcome without = Run("g", false);
+    ASSERT_EQ(without.opened.size(), 4u);
+    ASSERT_EQ(without.list.size(), 4u);
+    EXPECT_NE(without.list[3].find(R"("title":"表示")"), std::string::npos) << without.list[3];
+    platform_ = &testing::SystemPlatformIn(65001);
+    Run("g");  // learns, in code page 65001 (a later run in another may read it)
+    platform_ = &testing::SystemPlatformIn(code_page);
+    const Outcome repeat = Run("g");
+    EXPECT_EQ(repeat.opened, std::vector<std::string>{});
+    EXPECT_EQ(repeat.list, without.list);
+  }
+}
 
 TEST_F(LevelCacheRunTest, ChartsNotWrittenSinceAreNotOpenedAgain) {
   WriteTree("g");

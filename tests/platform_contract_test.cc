@@ -359,6 +359,38 @@ TEST_F(PlatformContractTest, ExecutablePathIsTheRunningProgram) {
   EXPECT_TRUE(FsPath(path).is_absolute()) << path;
 }
 
+// A chart's text read in a code page, its own or another: what turns back into its bytes is
+// decoded, and each byte of anything else is kept as U+DC00 plus the byte.
+TEST(TextDecodingContractTest, DecodeExactlyKeepsEveryByteOfWhatDoesNotTurnBack) {
+  struct Case {
+    int code_page;
+    std::string bytes;
+    std::u16string units;
+  };
+  const Case cases[] = {
+      {932, "\x95\x5C\x82\xA0 A", u"表あ A"},  // a second byte 0x5C, as a backslash's
+      {932, "\xB1\xB2", u"ｱｲ"},                // single-byte katakana
+      {932, "a\x82", u"a\xDC82"},              // a lead byte at the end
+      {932, "\x85\x40x", u"\xDC85\xDC40x"},    // a pair that means nothing
+      // The second of two forms of one character ("≒" as NEC's row 13 has it): written back
+      // as the first, it would not be the chart's bytes.
+      {932, "\x87\x90\x81\xE0", u"\xDC87\xDC90≒"},
+      {936, "\xD6\xD0\xCE\xC4", u"中文"},
+      {949, "\xC7\xD1", u"한"},
+      {950, "\xA4\xA4", u"中"},
+      {1252, "Caf\xE9 \x80", u"Café €"},
+      {1252, "", u""},
+  };
+  for (int own : {65001, 932, 1252}) {
+    const Platform& platform = testing::SystemPlatformIn(own);
+    for (const Case& c : cases) {
+      EXPECT_EQ(platform.DecodeExactly(c.code_page, c.bytes), c.units)
+          << "in " << own << ", read as " << c.code_page << ": "
+          << ::testing::PrintToString(c.bytes);
+    }
+  }
+}
+
 // The text services may be called from two threads at once (a run on a worker thread, a
 // window drawing on its own) and answer each as they answer one thread alone.
 class TextServicesThreadTest : public PlatformContractTest {
@@ -413,6 +445,17 @@ class TextServicesThreadTest : public PlatformContractTest {
     }
   }
 
+  static constexpr std::size_t kPerText = 7;  // answers for each text
+
+  static std::string Bytes(const std::u16string& units) {
+    std::string bytes;
+    for (char16_t unit : units) {
+      bytes.push_back(static_cast<char>(unit >> 8));
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+    }
+    return bytes;
+  }
+
   Answers AskOnce(const Platform& platform, bool backwards) const {
     Answers answers;
     auto directory = const_cast<Platform&>(platform).OpenDirectory(tree_.Path("g"));
@@ -428,13 +471,17 @@ class TextServicesThreadTest : public PlatformContractTest {
       answers.texts.push_back(platform.FromUtf8(utf8 + "é"));
       answers.texts.push_back(platform.CompareKey(text));
       answers.texts.push_back(platform.FoldKey(text));
+      // In its own code page, and in one it makes for the call (two threads may make it).
+      answers.texts.push_back(Bytes(platform.DecodeExactly(932, text)));
+      answers.texts.push_back(Bytes(platform.DecodeExactly(936, text)));
     }
     if (backwards) {
       // In the order of a thread that goes forwards.
       for (std::size_t i = 0; i < texts_.size() / 2; ++i) {
-        std::swap_ranges(answers.texts.begin() + static_cast<std::ptrdiff_t>(i * 5),
-                         answers.texts.begin() + static_cast<std::ptrdiff_t>(i * 5 + 5),
-                         answers.texts.end() - static_cast<std::ptrdiff_t>(i * 5 + 5));
+        std::swap_ranges(
+            answers.texts.begin() + static_cast<std::ptrdiff_t>(i * kPerText),
+            answers.texts.begin() + static_cast<std::ptrdiff_t>(i * kPerText + kPerText),
+            answers.texts.end() - static_cast<std::ptrdiff_t>(i * kPerText + kPerText));
       }
     }
     return answers;

@@ -60,7 +60,9 @@ int ColumnWidth(ListColumn column, const MeasureText& width) {
         for (int states = 0; states < 4; ++states) {
           const auto listed = static_cast<ListedRule>(rule);
           const ChartAction action = ChartActionOf(listed, states & 1, states & 2);
-          widest = std::max(widest, width(listing_texts::RuleText(action, listed)));
+          for (bool lf_only : {false, true}) {
+            widest = std::max(widest, width(listing_texts::RuleText(action, listed, lf_only)));
+          }
         }
       }
       return widest + 16;

@@ -139,6 +139,8 @@ inline constexpr std::string_view kRules[] = {
 };
 static_assert(std::size(kRules) == kListedRuleCount);
 inline std::string_view RuleWords(ListedRule rule) { return kRules[static_cast<int>(rule)]; }
+// Why a chart has no level line, where its lines end in LF alone (kLinesEndInLfOnly).
+inline constexpr const char kLinesEndInLfOnly[] = "改行が LF のみ";
 
 // What the run does to a chart, in ChartAction's order: the window's rule column says it,
 // then the rule that decided it in brackets, where the rule says more than the action.
@@ -151,11 +153,13 @@ inline constexpr std::string_view kActions[] = {
     "無効にできない",  // kHideRefused
 };
 static_assert(std::size(kActions) == kChartActionCount);
-inline std::string RuleText(ChartAction action, ListedRule rule) {
+// A chart without a level line whose lines end in LF alone is told so in place of the rule.
+inline std::string RuleText(ChartAction action, ListedRule rule, bool lf_only_lines = false) {
   std::string text(kActions[static_cast<int>(action)]);
   // A refused restore has no level: its refusal says why, in the column beside.
   if (rule == ListedRule::kKept || action == ChartAction::kRestoreRefused) return text;
-  return text.append(" (").append(RuleWords(rule)).append(")");
+  const bool lf_only = rule == ListedRule::kNoLevelLine && lf_only_lines;
+  return text.append(" (").append(lf_only ? kLinesEndInLfOnly : RuleWords(rule)).append(")");
 }
 
 // Why a rename was refused, in the window's language, for the reasons the run gives in words

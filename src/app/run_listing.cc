@@ -21,6 +21,7 @@ enum RowFlag : uint8_t {
   kWasDisabled = 8,
   kDisabledAfter = 16,
   kRenamed = 32,
+  kLfOnlyLines = 64,
 };
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -278,7 +279,8 @@ void RunListing::Add(const ChartEvent& event) {
   row.flags = static_cast<uint8_t>(
       (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
       (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
-      (event.disabled_after ? kDisabledAfter : 0) | (event.new_name.empty() ? 0 : kRenamed));
+      (event.disabled_after ? kDisabledAfter : 0) | (event.new_name.empty() ? 0 : kRenamed) |
+      (event.lf_only_lines ? kLfOnlyLines : 0));
   if (!event.new_name.empty()) {
     new_name_begins_.emplace_back(static_cast<uint32_t>(rows_.size()),
                                   static_cast<uint32_t>(new_names_.size()));
@@ -390,6 +392,10 @@ ChartAction RunListing::Action(std::size_t chart) const {
   return static_cast<ChartAction>(rows_[chart].action);
 }
 
+bool RunListing::LinesEndInLfOnly(std::size_t chart) const {
+  return rows_[chart].flags & kLfOnlyLines;
+}
+
 std::optional<int32_t> RunListing::Level(std::size_t chart) const {
   const Row& row = rows_[chart];
   if ((row.flags & kLevelRead) && (row.flags & kLevelLine)) return row.level;
@@ -433,6 +439,7 @@ ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path,
   }
   if (row.flags & kLevelRead) event.level = row.level;
   event.level_line = row.flags & kLevelLine;
+  event.lf_only_lines = row.flags & kLfOnlyLines;
   event.cleared = row.flags & kInClearList;
   event.was_disabled = row.flags & kWasDisabled;
   event.disabled_after = row.flags & kDisabledAfter;
@@ -638,7 +645,7 @@ std::string ListingView::Cell(std::size_t row, int column) const {
     case ListColumn::kAfter:
       return l.DisabledAfter(index) ? listing_texts::kDisabled : listing_texts::kEnabled;
     case ListColumn::kRule:
-      return listing_texts::RuleText(l.Action(index), l.Rule(index));
+      return listing_texts::RuleText(l.Action(index), l.Rule(index), l.LinesEndInLfOnly(index));
     case ListColumn::kRefused:
       return std::string(listing_texts::RefusalText(l.RefusedReason(index)));
     case ListColumn::kTitle:

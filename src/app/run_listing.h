@@ -95,6 +95,8 @@ class RunListing {
   ListedRule Rule(std::size_t chart) const;
   // What the run did, or would do, to it.
   ChartAction Action(std::size_t chart) const;
+  // Whether it has no level line because its lines end in LF alone.
+  bool LinesEndInLfOnly(std::size_t chart) const;
   // The level as the list gives it: none where it was not read or has no level line.
   std::optional<int32_t> Level(std::size_t chart) const;
   // Whether it is in the clear record: none where its level does not count.

@@ -41,6 +41,7 @@ class CliFrontEnd : public RunListener {
   void WalkEnded() override {
     if (progress_) progress_->Erase();
   }
+  bool WantsTitles() const override { return list_ != nullptr; }
   void DirectoryEntered() override {
     StopIfInterrupted();
     if (progress_) progress_->FolderSeen();

@@ -1,5 +1,6 @@
 #include "listing/chart_list.h"
 
+#include <array>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -33,6 +34,22 @@ void ForEachName(const ChartEvent& event, PartFn&& part, RealFn&& real, Separato
 
 std::string_view OnOff(bool disabled) { return disabled ? "disabled" : "enabled"; }
 
+// Why a chart has no level line, where the run can tell; empty otherwise.
+std::string_view LevelNote(const ChartEvent& event) {
+  return ListedRuleOf(event) == ListedRule::kNoLevelLine && event.lf_only_lines
+             ? kLinesEndInLfOnly
+             : std::string_view();
+}
+
+// A chart's header texts in the list's order (title, subtitle, artist, genre); each absent
+// where the chart has none or its header was not read.
+std::array<const std::optional<std::string>*, 4> TextsOf(const ChartEvent& event) {
+  static const std::optional<std::string> kNone;
+  if (!event.titles) return {&kNone, &kNone, &kNone, &kNone};
+  const ChartTitles& t = *event.titles;
+  return {&t.title, &t.subtitle, &t.artist, &t.genre};
+}
+
 bool LevelCounts(const ChartEvent& event) {
   return event.level && lumwick::LevelCounts(*event.level);
 }
@@ -42,7 +59,8 @@ class TsvList : public ChartList {
   TsvList(const TextServices& texts, std::ostream& out)
       : texts_(texts), terminal_(TerminalCodePage()), out_(out) {
     // A field is added at the end, so that a script that cuts fields by place reads on.
-    out_ << "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n";
+    out_ << "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\tlevel_note\t"
+            "title\tsubtitle\tartist\tgenre\n";
   }
 
   void Chart(const ChartEvent& event) override {
@@ -65,13 +83,18 @@ class TsvList : public ChartList {
     } else if (!event.new_name.empty()) {
       WriteField(Terminal(event.new_name));
     }
+    out_ << '\t' << LevelNote(event);
+    for (const std::optional<std::string>* text : TextsOf(event)) {
+      out_ << '\t';
+      if (*text) WriteField(PeopleTextForTerminal(texts_, **text));
+    }
     out_ << '\n';
   }
 
   void Unmatched(std::string_view line) override {
     out_ << "unmatched\t";
     WriteField(Terminal(line));
-    out_ << "\t\t\t\t\t\t\t\n";
+    out_ << "\t\t\t\t\t\t\t\t\t\t\t\t\n";
   }
 
  private:
@@ -184,7 +207,24 @@ class JsonList : public ChartList {
     } else {
       AppendText(event.new_name, &new_name);
     }
-    Write("chart", "path", path, rest, event.new_name.empty() ? nullptr : &new_name);
+    std::string texts;
+    const std::string_view note = LevelNote(event);
+    texts += note.empty() ? ",\"level_note\":null" : ",\"level_note\":\"" + std::string(note) + '"';
+    static constexpr const char* kKeys[] = {"title", "subtitle", "artist", "genre"};
+    const auto fields = TextsOf(event);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      texts += ",\"";
+      texts += kKeys[i];
+      texts += "\":";
+      if (*fields[i]) {
+        texts += '"';
+        AppendEscapedBytes(**fields[i], &texts);
+        texts += '"';
+      } else {
+        texts += "null";
+      }
+    }
+    Write("chart", "path", path, rest, event.new_name.empty() ? nullptr : &new_name, true, texts);
   }
 
   void Unmatched(std::string_view line) override {
@@ -205,9 +245,10 @@ class JsonList : public ChartList {
 
   // One object: its kind, the text field (already escaped), the other fields, and for a chart
   // the name a rename gave it (already escaped; null where it keeps its name).
+  // `tail`: what follows the new name, already written (",\"key\":value" each).
   void Write(std::string_view kind, std::string_view field, const std::string& escaped,
              const nlohmann::ordered_json& rest, const std::string* new_name = nullptr,
-             bool chart = true) {
+             bool chart = true, std::string_view tail = {}) {
     out_ << "{\"kind\":" << nlohmann::json(kind).dump() << ",\"" << field << "\":\"" << escaped
          << '"';
     std::string others = rest.dump();  // "{...}"
@@ -221,6 +262,7 @@ class JsonList : public ChartList {
       } else {
         out_ << "null";
       }
+      out_ << tail;
     }
     out_ << "}\n";
   }

@@ -24,7 +24,8 @@ class ChartList {
 
 enum class ListFormat { kTsv, kJson };
 
-// Tab-separated text with a header line, in the terminal's encoding; backslash, tab, CR and LF
+// Tab-separated text with a header line, in the terminal's encoding (fields are added at the
+// end only, so that scripts that cut fields by place read on); backslash, tab, CR and LF
 // in a field are written \\, \t, \r and \n, character by character in that encoding (a
 // double-byte character's second byte 0x5C stays as it is). JSON Lines: one object per line,
 // in UTF-8.
@@ -39,6 +40,9 @@ std::string TextForTerminal(const TextServices& texts, std::string_view text);
 // stand: see RefusedRename) in the terminal's encoding where the code page holds it, else
 // its bytes as they stand.
 std::string PeopleTextForTerminal(const TextServices& texts, std::string_view text);
+
+// Why a chart has no level line, where its lines end in LF alone (the list's "level_note").
+inline constexpr char kLinesEndInLfOnly[] = "lines end in LF only";
 
 // How a decision ended, as the list tells it.
 enum class ListedRule : uint8_t {

@@ -345,6 +345,12 @@ class TextServices {
   virtual bool FoldKeysJoin() const { return false; }
   virtual std::string FromUtf8(std::string_view utf8) const = 0;
   virtual std::string ToUtf8(std::string_view text) const = 0;
+  // `text` read as text of the code page `code_page_id` (one of SupportedCodePages other than
+  // 65001, whatever the run's own is), in UTF-16. A character that the code page would not
+  // write back as the same bytes (bytes that are no character there, or the second of two
+  // byte forms of one character) stands as U+DC00 plus each of its bytes, so that no byte is
+  // lost; a lead byte and the byte after it are one character, as in Decode of names.
+  virtual std::u16string DecodeExactly(int code_page_id, std::string_view text) const = 0;
   // The separator of the system's own paths ("/" or "\\"), for paths shown to people.
   virtual char PathSeparator() const = 0;
   // How lines end in a text file that the program makes anew: "\r\n" on Windows, "\n" else.
@@ -438,6 +444,9 @@ class ForwardingPlatform : public FileSystemForwardedTo<Platform> {
   bool FoldKeysJoin() const override { return inner_.FoldKeysJoin(); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
+  std::u16string DecodeExactly(int code_page_id, std::string_view text) const override {
+    return inner_.DecodeExactly(code_page_id, text);
+  }
   char PathSeparator() const override { return inner_.PathSeparator(); }
   std::string_view TextLineEnd() const override { return inner_.TextLineEnd(); }
 

@@ -7,22 +7,25 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/chart_header.h"
 
 namespace lumwick {
 
-// What earlier runs read from each chart's level line, by the chart's place and identity, so
-// that a chart not written since is not opened again. The place is the chart's path below the
-// game directory without its extension (a hide or a show keeps it): two charts can never take
-// each other's levels, even where a file system hands out equal identities (file numbers
-// given afresh at each mount). The walk asks it only on file systems that tell every edit. One per
-// game directory. Whatever is in doubt is read again: a file damaged, cut short, written by another
-// version or for another directory is taken as empty, and a chart whose identity changed within the
-// clock tick of the run that would keep it is not kept (as git treats its racy index entries).
+// What earlier runs read from each chart's level line and the header before it, by the chart's
+// place and identity, so that a chart not written since is not opened again. The place is the
+// chart's path below the game directory without its extension (a hide or a show keeps it): two
+// charts can never take each other's levels, even where a file system hands out equal identities
+// (file numbers given afresh at each mount). The walk asks it only on file systems that tell every
+// edit. One per game directory. Whatever is in doubt is read again: a file damaged, cut short,
+// written by another version or for another directory is taken as empty, and a chart whose identity
+// changed within the clock tick of the run that would keep it is not kept (as git treats its racy
+// index entries).
 class LevelCache {
  public:
   struct Level {
     int32_t level = 0;
     bool level_line = false;
+    HeaderTexts texts;  // as the chart's bytes hold them, whatever code page a run reads them in
   };
 
   // `run_started_ns`: the system clock (nanoseconds since 1970) as the run began.
@@ -33,11 +36,16 @@ class LevelCache {
   bool Load(std::string_view bytes);
   // Whether the file held records: charts may be known without reading them.
   bool HasRecords() const { return !loaded_.empty(); }
-  // What the chart at `place` of this identity held, if it is known; it is then kept.
-  std::optional<Level> Find(std::string_view place, const FileIdentity& identity);
+  // What the chart at `place` of this identity held, if it is known (its texts only where
+  // `with_texts`: they are kept all the same); it is then kept.
+  std::optional<Level> Find(std::string_view place, const FileIdentity& identity,
+                            bool with_texts = true);
   // Keeps what the chart at `place` of this identity holds, unless the identity is too young
   // to trust.
-  void Learn(std::string_view place, const FileIdentity& identity, Level level);
+  void Learn(std::string_view place, const FileIdentity& identity, const Level& level);
+  // The same, from its parts (a walk keeps the texts where it read them).
+  void Learn(std::string_view place, const FileIdentity& identity, int32_t level, bool level_line,
+             const HeaderTexts& texts);
   // Whether the file is worth writing again: something was learned, or most of what was
   // loaded matched no chart of this run. (Records nothing matched are harmless until then:
   // a write costs a flush to the disk, which a run that learned nothing should not pay.)
@@ -54,12 +62,23 @@ class LevelCache {
     int32_t level;
     uint32_t flags;
   };
+  // Where a record's header texts lie in a string of texts: from `at` on, `size` bytes, each
+  // field's length in two bytes (0xFFFF where it is absent), then its bytes. Kept beside the
+  // records, so that the search for a key reads the keys alone.
+  struct TextsSpan {
+    uint32_t at;
+    uint32_t size;
+  };
 
   uint64_t directory_key_;
   int64_t trusted_before_ns_;
-  std::vector<Record> loaded_;   // sorted by key
-  std::vector<bool> found_;      // which of loaded_ a chart of this run matched
-  std::vector<Record> learned_;  // in walk order
+  std::vector<Record> loaded_;           // sorted by key
+  std::vector<TextsSpan> loaded_spans_;  // by loaded_'s index, in loaded_texts_
+  std::string loaded_texts_;
+  std::vector<bool> found_;               // which of loaded_ a chart of this run matched
+  std::vector<Record> learned_;           // in walk order
+  std::vector<TextsSpan> learned_spans_;  // by learned_'s index, in learned_texts_
+  std::string learned_texts_;
 };
 
 }  // namespace lumwick

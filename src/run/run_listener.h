@@ -36,7 +36,10 @@ struct ChartEvent {
   bool disabled_after = false;   // ends as ".$$$"
   std::optional<int32_t> level;  // nullopt when it was not read (its restore was refused)
   bool level_line = false;       // it has a level line (whose value may lie outside 0 to 16)
-  bool cleared = false;          // looked up only when its level counts
+  // It has no level line because its lines end in LF alone (a "#playlevel" line stands among
+  // them, which the game does not take for one: it ends lines at CR).
+  bool lf_only_lines = false;
+  bool cleared = false;  // looked up only when its level counts
   DecisionRule rule = DecisionRule::kNoLevel;
   const RefusedRename* refused = nullptr;  // the rename that the file system refused, if any
   // Where the run renamed it: the name it ends under (code page bytes, as a listed name), and
@@ -45,7 +48,8 @@ struct ChartEvent {
   // renamed too, from hidden to hidden (its name's letter case).
   std::string_view new_name;
   std::string_view new_real_name;
-  // What its header says of it; null where its header was not read (its restore was refused).
+  // What its header says of it; null where its header was not read (its restore was refused),
+  // or the listener takes no titles (RunListener::WantsTitles).
   const ChartTitles* titles = nullptr;
 };
 
@@ -57,6 +61,9 @@ class RunListener {
   virtual void WalkStarting() {}
   virtual void WalkEnded() {}
   virtual void ChartHandled(const ChartEvent& event) = 0;
+  // Whether it takes the charts' header texts (ChartEvent::titles): decoding them costs, and
+  // a listener that keeps or writes no list needs none (its events' titles are then null).
+  virtual bool WantsTitles() const { return true; }
   // The walk has opened a directory's listing (the game directory's first).
   virtual void DirectoryEntered() {}
 };

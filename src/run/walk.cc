@@ -12,9 +12,11 @@
 #include "platform/platform.h"
 #include "read_ahead/read_ahead.h"
 #include "run/chart_decision.h"
+#include "run/chart_header.h"
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/file_system_trust.h"
+#include "run/header_encoding.h"
 #include "run/leftover_reservation.h"
 #include "run/play_level.h"
 #include "run/rename_entry.h"
@@ -65,7 +67,8 @@ class Walk {
         code_page_(platform.code_page()),
         top_(top),
         record_(record),
-        listener_(listener) {}
+        listener_(listener),
+        wants_titles_(listener && listener->WantsTitles()) {}
 
   void Run() {
     std::unique_ptr<Directory> directory = platform_.OpenDirectory(top_);
@@ -242,6 +245,13 @@ class Walk {
       return;
     }
     event.level = level;
+    event.lf_only_lines = header_.lf_only_level_line;
+    // Decoded only for a listener that takes them: a run that lists nothing reads the texts
+    // (for its cache) and no more.
+    if (wants_titles_) {
+      titles_ = DecodeHeaderTexts(platform_, header_);
+      event.titles = &titles_;
+    }
     if (LevelCounts(level)) {
       ++record_.seen[level];
       event.cleared = record_.InClearList(path_);
@@ -279,6 +289,7 @@ class Walk {
     Tell(frame, entry, event);
   }
 
+  // The level, with the chart's header texts into header_.
   int32_t ReadLevel(Frame& frame, const DirEntry& entry, bool* has_level_line) {
     // Taken before the read: a chart written while it is read has another identity after.
     std::optional<FileIdentity> identity;
@@ -291,8 +302,10 @@ class Walk {
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
       if (identity) {
-        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(place, *identity)) {
+        if (std::optional<LevelCache::Level> known =
+                record_.level_cache->Find(place, *identity, wants_titles_)) {
           *has_level_line = known->level_line;
+          header_ = std::move(known->texts);
           read_ahead_->ChartKnown();
           return known->level;
         }
@@ -302,9 +315,17 @@ class Walk {
       OpenResult open = frame.directory->OpenFile(entry);
       if (!open.file) throw IoError(platform_, open.error);
       bool waited = false;
-      int32_t level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
+      // The header's texts are read where a listener or the cache takes them; else the level
+      // alone, as it always was.
+      int32_t level;
+      if (wants_titles_ || identity) {
+        level = ReadChartHeader(platform_, *open.file, &header_, has_level_line, &waited);
+      } else {
+        level = ReadChartLevel(platform_, *open.file, has_level_line, &waited);
+        header_ = HeaderTexts();
+      }
       read_ahead_->ChartRead(waited);
-      if (identity) record_.level_cache->Learn(place, *identity, {level, *has_level_line});
+      if (identity) record_.level_cache->Learn(place, *identity, level, *has_level_line, header_);
       return level;
     } catch (RunError& error) {
       // The name it has on disk now: a restored chart no longer has its listed one.
@@ -408,6 +429,7 @@ class Walk {
   const std::string& top_;
   RunRecord& record_;
   RunListener* listener_;
+  const bool wants_titles_;          // the listener takes the charts' header texts
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   WalkGuard* guard_ = nullptr;       // which directories are listed
   std::vector<Frame> stack_;
@@ -419,6 +441,8 @@ class Walk {
   std::string listed_key_;                // the key the chart being handled was listed under
   std::optional<RefusedRename> refused_;  // a refused rename of a chart that stays hidden
   std::string new_name_, new_real_name_;  // what Tell last told of a renamed chart
+  HeaderTexts header_;                    // the header of the chart last read
+  ChartTitles titles_;                    // what Tell last told of a chart's header
 };
 
 }  // namespace

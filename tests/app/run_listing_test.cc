@@ -185,6 +185,21 @@ TEST_F(RunListingTest, RefusalsReadInJapaneseAndTheExportKeepsTheCommandLinesWor
   EXPECT_NE(exported.str().find("\tnot-read\t"), std::string::npos) << exported.str();
 }
 
+TEST_F(RunListingTest, AChartWhoseLinesEndInLfOnlyIsToldSoAndTheExportNotesIt) {
+  tree_.Write("g/clear.dat", "");
+  tree_.Write("g/lf.bms", "#TITLE lf\n#PLAYLEVEL 3\n");
+  tree_.Write("g/none.bms", "#TITLE none\r\n");
+  ListingView view(Preview(tree_.Path("g")));
+  view.SetFilter(ListFilter::kAll);
+  view.SortBy(static_cast<int>(ListColumn::kPath), false);
+  EXPECT_EQ(Column(view, ListColumn::kRule),
+            (std::vector<std::string>{"そのまま (改行が LF のみ)", "そのまま (レベル行なし)"}));
+  std::ostringstream exported;
+  view.Export(ListFormat::kJson, exported);
+  EXPECT_NE(exported.str().find("\"level_note\":\"lines end in LF only\""), std::string::npos)
+      << exported.str();
+}
+
 TEST_F(RunListingTest, SearchNarrowsByPathInEitherCase) {
   tree_.Write("g/clear.dat", "Alpha\\One.bms\r\n");
   tree_.Write("g/Alpha/One.bms", Chart("#PLAYLEVEL 1"));
@@ -233,13 +248,15 @@ TEST_F(RunListingTest, SortingIsStableInBothDirections) {
       ASSERT_EQ(view.RowCount(), walk.size());
       const std::vector<std::string> paths = Column(view, ListColumn::kPath);
       const std::vector<std::string> cells = Column(view, static_cast<ListColumn>(column));
-      // By title, artist or genre, the level orders what the text leaves tied.
+      // By title, artist or genre, the title and the level order what the text leaves tied.
       const std::vector<std::string> levels = Column(view, ListColumn::kLevel);
+      const std::vector<std::string> titles = Column(view, ListColumn::kTitle);
       const bool by_song = column == static_cast<int>(ListColumn::kTitle) ||
                            column == static_cast<int>(ListColumn::kArtist) ||
                            column == static_cast<int>(ListColumn::kGenre);
       for (std::size_t row = 1; row < paths.size(); ++row) {
-        if (cells[row] == cells[row - 1] && (!by_song || levels[row] == levels[row - 1])) {
+        if (cells[row] == cells[row - 1] &&
+            (!by_song || (levels[row] == levels[row - 1] && titles[row] == titles[row - 1]))) {
           EXPECT_LT(walk_index[paths[row - 1]], walk_index[paths[row]]) << paths[row];
         }
       }
@@ -366,9 +383,12 @@ TEST_F(RunListingTest, ExportWritesTheRowsShownInTheirOrder) {
   view.SetFilter(ListFilter::kAll);
   std::ostringstream out;
   view.Export(ListFormat::kTsv, out);
-  EXPECT_EQ(out.str(),
-            "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
-            "chart\tsong/d.bms\t12\tno\tenabled\tdisabled\tuncleared-at-or-above-hard\t\td.$$$\n");
+  EXPECT_EQ(
+      out.str(),
+      "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\tlevel_note\ttitle\t"
+      "subtitle\tartist\tgenre\n"
+      "chart\tsong/d.bms\t12\tno\tenabled\tdisabled\tuncleared-at-or-above-hard\t\td.$$$"
+      "\t\ttest\t\t\ttest\n");
   // Into a file, as the command line writes one.
   view.SetSearch("");
   view.SortBy(static_cast<int>(ListColumn::kPath), true);
@@ -723,18 +743,20 @@ TEST_F(RunListingTest, AChartRenamedFromHiddenToHiddenIsAmongTheChanged) {
     EXPECT_EQ(Column(view, ListColumn::kPath), (std::vector<std::string>{"song/Up.$$$"}));
     std::ostringstream out;
     view.Export(ListFormat::kTsv, out);
-    std::string renamed = "\tup.$$$\n";
+    std::string renamed = "\tup.$$$\t\ttest\t\t\ttest\n";
 #ifdef _WIN32
     // Wine takes a change of letter case alone for made and keeps the old name; the run says
     // so. (Windows itself makes it.)
     if (!dry_run && out.str().find(kReasonLetterCaseKept) != std::string::npos) {
-      renamed = std::string(kReasonLetterCaseKept) + "\t\n";
+      renamed = std::string(kReasonLetterCaseKept) + "\t\t\ttest\t\t\ttest\n";
     }
 #endif
-    EXPECT_EQ(out.str(),
-              "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\n"
-              "chart\tsong/Up.$$$\t16\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t" +
-                  renamed);
+    EXPECT_EQ(
+        out.str(),
+        "kind\tpath\tlevel\tcleared\tbefore\tafter\trule\trefused\tnew_name\tlevel_note\ttitle\t"
+        "subtitle\tartist\tgenre\n"
+        "chart\tsong/Up.$$$\t16\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t" +
+            renamed);
   }
   EXPECT_TRUE(tree_.Exists("g/song/up.$$$"));
 }

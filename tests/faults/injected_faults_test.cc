@@ -408,8 +408,10 @@ TEST_F(InjectedFaultTest, AHiddenChartToStayHiddenIsRenamedOnceFromHiddenToHidde
         EXPECT_EQ(
             records,
             (std::set<std::string>{
-                "chart\tUp.$$$\t12\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t\tup.$$$",
-                "chart\tlow.$$$\t12\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t\t"}));
+                "chart\tUp.$$$\t12\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t\tup.$$$"
+                "\t\ttest\t\t\ttest",
+                "chart\tlow.$$$\t12\tno\tdisabled\tdisabled\tuncleared-at-or-above-hard\t\t"
+                "\t\ttest\t\t\ttest"}));
         EXPECT_EQ(tree_.Read("g/up.$$$"), Chart("#PLAYLEVEL 12") + "up");
         EXPECT_TRUE(NothingLost(NameRules::kUtf8, before_, after_));
         // Settled: the next run renames nothing.

@@ -8,7 +8,9 @@ import csv
 import json
 import sys
 
-HEADER = ["kind", "path", "level", "cleared", "before", "after", "rule", "refused", "new_name"]
+HEADER = ["kind", "path", "level", "cleared", "before", "after", "rule", "refused", "new_name",
+          "level_note", "title", "subtitle", "artist", "genre"]
+TEXTS = ["title", "subtitle", "artist", "genre"]
 ESCAPES = {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}
 
 
@@ -56,6 +58,9 @@ def read_tsv(path, encoding):
             "rule": r["rule"],
             "refused": unescape(r["refused"]) or None,
             "new_name": hex_bytes(unescape(r["new_name"]), encoding) if r["new_name"] else None,
+            "level_note": r["level_note"] or None,
+            # TSV cannot tell an empty text from none: both are read as none.
+            **{k: hex_bytes(unescape(r[k]), encoding) if r[k] else None for k in TEXTS},
         })
     return records
 
@@ -69,6 +74,9 @@ def read_json(path):
                 obj["path"] = hex_bytes(obj["path"])
                 if obj.get("new_name") is not None:
                     obj["new_name"] = hex_bytes(obj["new_name"])
+                for k in TEXTS:
+                    if obj.get(k) is not None:
+                        obj[k] = hex_bytes(obj[k]) or None
                 if set(obj) != set(HEADER):
                     raise ValueError("fields %r" % sorted(obj))
             else:

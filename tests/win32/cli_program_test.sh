@@ -119,7 +119,8 @@ check "no ? on the console" 0 "$(grep -c '?' "$work/console" || true)"
 mkdir -p "$work/fw"
 chart 13 >"$work/fw/b.bms"
 printf 'b.bms\r\n' >"$work/fw/clear.dat"
-kept=$'chart\tb.bms\t13\tyes\tenabled\tenabled\tkept\t\t'
+# (The fields after the new name: no level note, the title "t", no subtitle, artist or genre.)
+kept=$'chart\tb.bms\t13\tyes\tenabled\tenabled\tkept\t\t\t\tt\t\t\t'
 set +e
 LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$exe" --easy １２ --dry-run --list "Z:$work/fw" >"$work/out" 2>&1
 set -e
@@ -131,7 +132,7 @@ code=$?
 set -e
 check "exit code, full-width digits on code page 932" 0 "$code"
 check "full-width digits on code page 932 count as 16" \
-  $'chart\tb.bms\t13\tyes\tenabled\tdisabled\tcleared-at-or-below-easy\t\tb.$$$' \
+  $'chart\tb.bms\t13\tyes\tenabled\tdisabled\tcleared-at-or-below-easy\t\tb.$$$\t\tt\t\t\t' \
   "$(sed -n 2p "$work/out")"
 
 # Bad usage, and the UTF-8 system code page.

@@ -8,7 +8,8 @@
 #
 # WINDOWS_CLI_UTF8 is lumwick-cli.exe as a Windows set to the UTF-8 system code page runs it.
 # Each tree gets extra entries that both systems hold: names outside code page 932, full-width
-# capitals, a directory named like a chart, a chart without a level, a read-only chart, and
+# capitals, a directory named like a chart, a chart without a level, charts whose header texts
+# come in Shift-JIS, UTF-8 and bytes that are text in no code page, a read-only chart, and
 # links (which Wine shows as Windows shows directory links): one into the game directory, one
 # back up (a loop), and two to the same pack outside it.
 set -euo pipefail
@@ -42,6 +43,15 @@ for ((seed = 1; seed <= trees; seed++)); do
   chart 2 >"$game/Extras/ＦＵＬＬ.BMS"
   chart 12 >"$game/Extras/pack.bms/inner.bms"
   printf '#TITLE none\r\n' >"$game/Extras/nolevel.bms"
+  # Header texts as real charts hold them: Shift-JIS with CR LF and with LF alone (no level
+  # line then), UTF-8 after a byte order mark on a line of its own, and bytes that are text in
+  # no code page.
+  printf '#PLAYER 1\r\n#GENRE \x83\x57\r\n#TITLE \x95\x5c\x8e\xa6\r\n#ARTIST DJ\r\n#PLAYLEVEL 5\r\n' \
+    >"$game/Extras/sjis.bms"
+  printf '#PLAYER 1\n#GENRE \x83\x57\n#TITLE \x95\x5c\x8e\xa6\n#ARTIST DJ\n#PLAYLEVEL 5\n' \
+    >"$game/Extras/sjis_lf.bms"
+  printf '\xef\xbb\xbf\r\n#TITLE \xe6\x9b\xb2\r\n#SUBTITLE [A]\r\n#PLAYLEVEL 6\r\n' >"$game/Extras/bom.bms"
+  printf '#TITLE \x80\xff\x85\x40\r\n#ARTIST caf\xe9\r\n#PLAYLEVEL 7\r\n' >"$game/Extras/bytes.bms"
   chart 7 >"$game/Extras/locked.BMS"
   chmod a-w "$game/Extras/locked.BMS"
   ln -s ../노래 "$game/Extras/songs"

@@ -473,6 +473,32 @@ std::u16string IcuText::FoldDiskName(std::string_view disk_name) const {
   return text;
 }
 
+std::u16string IcuText::DecodeExactly(std::string_view text) const {
+  std::u16string units;
+  Decode(text, &units);
+  if (utf8() || IsAsciiAsInUtf8(text)) return units;
+  std::string back;
+  if (Encode(units, Lacking::kStop, &back) && back == text) return units;  // the common case
+  // Character by character, to keep what turns back and mark the bytes of what does not.
+  units.clear();
+  std::u16string one;
+  for (std::size_t at = 0; at < text.size();) {
+    const bool pair =
+        code_page_.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size();
+    const std::string_view bytes = text.substr(at, pair ? 2 : 1);
+    one.clear();
+    Decode(bytes, &one);
+    if (Encode(one, Lacking::kStop, &back) && back == bytes) {
+      units += one;
+    } else {
+      for (char c : bytes)
+        units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(c)));
+    }
+    at += bytes.size();
+  }
+  return units;
+}
+
 bool IcuText::IsText(std::string_view text) const {
   if (IsAscii(text)) return true;
   if (utf8()) return IsUtf8(text);

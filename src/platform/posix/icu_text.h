@@ -33,6 +33,10 @@ class IcuText {
   std::string FromUtf8(std::string_view utf8) const;  // substitutes what the code page lacks
   std::string ToUtf8(std::string_view text) const;    // substitutes U+FFFD for bad bytes
 
+  // `text` in UTF-16, each character that the code page would not write back as its own bytes
+  // as U+DC00 plus each of its bytes (see TextServices::DecodeExactly).
+  std::u16string DecodeExactly(std::string_view text) const;
+
   // Whether every byte of `text` belongs to a character of the code page.
   bool IsText(std::string_view text) const;
 

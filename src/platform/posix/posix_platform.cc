@@ -50,6 +50,18 @@ PosixPlatform::PosixPlatform()
 PosixPlatform::PosixPlatform(int code_page_id, const std::string& collation_locale_id)
     : text_(code_page_id, collation_locale_id) {}
 
+std::u16string PosixPlatform::DecodeExactly(int code_page_id, std::string_view text) const {
+  if (code_page_id == text_.code_page().id) return text_.DecodeExactly(text);
+  const IcuText* other = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(other_code_pages_lock_);
+    std::unique_ptr<IcuText>& made = other_code_pages_[code_page_id];
+    if (!made) made = std::make_unique<IcuText>(code_page_id, "root");
+    other = made.get();
+  }
+  return other->DecodeExactly(text);
+}
+
 bool PosixPlatform::DirectoryExists(const std::string& path) {
   struct stat st;
   return StatResolved(ResolvePath(text_, path), &st) && S_ISDIR(st.st_mode);

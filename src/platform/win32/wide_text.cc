@@ -115,6 +115,31 @@ std::wstring WideText::DecodeMarking(std::string_view text, MarkFn&& mark) const
   return wide;
 }
 
+std::wstring WideText::DecodeExactly(std::string_view text) const {
+  std::wstring wide;
+  std::string back;
+  const UINT cp = static_cast<UINT>(code_page_.id);
+  if (ToWide(cp, MB_ERR_INVALID_CHARS, text, &wide) && Encode(wide, &back) && back == text) {
+    return wide;  // the common case
+  }
+  // Character by character, to keep what turns back and mark the bytes of what does not.
+  wide.clear();
+  std::wstring one;
+  for (std::size_t at = 0; at < text.size();) {
+    const bool pair =
+        code_page_.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size();
+    const std::string_view bytes = text.substr(at, pair ? 2 : 1);
+    if (ToWide(cp, MB_ERR_INVALID_CHARS, bytes, &one) && Encode(one, &back) && back == bytes) {
+      wide += one;
+    } else {
+      for (char c : bytes)
+        wide.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(c)));
+    }
+    at += bytes.size();
+  }
+  return wide;
+}
+
 bool WideText::Encode(std::wstring_view wide, std::string* text) const {
   *text = FromWide(static_cast<UINT>(code_page_.id), wide);
   std::wstring back;

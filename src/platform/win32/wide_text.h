@@ -31,6 +31,9 @@ class WideText {
   // Code page text as UTF-16. A byte that does not decode becomes U+DC00 plus the byte, so
   // that no two different texts decode alike (and such a name is never found on disk).
   std::wstring Decode(std::string_view text) const;
+  // `text` in UTF-16, each character that the code page would not write back as its own bytes
+  // as U+DC00 plus each of its bytes (see TextServices::DecodeExactly).
+  std::wstring DecodeExactly(std::string_view text) const;
   // UTF-16 as code page text; false when the code page cannot hold it without loss (`text`
   // then holds the substituted form).
   bool Encode(std::wstring_view wide, std::string* text) const;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,6 +21,7 @@ class Win32Platform : public Platform {
   std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
   std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
+  std::u16string DecodeExactly(int code_page_id, std::string_view text) const override;
   char PathSeparator() const override { return '\\'; }
   std::string_view TextLineEnd() const override { return "\r\n"; }
 
@@ -37,6 +40,10 @@ class Win32Platform : public Platform {
 
  private:
   WideText text_;
+  // The text services of other code pages that DecodeExactly was asked for, made at the first
+  // call for each, under the lock (each is then used as text_ is, by any thread).
+  mutable std::mutex other_code_pages_lock_;
+  mutable std::map<int, std::unique_ptr<WideText>> other_code_pages_;
 };
 
 }  // namespace lumwick::win32

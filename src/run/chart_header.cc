@@ -1,0 +1,322 @@
+#include "run/chart_header.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/platform.h"
+#include "read_ahead/chart_block.h"
+#include "run/errors.h"
+
+namespace lumwick {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLevelKeyword = "#playlevel";
+// By HeaderTexts::Field.
+constexpr std::string_view kKeywords[HeaderTexts::kFieldCount] = {"#title", "#subtitle", "#artist",
+                                                                  "#genre"};
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether `text` begins with `keyword` ("#" and lowercase ASCII letters), its letters in
+// either case: a byte with the letter case bit set is a keyword's letter only where it is that
+// letter in one case or the other.
+bool BeginsWith(std::string_view text, std::string_view keyword) {
+  if (text.size() < keyword.size() || text[0] != keyword[0]) return false;
+  for (std::size_t i = 1; i < keyword.size(); ++i) {
+    if ((text[i] | 0x20) != keyword[i]) return false;
+  }
+  return true;
+}
+
+// Where the line from `from` on ends in `block`: its first CR, LF or Ctrl-Z, or the block's
+// end where it goes on. Every byte of the header passes here: sixteen at a time where the
+// processor compares sixteen at once (SSE2, on every x86-64), else eight (a byte equal to one
+// of the three is a zero byte of the word XORed with it, and the lowest such byte is found
+// exactly).
+std::size_t LineEnd(std::string_view block, std::size_t from) {
+  const char* data = block.data();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8(kCtrlZ);
+  for (; at + 16 <= block.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_cmpeq_epi8(bytes, eof));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  auto zero_bytes = [](uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 8 <= block.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      const uint64_t ends = zero_bytes(word ^ (kOnes * '\r')) | zero_bytes(word ^ (kOnes * '\n')) |
+                            zero_bytes(word ^ (kOnes * static_cast<unsigned char>(kCtrlZ)));
+      if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+    }
+  }
+#endif
+  for (; at < block.size(); ++at) {
+    const char c = data[at];
+    if (c == '\r' || c == '\n' || c == kCtrlZ) return at;
+  }
+  return at;
+}
+
+}  // namespace
+
+ChartHeaderScanner::ChartHeaderScanner(HeaderTexts* texts) : texts_(texts) {
+  if (!texts_) {
+    own_texts_ = std::make_unique<HeaderTexts>();
+    texts_ = own_texts_.get();
+  }
+  // The strings keep their room for this chart's texts.
+  for (auto& field : texts_->fields) {
+    if (field) field->clear();
+  }
+  texts_->byte_order_mark = false;
+  texts_->lf_only_level_line = false;
+}
+
+bool ChartHeaderScanner::Feed(std::string_view block) {
+  if (!stopped_) ScanTexts(block);
+  return level_.Feed(block);
+}
+
+void ChartHeaderScanner::ScanTexts(std::string_view block) {
+  const std::size_t n = block.size();
+  std::size_t i = 0;
+  while (i < n && !stopped_) {
+    if (at_start_) {
+      // The byte order mark, where the chart begins with it, belongs to no line; bytes that
+      // began like it and then differ are the first line's.
+      while (i < n && bom_matched_ < kByteOrderMark.size() &&
+             block[i] == kByteOrderMark[bom_matched_]) {
+        ++bom_matched_;
+        ++i;
+      }
+      if (bom_matched_ < kByteOrderMark.size()) {
+        if (i == n) break;  // the next block decides
+        at_start_ = false;
+        if (bom_matched_ > 0) TakeLine(kByteOrderMark, 0, bom_matched_);
+      } else {
+        at_start_ = false;
+        texts_->byte_order_mark = true;
+        line_start_ = LineStart::kAfterMark;  // the game reads it as the line's first bytes
+      }
+      continue;
+    }
+    if (after_cr_) {
+      after_cr_ = false;
+      if (block[i] == '\n') {
+        ++i;
+        continue;
+      }
+    }
+    const std::size_t end = LineEnd(block, i);
+    if (!decided_ && head_.empty() && end < n) {
+      // The whole line is in this block, as nearly every header line is: taken at once.
+      TakeWholeLine(block.substr(i, end - i));
+      if (stopped_) break;
+    } else {
+      TakeLine(block, i, end);
+      if (end == n || stopped_) break;
+      EndLine();
+    }
+    i = end;
+    const char c = block[i++];
+    if (c == kCtrlZ) {
+      stopped_ = true;  // the text ends here
+    } else if (c == '\r') {
+      seen_cr_ = true;
+      after_cr_ = true;
+      line_start_ = LineStart::kAfterCr;
+    } else {
+      line_start_ = LineStart::kAfterLf;
+    }
+    // With every text found and a CR met (so the lines do not end in LF alone), nothing
+    // more is to be learned.
+    if (seen_cr_ && found_[0] && found_[1] && found_[2] && found_[3]) stopped_ = true;
+  }
+}
+
+void ChartHeaderScanner::TakeWholeLine(std::string_view line) {
+  if (line.size() < 2 || line[0] != '#') return;
+  // Every keyword begins with "#", and they differ in their second byte: only the one it
+  // names is compared.
+  int f = -1;
+  switch (AsciiLower(line[1])) {
+    case 'p':
+      if (line.size() >= kLevelKeyword.size() && BeginsWith(line, kLevelKeyword)) {
+        if (line_start_ == LineStart::kAfterCr) {
+          stopped_ = true;  // the level line: what follows it is not the header's
+          return;
+        }
+        if (line_start_ == LineStart::kAfterLf) lf_level_line_ = true;
+      }
+      return;
+    case 't':
+      f = HeaderTexts::kTitle;
+      break;
+    case 's':
+      f = HeaderTexts::kSubtitle;
+      break;
+    case 'a':
+      f = HeaderTexts::kArtist;
+      break;
+    case 'g':
+      f = HeaderTexts::kGenre;
+      break;
+    default:
+      return;
+  }
+  const auto field = static_cast<std::size_t>(f);
+  const std::string_view keyword = kKeywords[field];
+  // The keyword ends where a blank or the line's end follows it ("#titles" is no title); the
+  // first of each counts.
+  if (found_[field] || !BeginsWith(line, keyword) ||
+      (line.size() > keyword.size() && !IsBlank(line[keyword.size()]))) {
+    return;
+  }
+  found_[field] = true;
+  // As TakeLine and EndLine take it: the blanks after the keyword passed over, the rest kept to
+  // its first bytes, and the blanks that end those dropped.
+  std::size_t from = keyword.size();
+  while (from < line.size() && IsBlank(line[from])) ++from;
+  std::string_view value = line.substr(from, HeaderTexts::kMaxTextSize);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  std::optional<std::string>& text = texts_->fields[field];
+  if (text) {
+    text->assign(value);
+  } else {
+    text.emplace(value);
+  }
+}
+
+void ChartHeaderScanner::TakeLine(std::string_view block, std::size_t from, std::size_t end) {
+  if (!decided_) {
+    const std::size_t take = std::min(end - from, kHeadSize - head_.size());
+    head_.append(block.substr(from, take));
+    from += take;
+    if (head_.size() < kHeadSize) return;
+    Decide(head_, false);
+    if (stopped_) return;
+  }
+  if (field_ >= 0) AppendValue(block.substr(from, end - from));
+}
+
+void ChartHeaderScanner::Decide(std::string_view head, bool line_ended) {
+  decided_ = true;
+  // Every keyword begins with "#", and they differ in their second byte: only the one it
+  // names is compared.
+  int f = -1;
+  if (head.size() >= 2 && head[0] == '#') {
+    switch (AsciiLower(head[1])) {
+      case 'p':
+        if (head.size() == kLevelKeyword.size() && BeginsWith(head, kLevelKeyword)) {
+          if (line_start_ == LineStart::kAfterCr) {
+            stopped_ = true;  // the level line: what follows it is not the header's
+            return;
+          }
+          if (line_start_ == LineStart::kAfterLf) lf_level_line_ = true;
+        }
+        break;
+      case 't':
+        f = HeaderTexts::kTitle;
+        break;
+      case 's':
+        f = HeaderTexts::kSubtitle;
+        break;
+      case 'a':
+        f = HeaderTexts::kArtist;
+        break;
+      case 'g':
+        f = HeaderTexts::kGenre;
+        break;
+      default:
+        break;
+    }
+  }
+  if (f >= 0 && !found_[static_cast<std::size_t>(f)]) {
+    const std::string_view keyword = kKeywords[f];
+    // The keyword ends where a blank or the line's end follows it ("#titles" is no title).
+    if (BeginsWith(head, keyword) &&
+        (head.size() == keyword.size() ? line_ended : IsBlank(head[keyword.size()]))) {
+      found_[static_cast<std::size_t>(f)] = true;  // the first of each counts
+      std::optional<std::string>& value = texts_->fields[static_cast<std::size_t>(f)];
+      if (!value) value.emplace();
+      field_ = f;
+      in_blanks_ = true;
+      AppendValue(head.substr(keyword.size()));
+    }
+  }
+  if (!head_.empty()) head_.clear();
+}
+
+void ChartHeaderScanner::AppendValue(std::string_view bytes) {
+  std::string& value = *texts_->fields[static_cast<std::size_t>(field_)];
+  std::size_t from = 0;
+  if (in_blanks_) {
+    while (from < bytes.size() && IsBlank(bytes[from])) ++from;
+    if (from < bytes.size()) in_blanks_ = false;
+  }
+  const std::size_t room = HeaderTexts::kMaxTextSize - value.size();
+  value.append(bytes.substr(from, std::min(bytes.size() - from, room)));
+}
+
+void ChartHeaderScanner::EndLine() {
+  if (!decided_) Decide(head_, true);
+  if (field_ >= 0 && !stopped_) {
+    std::string& value = *texts_->fields[static_cast<std::size_t>(field_)];
+    while (!value.empty() && IsBlank(value.back())) value.pop_back();
+  }
+  decided_ = false;
+  field_ = -1;
+  in_blanks_ = false;
+}
+
+const HeaderTexts& ChartHeaderScanner::FinishTexts() {
+  // A last line that the chart's end cut off counts as it stands.
+  if (!stopped_ && (decided_ || !head_.empty())) EndLine();
+  stopped_ = true;
+  for (std::size_t f = 0; f < HeaderTexts::kFieldCount; ++f) {
+    if (!found_[f]) texts_->fields[f].reset();
+  }
+  texts_->lf_only_level_line = lf_level_line_ && !seen_cr_ && !FoundHeader();
+  return *texts_;
+}
+
+int32_t ReadChartHeader(const TextServices& text, InputFile& file, HeaderTexts* texts,
+                        bool* has_level_line, bool* waited) {
+  ChartHeaderScanner scanner(texts);
+  char buffer[kChartBlockSize];
+  for (;;) {
+    ReadResult read = file.Read(buffer, sizeof buffer);
+    if (read.waited && waited != nullptr) *waited = true;
+    if (read.error == kErrorBrokenPipe) break;  // the end of the file, not a failure
+    if (read.error != 0) throw IoError(text, read.error);
+    if (read.bytes == 0) break;
+    if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
+  }
+  if (has_level_line) *has_level_line = scanner.FoundHeader();
+  scanner.FinishTexts();
+  return scanner.Finish();
+}
+
+}  // namespace lumwick
