@@ -44,7 +44,7 @@ printf 'songs\\星の夜\\normal.bms\r\nsongs\\Blue Rain\\easy.bms\r\nsongs\\古
 cp "$binary" "$work/lumwick"
 printf '[dir]\nbm98dir=%s\n' "$game" >"$work/lumwick.ini"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/display" ]] && break

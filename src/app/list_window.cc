@@ -95,8 +95,9 @@ std::vector<int> LevelColumnWidths(const ListingView& rows, const MeasureText& w
   std::vector<int> widths;
   int needed = 0;
   for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
-    // Room for four digits at least, so that the table keeps its look as counts grow.
-    int widest = width("0000");
+    // Room for three digits at least, so that the table keeps its look as counts grow and
+    // a small library's table is whole in the window as it opens.
+    int widest = width("000");
     for (int field = 0; field < ListingView::kLevelTableFields; ++field) {
       widest = std::max(widest, width(rows.LevelCell(level, field)));
     }

@@ -51,6 +51,10 @@ enum class ListColumn : uint8_t {
 };
 inline constexpr int kListColumnCount = 10;
 
+// A list window's size as it opens: the path, the title and what the run does in sight.
+inline constexpr int kListWindowWidth = 1040;
+inline constexpr int kListWindowHeight = 600;
+
 // The per-level table: 17 levels, then the total; for each, its name and four counts.
 inline constexpr int kLevelTableLevels = kLevelCount + 1;
 inline constexpr int kLevelTableFields = 5;

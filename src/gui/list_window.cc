@@ -95,7 +95,7 @@ QtListWindow::QtListWindow(Desktop& desktop, JobRunner& runner, std::unique_ptr<
   setObjectName(QStringLiteral("ListWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFont(WindowFont());
-  resize(1040, 600);  // as wide as the Win32 list window: the path, the title and the rule in sight
+  resize(kListWindowWidth, kListWindowHeight);
 
   auto* layout = new QVBoxLayout(this);
   cut_short_ = new QLabel(Text(listing_texts::kCutShort), this);
@@ -190,6 +190,7 @@ QTableWidget* QtListWindow::MakeLevelTable() {
   level_table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   level_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   level_table_->setFixedHeight(line * 5 + 4);
+  level_table_->installEventFilter(this);
   return level_table_;
 }
 
@@ -280,9 +281,9 @@ void QtListWindow::ShowListing() {
   ShowNotice();
 }
 
-void QtListWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  SetLevelWidths();
+bool QtListWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == level_table_ && event->type() == QEvent::Resize) SetLevelWidths();
+  return QWidget::eventFilter(watched, event);
 }
 
 void QtListWindow::SetLevelWidths() {
@@ -291,7 +292,8 @@ void QtListWindow::SetLevelWidths() {
     return metrics.horizontalAdvance(Text(utf8));
   };
   const int frame = 2 * level_table_->frameWidth();
-  const int names = level_table_->verticalHeader()->width();
+  // The header's hint: its width is set only once the table is laid out.
+  const int names = level_table_->verticalHeader()->sizeHint().width();
   const int available = level_table_->width() - frame - names;
   const std::vector<int> widths = LevelColumnWidths(list_->rows(), width, available);
   for (int level = 0; level < static_cast<int>(widths.size()); ++level) {

@@ -64,7 +64,9 @@ class QtListWindow : public QWidget, private ListWindowView {
   ListingTableModel& model() { return *model_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The level table's columns follow the table's own width, which the layout sets after the
+  // window's.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // ListWindowView.

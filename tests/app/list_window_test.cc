@@ -449,7 +449,7 @@ TEST(ColumnWidthTest, TheLevelTablesColumnsHoldTheirNumbers) {
   ASSERT_EQ(widths.size(), static_cast<std::size_t>(ListingView::kLevelTableLevels));
   for (int level = 0; level < ListingView::kLevelTableLevels; ++level) {
     const bool six_digits = level == 5 || level == ListingView::kLevelTableLevels - 1;
-    EXPECT_EQ(widths[level], (six_digits ? 6 : 4) + 12) << level;
+    EXPECT_EQ(widths[level], (six_digits ? 6 : 3) + 12) << level;
   }
   // The room a wide window has is shared out, to the last unit.
   widths = LevelColumnWidths(rows, bytes, 1000);

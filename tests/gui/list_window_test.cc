@@ -455,6 +455,31 @@ TEST_F(ListWindowTest, TheLevelTableHoldsItsNumbers) {
   window->close();
 }
 
+TEST_F(ListWindowTest, ASmallLibrarysLevelTableIsWholeInTheWindowAsItOpens) {
+  auto listing = std::make_shared<RunListing>(platform_);
+  ChartEvent event;
+  event.relative_path = "a.bms";
+  event.level_line = true;
+  event.rule = DecisionRule::kKept;
+  for (int32_t level = 0; level <= 16; ++level) {
+    event.level = level;
+    listing->Add(event);
+  }
+  JobRunner runner;
+  auto* window = new QtListWindow(
+      desktop_, runner, std::make_unique<ListWindow>("Lumwick", listing, ListKind::kRun, nullptr),
+      form_.get());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QApplication::processEvents();
+  auto* levels = In<QTableWidget>(window, "LevelTable");
+  const int total = levels->columnCount() - 1;  // 計, the last
+  EXPECT_LE(levels->columnViewportPosition(total) + levels->columnWidth(total),
+            levels->viewport()->width());
+  EXPECT_LE(levels->width(), window->width());
+  window->close();
+}
+
 TEST_F(ListWindowTest, APreviewMakesTheRunButtonsChecksFirst) {
   tree_.MakeDir("nogame");
   const struct {

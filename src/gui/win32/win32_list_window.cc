@@ -77,7 +77,7 @@ Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, Win32JobR
   }
   auto* self = new Win32ListWindow(instance, runner, std::move(list));
   // Owned by the main window: above it, and gone with it.
-  RECT frame = {0, 0, 1040, 600};
+  RECT frame = {0, 0, kListWindowWidth, kListWindowHeight};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   const DWORD ex_style = WS_EX_CONTROLPARENT;
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
