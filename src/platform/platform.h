@@ -193,6 +193,10 @@ class Directory {
   // letter case aside (on POSIX, as Windows would): made from the names on disk, since two
   // names the code page cannot hold may look alike in it ("?.bms") and still be two names.
   virtual std::string NameFold(std::string_view key) const = 0;
+  // The standard hash of NameFold(key), which a directory may tell without making the fold.
+  virtual std::size_t NameFoldHash(std::string_view key) const {
+    return std::hash<std::string_view>{}(NameFold(key));
+  }
   // Whether two keys of equal NameFold are one name to the file system, where the fold only
   // narrows the search.
   virtual bool SameName(const std::string& /*key*/, const std::string& /*other*/) const {
@@ -250,6 +254,9 @@ class ForwardingDirectory : public Directory {
     inner_->ForEachName(name);
   }
   std::string NameFold(std::string_view key) const override { return inner_->NameFold(key); }
+  std::size_t NameFoldHash(std::string_view key) const override {
+    return inner_->NameFoldHash(key);
+  }
   bool SameName(const std::string& key, const std::string& other) const override {
     return inner_->SameName(key, other);
   }

@@ -96,6 +96,7 @@ class PosixDirectory : public Directory {
   RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override;
   void ForEachName(const std::function<void(std::string_view key)>& name) override;
   std::string NameFold(std::string_view key) const override;
+  std::size_t NameFoldHash(std::string_view key) const override;
   bool IsSecondName(const DirEntry& entry, const std::string& key) override;
   std::string RealNameOf(const std::string& key) const override;
   std::string TextOf(const std::string& key) const override;
