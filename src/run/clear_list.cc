@@ -1,5 +1,7 @@
 #include "run/clear_list.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -9,19 +11,29 @@ namespace lumwick {
 
 namespace {
 
-// Calls `line` with each line of a clear record, in order.
+// Calls `line` with each line of a clear record, in order. The next CR and the next LF are
+// each searched for once, by the C library's fast search, and kept until a line passes them.
 template <typename LineFn>
 void ForEachClearLine(std::string_view record, LineFn&& line) {
   record = record.substr(0, record.find('\0'));
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    char c = record[i];
-    if (c != '\r' && c != '\n') continue;
-    line(record.substr(start, i - start));
-    if (c == '\r' && i + 1 < record.size() && record[i + 1] == '\n') ++i;
-    start = i + 1;
+  if (record.empty()) return;
+  const char* const end = record.data() + record.size();
+  auto next = [end](const char* from, char c) {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* start = record.data();
+  const char* cr = next(start, '\r');
+  const char* lf = next(start, '\n');
+  while (start != end) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* stop = std::min(cr, lf);
+    line(std::string_view(start, static_cast<std::size_t>(stop - start)));
+    if (stop == end) return;
+    start = stop + 1;
+    if (*stop == '\r' && start != end && *start == '\n') ++start;
   }
-  if (start < record.size()) line(record.substr(start));
 }
 
 }  // namespace
