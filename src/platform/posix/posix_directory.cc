@@ -421,8 +421,8 @@ bool PosixDirectory::IsSecondName(const DirEntry& entry, const std::string& name
          own.st_dev == other.st_dev && own.st_ino == other.st_ino && own.st_nlink > 1;
 }
 
-void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
-  entry->key = disk_name;
+void PosixDirectory::Name(DirEntry* entry, std::string_view disk_name) const {
+  entry->key.assign(disk_name);
   entry->form = text_.DiskNameToText(disk_name, &entry->name);
   if (entry->form == NameForm::kRaw && !text_.IsText(entry->name)) entry->form = NameForm::kNotText;
   if (entry->form == NameForm::kLossy) {

@@ -112,7 +112,7 @@ class PosixDirectory : public Directory {
   // Reads the next block of the listing from the kernel; false at its end or on a failure.
   bool Fill();
   // Gives the entry the name `disk_name` (its key) and what the run sees of it.
-  void Name(DirEntry* entry, const std::string& disk_name) const;
+  void Name(DirEntry* entry, std::string_view disk_name) const;
 
   const IcuText& text_;
   int fd_;
