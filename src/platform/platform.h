@@ -343,6 +343,10 @@ class TextServices {
   // A byte string that is equal for two texts exactly when their CompareKeys are, and
   // cheaper to make: for lookups that need no collation order.
   virtual std::string FoldKey(std::string_view text) const { return CompareKey(text); }
+  // Appends FoldKey(text) to `key`, whose memory a caller making many keys keeps.
+  virtual void AppendFoldKey(std::string_view text, std::string* key) const {
+    *key += FoldKey(text);
+  }
   // Whether the FoldKey of a text is always the FoldKeys of two parts of it one after the
   // other, where it is cut between two characters (as a key of characters folded one by one
   // is, and a collation key is not).
@@ -426,6 +430,9 @@ class ForwardingPlatform : public Platform {
   std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
   std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
+  void AppendFoldKey(std::string_view text, std::string* key) const override {
+    inner_.AppendFoldKey(text, key);
+  }
   bool FoldKeysJoin() const override { return inner_.FoldKeysJoin(); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }

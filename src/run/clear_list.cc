@@ -70,7 +70,7 @@ ClearList::ClearList(const TextServices& text, std::string_view record, std::str
   // M1: every line, the first one too, is taken below the game directory.
   ForEachClearLine(record, [&](std::string_view line) {
     const std::size_t start = keys_.size();
-    keys_ += text.FoldKey(line);
+    text.AppendFoldKey(line, &keys_);
     const std::string_view key = std::string_view(keys_).substr(start);
     uint32_t& slot = slots_[SlotOf(key)];
     if (slot != kNone) {
@@ -129,11 +129,12 @@ void ClearList::KeyOfRelative(std::string_view relative, std::string* key) const
     if (folder != last_folder_.folder) MakeFolderKey(folder, &last_folder_);
     if (last_folder_.joins) {
       key->assign(last_folder_.key);
-      *key += text_->FoldKey(relative.substr(cut + 1));
+      text_->AppendFoldKey(relative.substr(cut + 1), key);
       return;
     }
   }
-  *key = text_->FoldKey(relative);
+  key->clear();
+  text_->AppendFoldKey(relative, key);
 }
 
 bool ClearList::ContainsRelative(std::string_view relative) const {
