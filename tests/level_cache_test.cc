@@ -105,11 +105,15 @@ TEST(LevelCacheTest, ARecordBelongsToItsPlaceAsWellAsItsFile) {
 }
 
 // Of files of any number of records, each record is found, with its own level, and nothing
-// else is: places of every length, identities one apart.
+// else is: places of every length, identities one apart, asked for in another order than
+// they were learned in.
 TEST(LevelCacheTest, EveryRecordOfAFileOfAnySizeIsFoundAndNoOther) {
   for (uint64_t records : {1, 2, 3, 4, 5, 9, 100, 5000}) {
     SCOPED_TRACE(records);
-    auto place = [](uint64_t n) { return std::string("\\pack\\") + std::string(n % 23, 'x'); };
+    // In folders of any length, charts of one folder one after another and not.
+    auto place = [](uint64_t n) {
+      return std::string(n / 7 % 19, 'f') + "\\pack\\" + std::string(n % 23, 'x');
+    };
     auto identity = [](uint64_t n) { return Identity(n, kStart - 60 * kSecond - int64_t(n)); };
     LevelCache writer("/games/bm98", kStart);
     for (uint64_t n = 0; n < records; ++n) {
@@ -117,7 +121,7 @@ TEST(LevelCacheTest, EveryRecordOfAFileOfAnySizeIsFoundAndNoOther) {
     }
     LevelCache reader("/games/bm98", kStart);
     ASSERT_TRUE(reader.Load(writer.Serialize()));
-    for (uint64_t n = 0; n < records; ++n) {
+    for (uint64_t n = records; n-- > 0;) {  // in the other order
       const auto level = reader.Find(place(n), identity(n));
       ASSERT_TRUE(level.has_value()) << n;
       EXPECT_EQ(level->level, static_cast<int32_t>(n % 17));
