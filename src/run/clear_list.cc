@@ -67,18 +67,18 @@ ClearList::ClearList(const TextServices& text, std::string_view record, std::str
   while (slots < 2 * lines_) slots *= 2;
   slots_.assign(slots, kNone);
   keys_at_.reserve(lines_);
-  // M1: every line, the first one too, is taken below the game directory.
+  // M1: every line, the first one too, is taken below the game directory. Each key is made
+  // in one string kept for them all (making a key may take room for more than it keeps),
+  // then added to keys_, which grows only by the keys.
+  std::string line_key;
   ForEachClearLine(record, [&](std::string_view line) {
-    const std::size_t start = keys_.size();
-    text.AppendFoldKey(line, &keys_);
-    const std::string_view key = std::string_view(keys_).substr(start);
-    uint32_t& slot = slots_[SlotOf(key)];
-    if (slot != kNone) {
-      keys_.resize(start);  // an equal line came before
-      return;
-    }
+    line_key.clear();
+    text.AppendFoldKey(line, &line_key);
+    uint32_t& slot = slots_[SlotOf(line_key)];
+    if (slot != kNone) return;  // an equal line came before
     slot = static_cast<uint32_t>(keys_at_.size());
-    keys_at_.push_back({start, keys_.size() - start});
+    keys_at_.push_back({keys_.size(), line_key.size()});
+    keys_ += line_key;
   });
 }
 
