@@ -144,6 +144,50 @@ TEST(LevelCacheTest, KeepsTheHeadersTextsWithTheLevel) {
   }
 }
 
+// Of files of any number of records, each record is found, with its own level, and nothing
+// else is: places of every length, identities one apart, asked for in another order than
+// they were learned in.
+TEST(LevelCacheTest, EveryRecordOfAFileOfAnySizeIsFoundAndNoOther) {
+  for (uint64_t records : {1, 2, 3, 4, 5, 9, 100, 5000}) {
+    SCOPED_TRACE(records);
+    // In folders of any length, charts of one folder one after another and not.
+    auto place = [](uint64_t n) {
+      return std::string(n / 7 % 19, 'f') + "\\pack\\" + std::string(n % 23, 'x');
+    };
+    auto identity = [](uint64_t n) { return Identity(n, kStart - 60 * kSecond - int64_t(n)); };
+    LevelCache writer("/games/bm98", kStart);
+    for (uint64_t n = 0; n < records; ++n) {
+      writer.Learn(place(n), identity(n), {static_cast<int32_t>(n % 17), n % 2 == 0, {}});
+    }
+    LevelCache reader("/games/bm98", kStart);
+    ASSERT_TRUE(reader.Load(writer.Serialize()));
+    for (uint64_t n = records; n-- > 0;) {  // in the other order
+      const auto level = reader.Find(place(n), identity(n));
+      ASSERT_TRUE(level.has_value()) << n;
+      EXPECT_EQ(level->level, static_cast<int32_t>(n % 17));
+      EXPECT_EQ(level->level_line, n % 2 == 0);
+      EXPECT_FALSE(reader.Find(place(n + 1), identity(n)).has_value()) << n;
+      EXPECT_FALSE(reader.Find(place(n), identity(n + records)).has_value()) << n;
+    }
+    EXPECT_FALSE(reader.WorthWriting());
+  }
+}
+
+// A cache file's name comes from the game directory's text by a hash that earlier versions
+// made too: a change of it would lose every player's cache at the next run.
+TEST(LevelCacheTest, TheFileNameOfAGameDirectoryIsTheOneEarlierVersionsGaveIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "c5c3f52e2cea1974.levels"},
+      {"/", "a543bd11d5a1e344.levels"},
+      {"/games/b", "e00b7b08ba7f520b.levels"},
+      {"/games/bm98", "f76f88ad9bc95947.levels"},
+      {"/games/bm98/ju", "b522254c29a47f48.levels"},
+      {"C:\\BM98\\", "eca0981fc2c126d2.levels"},
+      {"/home/player/Games/BM98 charts", "0c968827a987bf77.levels"},
+  };
+  for (const auto& [game_dir, file] : cases) EXPECT_EQ(LevelCache::FileName(game_dir), file);
+}
+
 TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty) {
   LevelCache writer("/games/bm98", kStart);
   for (uint64_t file = 1; file <= 3; ++file)

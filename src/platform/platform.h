@@ -196,6 +196,10 @@ class Directory {
   // letter case aside (on POSIX, as Windows would): made from the names on disk, since two
   // names the code page cannot hold may look alike in it ("?.bms") and still be two names.
   virtual std::string NameFold(std::string_view key) const = 0;
+  // The standard hash of NameFold(key), which a directory may tell without making the fold.
+  virtual std::size_t NameFoldHash(std::string_view key) const {
+    return std::hash<std::string_view>{}(NameFold(key));
+  }
   // Whether two keys of equal NameFold are one name to the file system, where the fold only
   // narrows the search.
   virtual bool SameName(const std::string& /*key*/, const std::string& /*other*/) const {
@@ -253,6 +257,9 @@ class ForwardingDirectory : public Directory {
     inner_->ForEachName(name);
   }
   std::string NameFold(std::string_view key) const override { return inner_->NameFold(key); }
+  std::size_t NameFoldHash(std::string_view key) const override {
+    return inner_->NameFoldHash(key);
+  }
   bool SameName(const std::string& key, const std::string& other) const override {
     return inner_->SameName(key, other);
   }
@@ -339,6 +346,10 @@ class TextServices {
   // A byte string that is equal for two texts exactly when their CompareKeys are, and
   // cheaper to make: for lookups that need no collation order.
   virtual std::string FoldKey(std::string_view text) const { return CompareKey(text); }
+  // Appends FoldKey(text) to `key`, whose memory a caller making many keys keeps.
+  virtual void AppendFoldKey(std::string_view text, std::string* key) const {
+    *key += FoldKey(text);
+  }
   // Whether the FoldKey of a text is always the FoldKeys of two parts of it one after the
   // other, where it is cut between two characters (as a key of characters folded one by one
   // is, and a collation key is not).
@@ -441,6 +452,9 @@ class ForwardingPlatform : public FileSystemForwardedTo<Platform> {
   std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
   std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
+  void AppendFoldKey(std::string_view text, std::string* key) const override {
+    inner_.AppendFoldKey(text, key);
+  }
   bool FoldKeysJoin() const override { return inner_.FoldKeysJoin(); }
   std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
   std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }

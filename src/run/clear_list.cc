@@ -1,5 +1,7 @@
 #include "run/clear_list.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -9,19 +11,29 @@ namespace lumwick {
 
 namespace {
 
-// Calls `line` with each line of a clear record, in order.
+// Calls `line` with each line of a clear record, in order. The next CR and the next LF are
+// each searched for once, by the C library's fast search, and kept until a line passes them.
 template <typename LineFn>
 void ForEachClearLine(std::string_view record, LineFn&& line) {
   record = record.substr(0, record.find('\0'));
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    char c = record[i];
-    if (c != '\r' && c != '\n') continue;
-    line(record.substr(start, i - start));
-    if (c == '\r' && i + 1 < record.size() && record[i + 1] == '\n') ++i;
-    start = i + 1;
+  if (record.empty()) return;
+  const char* const end = record.data() + record.size();
+  auto next = [end](const char* from, char c) {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* start = record.data();
+  const char* cr = next(start, '\r');
+  const char* lf = next(start, '\n');
+  while (start != end) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* stop = std::min(cr, lf);
+    line(std::string_view(start, static_cast<std::size_t>(stop - start)));
+    if (stop == end) return;
+    start = stop + 1;
+    if (*stop == '\r' && start != end && *start == '\n') ++start;
   }
-  if (start < record.size()) line(record.substr(start));
 }
 
 }  // namespace
@@ -55,18 +67,18 @@ ClearList::ClearList(const TextServices& text, std::string_view record, std::str
   while (slots < 2 * lines_) slots *= 2;
   slots_.assign(slots, kNone);
   keys_at_.reserve(lines_);
-  // M1: every line, the first one too, is taken below the game directory.
+  // M1: every line, the first one too, is taken below the game directory. Each key is made
+  // in one string kept for them all (making a key may take room for more than it keeps),
+  // then added to keys_, which grows only by the keys.
+  std::string line_key;
   ForEachClearLine(record, [&](std::string_view line) {
-    const std::size_t start = keys_.size();
-    keys_ += text.FoldKey(line);
-    const std::string_view key = std::string_view(keys_).substr(start);
-    uint32_t& slot = slots_[SlotOf(key)];
-    if (slot != kNone) {
-      keys_.resize(start);  // an equal line came before
-      return;
-    }
+    line_key.clear();
+    text.AppendFoldKey(line, &line_key);
+    uint32_t& slot = slots_[SlotOf(line_key)];
+    if (slot != kNone) return;  // an equal line came before
     slot = static_cast<uint32_t>(keys_at_.size());
-    keys_at_.push_back({start, keys_.size() - start});
+    keys_at_.push_back({keys_.size(), line_key.size()});
+    keys_ += line_key;
   });
 }
 
@@ -117,11 +129,12 @@ void ClearList::KeyOfRelative(std::string_view relative, std::string* key) const
     if (folder != last_folder_.folder) MakeFolderKey(folder, &last_folder_);
     if (last_folder_.joins) {
       key->assign(last_folder_.key);
-      *key += text_->FoldKey(relative.substr(cut + 1));
+      text_->AppendFoldKey(relative.substr(cut + 1), key);
       return;
     }
   }
-  *key = text_->FoldKey(relative);
+  key->clear();
+  text_->AppendFoldKey(relative, key);
 }
 
 bool ClearList::ContainsRelative(std::string_view relative) const {

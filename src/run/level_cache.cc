@@ -1,6 +1,7 @@
 #include "run/level_cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace lumwick {
@@ -33,19 +34,20 @@ uint64_t Mix(uint64_t value) {
 
 uint64_t Combine(uint64_t hash, uint64_t value) { return Mix(hash ^ Mix(value + hash)); }
 
+// The bytes taken eight at a time, each word read with its first byte highest, and the last
+// bytes, fewer than eight, as one more word (zero where there are none), then the length.
 uint64_t HashBytes(std::string_view bytes) {
   uint64_t hash = 0x6c776c6576656c73ULL;
-  // Eight bytes at a time, each word taken as its bytes in order, the first the highest (so
-  // that the value is the same on every machine).
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
-    uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word = (word << 8) | data[at + i];
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  for (; end - at >= 8; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     hash = Combine(hash, word);
   }
   uint64_t word = 0;
-  for (; at < bytes.size(); ++at) word = (word << 8) | data[at];
+  for (; at != end; ++at) word = (word << 8) | static_cast<unsigned char>(*at);
   return Combine(Combine(hash, word), bytes.size());
 }
 
@@ -69,6 +71,10 @@ void PutAt(std::string* out, std::size_t* at, uint64_t value, int bytes) {
 
 uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, in.data() + at, static_cast<std::size_t>(bytes));
+    return value;
+  }
   for (int i = 0; i < bytes; ++i) {
     value |= static_cast<uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
   }
@@ -131,6 +137,8 @@ bool LevelCache::Load(std::string_view bytes) {
   loaded_spans_.clear();
   loaded_texts_.clear();
   found_.clear();
+  bucket_at_.clear();
+  bucket_bits_ = 0;
   if (bytes.size() < kHeaderSize + 8 + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
       Get(bytes, 8, 4) != kVersion || Get(bytes, 12, 4) != kRecordSize ||
       Get(bytes, 16, 8) != directory_key_) {
@@ -165,15 +173,28 @@ bool LevelCache::Load(std::string_view bytes) {
   }
   loaded_texts_.assign(texts);
   found_.assign(loaded_.size(), false);
+  // About four records to a bucket.
+  bucket_bits_ = 0;
+  while (bucket_bits_ < 32 && (std::size_t{1} << bucket_bits_) * 4 < loaded_.size()) {
+    ++bucket_bits_;
+  }
+  bucket_at_.assign((std::size_t{1} << bucket_bits_) + 1, 0);
+  for (const Record& record : loaded_) ++bucket_at_[BucketOf(record.key) + 1];
+  for (std::size_t bucket = 1; bucket < bucket_at_.size(); ++bucket) {
+    bucket_at_[bucket] += bucket_at_[bucket - 1];
+  }
   return true;
 }
 
 std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
                                                   const FileIdentity& identity, bool with_texts) {
+  if (loaded_.empty()) return std::nullopt;
   const uint64_t key = KeyOf(place, identity);
-  auto at = std::lower_bound(loaded_.begin(), loaded_.end(), key,
+  const std::size_t bucket = BucketOf(key);
+  const auto end = loaded_.begin() + bucket_at_[bucket + 1];
+  auto at = std::lower_bound(loaded_.begin() + bucket_at_[bucket], end, key,
                              [](const Record& record, uint64_t k) { return record.key < k; });
-  if (at == loaded_.end() || at->key != key) return std::nullopt;
+  if (at == end || at->key != key) return std::nullopt;
   const auto index = static_cast<std::size_t>(at - loaded_.begin());
   found_[index] = true;
   Level level{at->level, (at->flags & kLevelLine) != 0, {}};

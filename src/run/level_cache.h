@@ -72,9 +72,18 @@ class LevelCache {
 
   uint64_t directory_key_;
   int64_t trusted_before_ns_;
+  // The first bits of a key: its bucket among those of bucket_at_.
+  std::size_t BucketOf(uint64_t key) const {
+    return bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bucket_bits_));
+  }
+
   std::vector<Record> loaded_;           // sorted by key
   std::vector<TextsSpan> loaded_spans_;  // by loaded_'s index, in loaded_texts_
   std::string loaded_texts_;
+  // Where each bucket's records begin in loaded_, and one more for the end: the keys are
+  // spread evenly, so a lookup searches only the few records of its bucket.
+  std::vector<uint32_t> bucket_at_;
+  int bucket_bits_ = 0;
   std::vector<bool> found_;               // which of loaded_ a chart of this run matched
   std::vector<Record> learned_;           // in walk order
   std::vector<TextsSpan> learned_spans_;  // by learned_'s index, in learned_texts_

@@ -4,34 +4,61 @@
 
 namespace lumwick {
 
-NameIndex::ByFold::iterator NameIndex::Held(std::string_view fold, std::string_view key) {
-  auto [from, to] = by_fold_.equal_range(fold);
-  auto held = std::find_if(from, to, [&](const auto& name) { return name.second == key; });
-  return held == to ? by_fold_.end() : held;
+void NameIndex::Add(std::size_t hash, std::string_view key) {
+  if (!keys_) keys_ = std::make_unique<std::pmr::monotonic_buffer_resource>(pool_);
+  char* kept = static_cast<char*>(keys_->allocate(std::max<std::size_t>(key.size(), 1), 1));
+  std::copy(key.begin(), key.end(), kept);
+  names_.push_back({hash, std::string_view(kept, key.size())});
+  // At most half full, so that a search ends within a slot or two; grown, the table takes
+  // the names again in the order they came, gone ones left out.
+  if (names_.size() * 2 > slots_.size()) {
+    slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t place = 0; place < names_.size(); ++place) {
+      if (names_[place].key.data() == nullptr) continue;
+      std::size_t slot = names_[place].hash & mask;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<uint32_t>(place + 1);
+    }
+    return;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = names_.back().hash & mask;
+  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  slots_[slot] = static_cast<uint32_t>(names_.size());
+}
+
+std::optional<std::size_t> NameIndex::PlaceOf(std::size_t hash, std::string_view key) const {
+  // A name is held under one fold only: where it is found by the hash, the fold is its own.
+  std::optional<std::size_t> found;
+  ForEachOfHash(hash, [&](std::size_t place) {
+    if (!found && names_[place].key == key) found = place;
+  });
+  return found;
 }
 
 NameHolders NameIndex::HoldersOf(Directory& directory, const DirEntry& entry,
                                  const std::string& target) {
   if (!loaded_) {
     loaded_ = true;
-    directory.ForEachName(
-        [&](std::string_view key) { by_fold_.emplace(directory.NameFold(key), key); });
+    directory.ForEachName([&](std::string_view key) { Add(directory.NameFoldHash(key), key); });
   }
   NameHolders holders;
   holders.target = target;
   const std::string fold = directory.NameFold(target);
-  auto [from, to] = by_fold_.equal_range(std::string_view(fold));
   const std::string& own = NameOf(entry);
-  for (auto held = from; held != to; ++held) {
-    const std::string name(held->second);
-    if (name == own || !directory.SameName(name, target)) continue;
+  ForEachOfHash(HashOf(fold), [&](std::size_t place) {
+    const std::string name(names_[place].key);
+    if (name == own || directory.NameFold(name) != fold || !directory.SameName(name, target)) {
+      return;
+    }
     holders.letter_case_aside.push_back(name);
     if (name == target) holders.exact.push_back(name);
     // The entry's own name is no second name of it, and asks the system nothing (a hidden
     // chart's own name holds the name it would be hidden under again); a name given only in
     // thought is no name on disk, and no second name of anything.
     if (name != entry.key && directory.IsSecondName(entry, name)) holders.same_file.push_back(name);
-  }
+  });
   return holders;
 }
 
@@ -43,11 +70,9 @@ const std::string& NameIndex::NameOf(const DirEntry& entry) const {
 void NameIndex::Renamed(const Directory& directory, const DirEntry& entry, const std::string& from,
                         const std::string& to) {
   if (loaded_) {
-    if (auto old = Held(directory.NameFold(from), from); old != by_fold_.end()) {
-      by_fold_.erase(old);
-    }
-    const std::string fold = directory.NameFold(to);
-    if (Held(fold, to) == by_fold_.end()) by_fold_.emplace(fold, to);
+    if (auto old = PlaceOf(directory.NameFoldHash(from), from)) names_[*old].key = {};
+    const std::size_t hash = directory.NameFoldHash(to);
+    if (!PlaceOf(hash, to)) Add(hash, to);
   }
   if (entry.key == to) {
     renamed_in_thought_.erase(entry.key);
@@ -57,9 +82,7 @@ void NameIndex::Renamed(const Directory& directory, const DirEntry& entry, const
 }
 
 void NameIndex::Removed(const Directory& directory, const std::string& key) {
-  if (auto held = Held(directory.NameFold(key), key); held != by_fold_.end()) {
-    by_fold_.erase(held);
-  }
+  if (auto held = PlaceOf(directory.NameFoldHash(key), key)) names_[*held].key = {};
   removed_.insert(key);
 }
 

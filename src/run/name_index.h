@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/text_hash.h"
 
 namespace lumwick {
 
@@ -34,7 +35,7 @@ class NameIndex {
   // Its names are kept in `pool`: a directory's names are many small pieces, made and let go
   // of at once.
   explicit NameIndex(std::pmr::memory_resource* pool = std::pmr::get_default_resource())
-      : by_fold_(pool) {}
+      : pool_(pool), names_(pool), slots_(pool) {}
 
   NameHolders HoldersOf(Directory& directory, const DirEntry& entry, const std::string& target);
   // The name the entry has now, as far as the run's renames go.
@@ -51,13 +52,35 @@ class NameIndex {
   }
 
  private:
-  using ByFold =
-      std::pmr::unordered_multimap<std::pmr::string, std::pmr::string, TextHash, TextEqual>;
-  // Where `key` is held under `fold`; the end when it is not.
-  ByFold::iterator Held(std::string_view fold, std::string_view key);
+  // The names, each by the hash of its fold, in a table of open addressing: a folder's names
+  // are many, and only those of the fold asked for are ever compared, so none is kept as its
+  // fold. Names of another fold that share its hash are told apart by their folds when they
+  // are met.
+  struct Name {
+    std::size_t hash;
+    std::string_view key;  // its bytes in keys_; no data once the name is gone
+  };
+  static std::size_t HashOf(std::string_view fold) { return std::hash<std::string_view>{}(fold); }
+  // Keeps `key`, under the hash of its fold.
+  void Add(std::size_t hash, std::string_view key);
+  // Calls `held` with the place in names_ of each name of that hash, in the order they came.
+  template <typename HeldFn>
+  void ForEachOfHash(std::size_t hash, HeldFn&& held) const {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+      const Name& name = names_[slots_[slot] - 1];
+      if (name.hash == hash && name.key.data() != nullptr) held(slots_[slot] - 1);
+    }
+  }
+  // The place in names_ of `key`, held under the hash of its fold; none when it is not held.
+  std::optional<std::size_t> PlaceOf(std::size_t hash, std::string_view key) const;
 
   bool loaded_ = false;  // read at the first question
-  ByFold by_fold_;
+  std::pmr::memory_resource* pool_;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> keys_;  // the names' bytes, from pool_
+  std::pmr::vector<Name> names_;
+  std::pmr::vector<uint32_t> slots_;  // places in names_ plus one; 0 for an empty slot
   // By the key on disk of an entry renamed only in thought: the name it would have.
   std::unordered_map<std::string, std::string> renamed_in_thought_;
   std::unordered_set<std::string> removed_;

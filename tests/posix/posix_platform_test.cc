@@ -290,7 +290,7 @@ TEST(HeadReadsTest, ABatchGoesTogetherWhereTheKernelAllowsItAndOneByOneOtherwise
 }
 
 // Names are one name, letter case aside, exactly when their simple case foldings are, and
-// a plain ASCII name's fold is the same whichever way it is made.
+// a plain ASCII name's fold is the same whichever way it is made; so is the hash of a fold.
 TEST_F(PosixPlatformTest, NamesFoldAsOneExactlyWhenTheyDifferInLetterCaseOnly) {
   tree_.MakeDir("g");
   auto directory = platform_.OpenDirectory(tree_.Path("g"));
@@ -307,6 +307,22 @@ TEST_F(PosixPlatformTest, NamesFoldAsOneExactlyWhenTheyDifferInLetterCaseOnly) {
   for (const auto& c : cases) {
     EXPECT_EQ(directory->NameFold(c.name) == directory->NameFold(c.other), c.one)
         << c.name << " " << c.other;
+  }
+  const std::string long_name = "A Long Song Name With Capitals, " + std::string(300, 'Z');
+  const std::string names[] = {"",
+                               "Song.BMS",
+                               "\u212A.bms",
+                               "SONGS OF THE YEAR [Another].BMS",
+                               "SONGS OF THE YEAR [\u00C9].BMS",
+                               "\xE9.bms",
+                               long_name.substr(0, 255),
+                               long_name.substr(0, 256),
+                               long_name.substr(0, 257),
+                               long_name};
+  for (const std::string& name : names) {
+    EXPECT_EQ(directory->NameFoldHash(name),
+              std::hash<std::string_view>{}(directory->NameFold(name)))
+        << name;
   }
 }
 

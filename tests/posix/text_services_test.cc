@@ -139,8 +139,9 @@ TEST(CompareKeyTest, FoldKeysAreEqualExactlyWhenCompareKeysAre) {
   }
 }
 
-// A fold key is the tail of the compare key, after its sort key's NUL: on chosen texts and
-// on random bytes, in both kinds of code page.
+// A fold key is the tail of the compare key, after its sort key's NUL, and one appended to
+// another text is that text and the key: on chosen texts and on random bytes, in both kinds
+// of code page.
 TEST(CompareKeyTest, FoldKeyIsTheCompareKeysTail) {
   std::vector<std::string> texts = {"",
                                     "Song.BMS",
@@ -173,6 +174,9 @@ TEST(CompareKeyTest, FoldKeyIsTheCompareKeysTail) {
     for (const std::string& t : texts) {
       const std::string compare = text->CompareKey(t);
       EXPECT_EQ(text->FoldKey(t), compare.substr(compare.find('\0') + 1)) << "\"" << t << "\"";
+      std::string appended = "Before\\";
+      text->AppendFoldKey(t, &appended);
+      EXPECT_EQ(appended, "Before\\" + text->FoldKey(t)) << "\"" << t << "\"";
     }
   }
 }

@@ -365,15 +365,18 @@ namespace {
 // The fold key of UTF-8 text straight from its bytes, as Decode, FoldInPlace and
 // AppendCodePoints give it: each character folded alone, each byte of no character as the
 // lone surrogate Decode makes of it, written as three bytes.
-std::string FoldUtf8(std::string_view text) {
-  std::string key(text.size() * 3, '\0');  // a byte never takes more than three
-  auto* out = reinterpret_cast<uint8_t*>(key.data());
+void AppendFoldUtf8(std::string_view text, std::string* appended) {
+  std::string& key = *appended;
+  const std::size_t before = key.size();
+  key.resize(before + text.size() * 3);  // a byte never takes more than three
+  auto* out = reinterpret_cast<uint8_t*>(key.data() + before);
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const int32_t length = static_cast<int32_t>(text.size());
   int32_t at = 0;
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
-      if (std::size_t words = LowerAsciiWords(text.data() + i, key.data() + at, text.size() - i)) {
+      if (std::size_t words =
+              LowerAsciiWords(text.data() + i, key.data() + before + at, text.size() - i)) {
         i += static_cast<int32_t>(words);
         at += static_cast<int32_t>(words);
         continue;
@@ -392,7 +395,12 @@ std::string FoldUtf8(std::string_view text) {
     }
     U8_APPEND_UNSAFE(out, at, c);
   }
-  key.resize(static_cast<std::size_t>(at));
+  key.resize(before + static_cast<std::size_t>(at));
+}
+
+std::string FoldUtf8(std::string_view text) {
+  std::string key;
+  AppendFoldUtf8(text, &key);
   return key;
 }
 
@@ -415,6 +423,14 @@ std::string IcuText::FoldKey(std::string_view text) const {
   auto* bytes = reinterpret_cast<uint8_t*>(key.data());
   key.resize(static_cast<std::size_t>(AppendCodePoints(folded, bytes, 0)));
   return key;
+}
+
+void IcuText::AppendFoldKey(std::string_view text, std::string* key) const {
+  if (utf8()) {
+    AppendFoldUtf8(text, key);
+  } else {
+    *key += FoldKey(text);
+  }
 }
 
 std::string IcuText::FromUtf8(std::string_view utf8_text) const {

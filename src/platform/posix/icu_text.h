@@ -30,6 +30,7 @@ class IcuText {
   std::string CompareKey(std::string_view text) const;
   // The case-folded text in UTF-8: equal exactly when CompareKey is, without the collation.
   std::string FoldKey(std::string_view text) const;
+  void AppendFoldKey(std::string_view text, std::string* key) const;
   std::string FromUtf8(std::string_view utf8) const;  // substitutes what the code page lacks
   std::string ToUtf8(std::string_view text) const;    // substitutes U+FFFD for bad bytes
 

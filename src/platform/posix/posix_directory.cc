@@ -386,6 +386,20 @@ std::string PosixDirectory::NameFold(std::string_view key) const {
   return fold;
 }
 
+std::size_t PosixDirectory::NameFoldHash(std::string_view key) const {
+  // An ASCII name's fold is its lowercase, made here without taking memory for it.
+  char lowered[256];
+  if (key.size() <= sizeof lowered) {
+    std::size_t at = LowerAsciiWords(key.data(), lowered, key.size());
+    for (; at < key.size() && (key[at] & 0x80) == 0; ++at) {
+      lowered[at] =
+          key[at] >= 'A' && key[at] <= 'Z' ? static_cast<char>(key[at] - 'A' + 'a') : key[at];
+    }
+    if (at == key.size()) return std::hash<std::string_view>{}(std::string_view(lowered, at));
+  }
+  return std::hash<std::string_view>{}(NameFold(key));
+}
+
 std::string PosixDirectory::RealNameOf(const std::string& key) const {
   std::string text;
   return text_.DiskNameToText(key, &text) == NameForm::kLossy ? key : std::string();
@@ -407,8 +421,8 @@ bool PosixDirectory::IsSecondName(const DirEntry& entry, const std::string& name
          own.st_dev == other.st_dev && own.st_ino == other.st_ino && own.st_nlink > 1;
 }
 
-void PosixDirectory::Name(DirEntry* entry, const std::string& disk_name) const {
-  entry->key = disk_name;
+void PosixDirectory::Name(DirEntry* entry, std::string_view disk_name) const {
+  entry->key.assign(disk_name);
   entry->form = text_.DiskNameToText(disk_name, &entry->name);
   if (entry->form == NameForm::kRaw && !text_.IsText(entry->name)) entry->form = NameForm::kNotText;
   if (entry->form == NameForm::kLossy) {

@@ -96,6 +96,7 @@ class PosixDirectory : public Directory {
   RenameResult RemoveName(DirEntry* entry, const std::string& second_name) override;
   void ForEachName(const std::function<void(std::string_view key)>& name) override;
   std::string NameFold(std::string_view key) const override;
+  std::size_t NameFoldHash(std::string_view key) const override;
   bool IsSecondName(const DirEntry& entry, const std::string& key) override;
   std::string RealNameOf(const std::string& key) const override;
   std::string TextOf(const std::string& key) const override;
@@ -111,7 +112,7 @@ class PosixDirectory : public Directory {
   // Reads the next block of the listing from the kernel; false at its end or on a failure.
   bool Fill();
   // Gives the entry the name `disk_name` (its key) and what the run sees of it.
-  void Name(DirEntry* entry, const std::string& disk_name) const;
+  void Name(DirEntry* entry, std::string_view disk_name) const;
 
   const IcuText& text_;
   int fd_;

@@ -22,6 +22,9 @@ class PosixPlatform : public Platform {
   std::string Lowercase(std::string_view text) const override { return text_.Lowercase(text); }
   std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
   std::string FoldKey(std::string_view text) const override { return text_.FoldKey(text); }
+  void AppendFoldKey(std::string_view text, std::string* key) const override {
+    text_.AppendFoldKey(text, key);
+  }
   // Characters are folded one by one, each to its code point's UTF-8 bytes.
   bool FoldKeysJoin() const override { return true; }
   std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
