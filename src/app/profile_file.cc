@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "run/utf8.h"
+
 namespace lumwick {
 
 namespace {
@@ -205,24 +207,6 @@ Utf16Order Utf16OrderOf(std::string_view file) {
   if (file.starts_with("\xFF\xFE")) return Utf16Order::kLittleEndian;
   if (file.starts_with("\xFE\xFF")) return Utf16Order::kBigEndian;
   return Utf16Order::kNone;
-}
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }

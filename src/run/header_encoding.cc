@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/utf8.h"
 
 namespace lumwick {
 
@@ -38,24 +39,6 @@ std::size_t Utf8CharLength(std::string_view bytes, std::size_t at) {
     return In(byte(1), low, high) && In(byte(2), 0x80, 0xBF) && In(byte(3), 0x80, 0xBF) ? 4 : 0;
   }
   return 0;
-}
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 // The length of the Shift-JIS character at `at` by its layout (see IsShiftJis), or 0 where
