@@ -136,8 +136,8 @@ void ChartHeaderScanner::ScanTexts(std::string_view block) {
     }
     // With every text found, at the start of a line that follows a CR (so the lines do not end
     // in LF alone), nothing more is to be learned: the level reader goes on from here.
-    if (line_start_ == LineStart::kAfterCr && seen_cr_ && !decided_ && head_.empty() &&
-        found_[0] && found_[1] && found_[2] && found_[3]) {
+    if (line_start_ == LineStart::kAfterCr && seen_cr_ && !decided_ && head_.empty() && found_[0] &&
+        found_[1] && found_[2] && found_[3]) {
       stopped_ = true;
       level_from_ = i;
       break;

@@ -75,7 +75,7 @@ class ChartHeaderScanner {
   // Fed from where the texts stopped on: before that, the texts' own scan tells that no
   // level line began.
   PlayLevelScanner level_;
-  std::size_t level_from_ = 0;  // where in the block being fed the level reader starts
+  std::size_t level_from_ = 0;              // where in the block being fed the level reader starts
   std::unique_ptr<HeaderTexts> own_texts_;  // where no texts were given
   HeaderTexts* texts_;
   std::array<bool, HeaderTexts::kFieldCount> found_{};  // which fields a line gave
