@@ -173,10 +173,11 @@ TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty
     }
   }
   std::string newer = whole;
-  newer[8] = 4;  // the version field
+  newer[8] = 5;  // the version field
   EXPECT_FALSE(loads(newer));
-  // Nor a file of the versions that knew charts by their identity alone, or kept no texts.
-  for (char version : {1, 2}) {
+  // Nor a file of the versions that knew charts by their identity alone, kept no texts, or
+  // were checked otherwise.
+  for (char version : {1, 2, 3}) {
     std::string older = whole;
     older[8] = version;
     EXPECT_FALSE(loads(older));

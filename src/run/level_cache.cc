@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "run/file_checksum.h"
+
 namespace lumwick {
 
 namespace {
 
 constexpr char kMagic[] = "LWLEVELS";  // 8 bytes, without the terminating zero
-// 3: with the header's texts (2: keyed by place and identity, without texts; 1: by identity
-// alone; neither read any more).
-constexpr uint32_t kVersion = 3;
+// 4: checked by FileChecksum (3: with the header's texts, checked by the keys' hash; 2: keyed by
+// place and identity, without texts; 1: by identity alone; none read any more).
+constexpr uint32_t kVersion = 4;
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
 constexpr std::size_t kRecordSize = 24;
 constexpr uint32_t kLevelLine = 1;
@@ -142,7 +144,7 @@ bool LevelCache::Load(std::string_view bytes) {
   const std::size_t texts_size_at = kHeaderSize + count * kRecordSize;
   const uint64_t texts_size = Get(bytes, texts_size_at, 8);
   if (texts_size != bytes.size() - texts_size_at - 16 ||
-      Get(bytes, bytes.size() - 8, 8) != HashBytes(bytes.substr(0, bytes.size() - 8))) {
+      Get(bytes, bytes.size() - 8, 8) != FileChecksum(bytes.substr(0, bytes.size() - 8))) {
     return false;
   }
   const std::string_view texts = bytes.substr(texts_size_at + 8, texts_size);
@@ -257,7 +259,7 @@ std::string LevelCache::Serialize() const {
     std::memcpy(out.data() + at, kept.texts->data() + kept.span.at, kept.span.size);
     at += kept.span.size;
   }
-  PutAt(&out, &at, HashBytes(std::string_view(out).substr(0, at)), 8);
+  PutAt(&out, &at, FileChecksum(std::string_view(out).substr(0, at)), 8);
   return out;
 }
 
