@@ -63,7 +63,7 @@ class LevelCache {
     uint32_t flags;
   };
   // Where a record's header texts lie in a string of texts: from `at` on, `size` bytes, each
-  // field's length in two bytes (0xFFFF where it is absent), then its bytes. Kept beside the
+  // field's length (in one byte, or three for a long one), then its bytes. Kept beside the
   // records, so that the search for a key reads the keys alone.
   struct TextsSpan {
     uint32_t at;
@@ -72,8 +72,13 @@ class LevelCache {
 
   uint64_t directory_key_;
   int64_t trusted_before_ns_;
-  std::vector<Record> loaded_;           // sorted by key
-  std::vector<TextsSpan> loaded_spans_;  // by loaded_'s index, in loaded_texts_
+  std::vector<Record> loaded_;  // sorted by key
+  // Finds where each loaded record's texts lie, once; false where the texts are not whole.
+  bool FindLoadedSpans() const;
+
+  // By loaded_'s index, in loaded_texts_ (in loaded_'s order): found when first wanted.
+  mutable std::vector<TextsSpan> loaded_spans_;
+  mutable bool spans_found_ = false;
   std::string loaded_texts_;
   std::vector<bool> found_;               // which of loaded_ a chart of this run matched
   std::vector<Record> learned_;           // in walk order
