@@ -136,16 +136,17 @@ void ChartHeaderScanner::ScanTexts(std::string_view block) {
     }
     // With every text found, at the start of a line that follows a CR (so the lines do not end
     // in LF alone), nothing more is to be learned: the level reader goes on from here.
-    if (line_start_ == LineStart::kAfterCr && seen_cr_ && !decided_ && head_.empty() && found_[0] &&
-        found_[1] && found_[2] && found_[3]) {
+    if (found_count_ == HeaderTexts::kFieldCount && line_start_ == LineStart::kAfterCr &&
+        seen_cr_ && !decided_ && head_.empty()) {
       stopped_ = true;
       level_from_ = i;
       break;
     }
     const std::size_t end = LineEnd(block, i);
     if (!decided_ && head_.empty() && end < n) {
-      // The whole line is in this block, as nearly every header line is: taken at once.
-      TakeWholeLine(block.substr(i, end - i));
+      // The whole line is in this block, as nearly every header line is: taken at once (only
+      // a line that begins with "#" can be one that counts).
+      if (end - i >= 2 && block[i] == '#') TakeWholeLine(block.substr(i, end - i));
       if (stopped_) {
         level_from_ = i;  // the level line
         break;
@@ -162,8 +163,13 @@ void ChartHeaderScanner::ScanTexts(std::string_view block) {
       level_from_ = end;
     } else if (c == '\r') {
       seen_cr_ = true;
-      after_cr_ = true;
       line_start_ = LineStart::kAfterCr;
+      // An LF right after it belongs to the same line end.
+      if (i == n) {
+        after_cr_ = true;
+      } else if (block[i] == '\n') {
+        ++i;
+      }
     } else {
       line_start_ = LineStart::kAfterLf;
     }
@@ -209,6 +215,7 @@ void ChartHeaderScanner::TakeWholeLine(std::string_view line) {
     return;
   }
   found_[field] = true;
+  ++found_count_;
   // As TakeLine and EndLine take it: the blanks after the keyword passed over, the rest kept to
   // its first bytes, and the blanks that end those dropped.
   std::size_t from = keyword.size();
@@ -278,6 +285,7 @@ void ChartHeaderScanner::Decide(std::string_view head, bool line_ended) {
     if (BeginsWith(head, keyword) &&
         (head.size() == keyword.size() ? line_ended : IsBlank(head[keyword.size()]))) {
       found_[static_cast<std::size_t>(f)] = true;  // the first of each counts
+      ++found_count_;
       std::optional<std::string>& value = texts_->fields[static_cast<std::size_t>(f)];
       if (!value) value.emplace();
       field_ = f;
