@@ -19,6 +19,7 @@
 
 #include "listing/chart_list.h"
 #include "run/disable_run.h"
+#include "run/file_checksum.h"
 #include "support/fault_platform.h"
 #include "support/recording_front_end.h"
 #include "support/system_platform.h"
@@ -217,14 +218,41 @@ TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty
     }
   }
   std::string newer = whole;
-  newer[8] = 4;  // the version field
+  newer[8] = 6;  // the version field
   EXPECT_FALSE(loads(newer));
-  // Nor a file of the versions that knew charts by their identity alone, or kept no texts.
-  for (char version : {1, 2}) {
+  // Nor a file of the versions that knew charts by their identity alone, kept no texts, or
+  // were checked otherwise.
+  for (char version : {1, 2, 3, 4}) {
     std::string older = whole;
     older[8] = version;
     EXPECT_FALSE(loads(older));
   }
+}
+
+// A file that is whole by its checksum but whose texts do not fit its records (as no version
+// writes it) gives no chart's texts: those charts are read again, and none is misread.
+TEST(LevelCacheTest, TextsThatDoNotFitTheirRecordsAreNone) {
+  LevelCache writer("/games/bm98", kStart);
+  for (uint64_t file = 1; file <= 3; ++file)
+    writer.Learn(kPlace, Identity(file, kStart - kSecond * 9), {3, true, TitleOnly("t")});
+  std::string bytes = writer.Serialize();
+  // The header (32 bytes), three records of 16, the texts' size (8), then the first text's
+  // length: made to take the next fields' bytes in, the checksum made right again.
+  ASSERT_EQ(bytes[88], 1);
+  bytes[88] = 5;
+  const uint64_t sum = FileChecksum(std::string_view(bytes).substr(0, bytes.size() - 8));
+  for (int i = 0; i < 8; ++i) bytes[bytes.size() - 8 + i] = static_cast<char>(sum >> (8 * i));
+  LevelCache cache("/games/bm98", kStart);
+  ASSERT_TRUE(cache.Load(bytes));
+  const std::optional<LevelCache::Level> level =
+      cache.Find(kPlace, Identity(1, kStart - kSecond * 9), false);
+  ASSERT_TRUE(level.has_value());
+  EXPECT_EQ(level->level, 3);
+  EXPECT_FALSE(cache.Find(kPlace, Identity(2, kStart - kSecond * 9)).has_value());
+  // Nor does a file written from it keep them.
+  LevelCache again("/games/bm98", kStart);
+  ASSERT_TRUE(again.Load(cache.Serialize()));
+  EXPECT_FALSE(again.Find(kPlace, Identity(1, kStart - kSecond * 9), false).has_value());
 }
 
 // Runs on real trees with the cache in a folder of the test's own.

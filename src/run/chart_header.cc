@@ -95,8 +95,13 @@ ChartHeaderScanner::ChartHeaderScanner(HeaderTexts* texts) : texts_(texts) {
 }
 
 bool ChartHeaderScanner::Feed(std::string_view block) {
-  if (!stopped_) ScanTexts(block);
-  return level_.Feed(block);
+  if (stopped_) return level_.Feed(block);
+  level_from_ = block.size();
+  ScanTexts(block);
+  // The level reader starts at the line where the texts stopped: every line before it began
+  // no level line, and it begins where the level reader begins a line, so the reader's state
+  // there is the one it starts in.
+  return stopped_ && level_.Feed(block.substr(level_from_));
 }
 
 void ChartHeaderScanner::ScanTexts(std::string_view block) {
@@ -129,11 +134,23 @@ void ChartHeaderScanner::ScanTexts(std::string_view block) {
         continue;
       }
     }
+    // With every text found, at the start of a line that follows a CR (so the lines do not end
+    // in LF alone), nothing more is to be learned: the level reader goes on from here.
+    if (found_count_ == HeaderTexts::kFieldCount && line_start_ == LineStart::kAfterCr &&
+        seen_cr_ && !decided_ && head_.empty()) {
+      stopped_ = true;
+      level_from_ = i;
+      break;
+    }
     const std::size_t end = LineEnd(block, i);
     if (!decided_ && head_.empty() && end < n) {
-      // The whole line is in this block, as nearly every header line is: taken at once.
-      TakeWholeLine(block.substr(i, end - i));
-      if (stopped_) break;
+      // The whole line is in this block, as nearly every header line is: taken at once (only
+      // a line that begins with "#" can be one that counts).
+      if (end - i >= 2 && block[i] == '#') TakeWholeLine(block.substr(i, end - i));
+      if (stopped_) {
+        level_from_ = i;  // the level line
+        break;
+      }
     } else {
       TakeLine(block, i, end);
       if (end == n || stopped_) break;
@@ -143,16 +160,19 @@ void ChartHeaderScanner::ScanTexts(std::string_view block) {
     const char c = block[i++];
     if (c == kCtrlZ) {
       stopped_ = true;  // the text ends here
+      level_from_ = end;
     } else if (c == '\r') {
       seen_cr_ = true;
-      after_cr_ = true;
       line_start_ = LineStart::kAfterCr;
+      // An LF right after it belongs to the same line end.
+      if (i == n) {
+        after_cr_ = true;
+      } else if (block[i] == '\n') {
+        ++i;
+      }
     } else {
       line_start_ = LineStart::kAfterLf;
     }
-    // With every text found and a CR met (so the lines do not end in LF alone), nothing
-    // more is to be learned.
-    if (seen_cr_ && found_[0] && found_[1] && found_[2] && found_[3]) stopped_ = true;
   }
 }
 
@@ -195,6 +215,7 @@ void ChartHeaderScanner::TakeWholeLine(std::string_view line) {
     return;
   }
   found_[field] = true;
+  ++found_count_;
   // As TakeLine and EndLine take it: the blanks after the keyword passed over, the rest kept to
   // its first bytes, and the blanks that end those dropped.
   std::size_t from = keyword.size();
@@ -216,7 +237,12 @@ void ChartHeaderScanner::TakeLine(std::string_view block, std::size_t from, std:
     from += take;
     if (head_.size() < kHeadSize) return;
     Decide(head_, false);
-    if (stopped_) return;
+    if (stopped_) {
+      // The level line, its first bytes gathered here: the level reader takes them first.
+      level_.Feed(head_);
+      level_from_ = from;
+      return;
+    }
   }
   if (field_ >= 0) AppendValue(block.substr(from, end - from));
 }
@@ -259,6 +285,7 @@ void ChartHeaderScanner::Decide(std::string_view head, bool line_ended) {
     if (BeginsWith(head, keyword) &&
         (head.size() == keyword.size() ? line_ended : IsBlank(head[keyword.size()]))) {
       found_[static_cast<std::size_t>(f)] = true;  // the first of each counts
+      ++found_count_;
       std::optional<std::string>& value = texts_->fields[static_cast<std::size_t>(f)];
       if (!value) value.emplace();
       field_ = f;

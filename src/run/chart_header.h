@@ -72,10 +72,14 @@ class ChartHeaderScanner {
   void AppendValue(std::string_view bytes);
   void EndLine();
 
+  // Fed from where the texts stopped on: before that, the texts' own scan tells that no
+  // level line began.
   PlayLevelScanner level_;
+  std::size_t level_from_ = 0;              // where in the block being fed the level reader starts
   std::unique_ptr<HeaderTexts> own_texts_;  // where no texts were given
   HeaderTexts* texts_;
   std::array<bool, HeaderTexts::kFieldCount> found_{};  // which fields a line gave
+  std::size_t found_count_ = 0;                         // how many
   bool stopped_ = false;   // at the level line, or a Ctrl-Z: no more texts
   bool at_start_ = true;   // nothing read yet
   bool after_cr_ = false;  // the last byte was a CR

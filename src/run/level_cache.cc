@@ -4,20 +4,27 @@
 #include <bit>
 #include <cstring>
 
+#include "run/file_checksum.h"
+
 namespace lumwick {
 
 namespace {
 
 constexpr char kMagic[] = "LWLEVELS";  // 8 bytes, without the terminating zero
-// 3: with the header's texts (2: keyed by place and identity, without texts; 1: by identity
-// alone; neither read any more).
-constexpr uint32_t kVersion = 3;
+// 5: records of sixteen bytes, the texts after them in the records' order, each length in one
+// byte where it fits (4: records of 24 bytes with their texts' place, two bytes a length; 3:
+// checked by the keys' hash; 2: keyed by place and identity, without texts; 1: by identity
+// alone; none read any more).
+constexpr uint32_t kVersion = 5;
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
-constexpr std::size_t kRecordSize = 24;
+constexpr std::size_t kRecordSize = 16;
 constexpr uint32_t kLevelLine = 1;
 constexpr uint32_t kByteOrderMark = 2;
 constexpr uint32_t kLfOnlyLevelLine = 4;
-constexpr uint32_t kAbsent = 0xFFFF;
+// A text's length byte: the length itself below kLongText; kLongText, the length in the two
+// bytes after it; kAbsent, no such line.
+constexpr unsigned char kLongText = 0xFE;
+constexpr unsigned char kAbsent = 0xFF;
 // A file changed within this long before the run began may change again within the same
 // tick of its file system's clock (two seconds on FAT) without its identity showing it.
 constexpr int64_t kClockTickNs = 2'000'000'000;
@@ -81,50 +88,50 @@ uint64_t Get(std::string_view in, std::size_t at, int bytes) {
   return value;
 }
 
-// Appends a chart's texts to `out` (as Record describes them).
+// Appends a chart's texts to `out`: each field's length (see kLongText), then its bytes.
 void PutTexts(const HeaderTexts& texts, std::string* out) {
   std::size_t at = out->size(), size = 0;
-  for (const auto& field : texts.fields) size += 2 + (field ? field->size() : 0);
+  for (const auto& field : texts.fields) {
+    size += !field ? 1 : field->size() < kLongText ? 1 + field->size() : 3 + field->size();
+  }
   out->resize(at + size);
   for (const auto& field : texts.fields) {
-    PutAt(out, &at, field ? field->size() : kAbsent, 2);
-    if (field) {
-      std::memcpy(out->data() + at, field->data(), field->size());
-      at += field->size();
-    }
-  }
-}
-
-// The texts `bytes` hold, into `texts`; false where they are not whole.
-bool GetTexts(std::string_view bytes, HeaderTexts* texts) {
-  std::size_t at = 0;
-  for (auto& field : texts->fields) {
-    if (at + 2 > bytes.size()) return false;
-    const uint64_t size = Get(bytes, at, 2);
-    at += 2;
-    if (size == kAbsent) {
-      field.reset();
+    if (!field) {
+      PutAt(out, &at, kAbsent, 1);
       continue;
     }
-    if (size > HeaderTexts::kMaxTextSize || size > bytes.size() - at) return false;
-    field.emplace(bytes.substr(at, size));
-    at += size;
+    if (field->size() < kLongText) {
+      PutAt(out, &at, field->size(), 1);
+    } else {
+      PutAt(out, &at, kLongText, 1);
+      PutAt(out, &at, field->size(), 2);
+    }
+    std::memcpy(out->data() + at, field->data(), field->size());
+    at += field->size();
   }
-  return at == bytes.size();
 }
 
-// Whether `bytes` hold a chart's texts, whole (as GetTexts takes them), without taking them.
-bool TextsAreWhole(std::string_view bytes) {
-  std::size_t at = 0;
+// How many bytes the chart's texts that begin at `at` in `bytes` take (as PutTexts writes
+// them), into `texts` where given; 0 where they are not whole.
+std::size_t GetTexts(std::string_view bytes, std::size_t at, HeaderTexts* texts) {
+  const std::size_t from = at;
   for (std::size_t f = 0; f < HeaderTexts::kFieldCount; ++f) {
-    if (at + 2 > bytes.size()) return false;
-    const uint64_t size = Get(bytes, at, 2);
-    at += 2;
-    if (size == kAbsent) continue;
-    if (size > HeaderTexts::kMaxTextSize || size > bytes.size() - at) return false;
+    if (at >= bytes.size()) return 0;
+    uint64_t size = static_cast<unsigned char>(bytes[at++]);
+    if (size == kAbsent) {
+      if (texts) texts->fields[f].reset();
+      continue;
+    }
+    if (size == kLongText) {
+      if (bytes.size() - at < 2) return 0;
+      size = Get(bytes, at, 2);
+      at += 2;
+    }
+    if (size > HeaderTexts::kMaxTextSize || size > bytes.size() - at) return 0;
+    if (texts) texts->fields[f].emplace(bytes.substr(at, size));
     at += size;
   }
-  return at == bytes.size();
+  return at - from;
 }
 
 }  // namespace
@@ -135,6 +142,7 @@ LevelCache::LevelCache(std::string_view game_dir, int64_t run_started_ns)
 bool LevelCache::Load(std::string_view bytes) {
   loaded_.clear();
   loaded_spans_.clear();
+  spans_found_ = false;
   loaded_texts_.clear();
   found_.clear();
   bucket_at_.clear();
@@ -150,28 +158,21 @@ bool LevelCache::Load(std::string_view bytes) {
   const std::size_t texts_size_at = kHeaderSize + count * kRecordSize;
   const uint64_t texts_size = Get(bytes, texts_size_at, 8);
   if (texts_size != bytes.size() - texts_size_at - 16 ||
-      Get(bytes, bytes.size() - 8, 8) != HashBytes(bytes.substr(0, bytes.size() - 8))) {
+      Get(bytes, bytes.size() - 8, 8) != FileChecksum(bytes.substr(0, bytes.size() - 8))) {
     return false;
   }
-  const std::string_view texts = bytes.substr(texts_size_at + 8, texts_size);
   loaded_.reserve(count);
-  loaded_spans_.reserve(count);
   for (std::size_t at = kHeaderSize; at < texts_size_at; at += kRecordSize) {
     const Record record{Get(bytes, at, 8), static_cast<int32_t>(Get(bytes, at + 8, 4)),
                         static_cast<uint32_t>(Get(bytes, at + 12, 4))};
-    const TextsSpan span{static_cast<uint32_t>(Get(bytes, at + 16, 4)),
-                         static_cast<uint32_t>(Get(bytes, at + 20, 4))};
-    if (span.at > texts.size() || span.size > texts.size() - span.at ||
-        !TextsAreWhole(texts.substr(span.at, span.size)) ||
-        (!loaded_.empty() && loaded_.back().key >= record.key)) {
+    if (!loaded_.empty() && loaded_.back().key >= record.key) {
       loaded_.clear();
-      loaded_spans_.clear();
       return false;
     }
     loaded_.push_back(record);
-    loaded_spans_.push_back(span);
   }
-  loaded_texts_.assign(texts);
+  // The texts are taken apart only when a chart's are wanted, or the file is written again.
+  loaded_texts_.assign(bytes.substr(texts_size_at + 8, texts_size));
   found_.assign(loaded_.size(), false);
   // About four records to a bucket.
   bucket_bits_ = 0;
@@ -186,6 +187,22 @@ bool LevelCache::Load(std::string_view bytes) {
   return true;
 }
 
+bool LevelCache::FindLoadedSpans() const {
+  if (spans_found_) return !loaded_spans_.empty() || loaded_.empty();
+  spans_found_ = true;
+  loaded_spans_.reserve(loaded_.size());
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < loaded_.size(); ++i) {
+    const std::size_t size = GetTexts(loaded_texts_, at, nullptr);
+    if (size == 0) break;
+    loaded_spans_.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(size)});
+    at += size;
+  }
+  // Texts that are not each record's, whole and no more, are none: those charts are read again.
+  if (loaded_spans_.size() != loaded_.size() || at != loaded_texts_.size()) loaded_spans_.clear();
+  return !loaded_spans_.empty() || loaded_.empty();
+}
+
 std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
                                                   const FileIdentity& identity, bool with_texts) {
   if (loaded_.empty()) return std::nullopt;
@@ -196,12 +213,12 @@ std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
                              [](const Record& record, uint64_t k) { return record.key < k; });
   if (at == end || at->key != key) return std::nullopt;
   const auto index = static_cast<std::size_t>(at - loaded_.begin());
-  found_[index] = true;
   Level level{at->level, (at->flags & kLevelLine) != 0, {}};
   if (with_texts) {
-    const TextsSpan span = loaded_spans_[index];
-    GetTexts(std::string_view(loaded_texts_).substr(span.at, span.size), &level.texts);
+    if (!FindLoadedSpans()) return std::nullopt;
+    GetTexts(loaded_texts_, loaded_spans_[index].at, &level.texts);
   }
+  found_[index] = true;
   level.texts.byte_order_mark = (at->flags & kByteOrderMark) != 0;
   level.texts.lf_only_level_line = (at->flags & kLfOnlyLevelLine) != 0;
   return level;
@@ -244,8 +261,10 @@ std::string LevelCache::Serialize() const {
   for (std::size_t i = 0; i < learned_.size(); ++i) {
     records.push_back({learned_[i], learned_spans_[i], &learned_texts_});
   }
-  for (std::size_t i = 0; i < loaded_.size(); ++i) {
-    if (found_[i]) records.push_back({loaded_[i], loaded_spans_[i], &loaded_texts_});
+  if (FindLoadedSpans()) {
+    for (std::size_t i = 0; i < loaded_.size(); ++i) {
+      if (found_[i]) records.push_back({loaded_[i], loaded_spans_[i], &loaded_texts_});
+    }
   }
   std::sort(records.begin(), records.end(),
             [](const Kept& a, const Kept& b) { return a.record.key < b.record.key; });
@@ -263,22 +282,18 @@ std::string LevelCache::Serialize() const {
   PutAt(&out, &at, kRecordSize, 4);
   PutAt(&out, &at, directory_key_, 8);
   PutAt(&out, &at, records.size(), 8);
-  std::size_t texts_at = 0;
   for (const Kept& kept : records) {
     const Record& record = kept.record;
     PutAt(&out, &at, record.key, 8);
     PutAt(&out, &at, static_cast<uint32_t>(record.level), 4);
     PutAt(&out, &at, record.flags, 4);
-    PutAt(&out, &at, texts_at, 4);
-    PutAt(&out, &at, kept.span.size, 4);
-    texts_at += kept.span.size;
   }
   PutAt(&out, &at, texts_size, 8);
   for (const Kept& kept : records) {
     std::memcpy(out.data() + at, kept.texts->data() + kept.span.at, kept.span.size);
     at += kept.span.size;
   }
-  PutAt(&out, &at, HashBytes(std::string_view(out).substr(0, at)), 8);
+  PutAt(&out, &at, FileChecksum(std::string_view(out).substr(0, at)), 8);
   return out;
 }
 

@@ -63,7 +63,7 @@ class LevelCache {
     uint32_t flags;
   };
   // Where a record's header texts lie in a string of texts: from `at` on, `size` bytes, each
-  // field's length in two bytes (0xFFFF where it is absent), then its bytes. Kept beside the
+  // field's length (in one byte, or three for a long one), then its bytes. Kept beside the
   // records, so that the search for a key reads the keys alone.
   struct TextsSpan {
     uint32_t at;
@@ -76,9 +76,13 @@ class LevelCache {
   std::size_t BucketOf(uint64_t key) const {
     return bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bucket_bits_));
   }
+  // Finds where each loaded record's texts lie, once; false where the texts are not whole.
+  bool FindLoadedSpans() const;
 
-  std::vector<Record> loaded_;           // sorted by key
-  std::vector<TextsSpan> loaded_spans_;  // by loaded_'s index, in loaded_texts_
+  std::vector<Record> loaded_;  // sorted by key
+  // By loaded_'s index, in loaded_texts_ (in loaded_'s order): found when first wanted.
+  mutable std::vector<TextsSpan> loaded_spans_;
+  mutable bool spans_found_ = false;
   std::string loaded_texts_;
   // Where each bucket's records begin in loaded_, and one more for the end: the keys are
   // spread evenly, so a lookup searches only the few records of its bucket.
