@@ -11,8 +11,6 @@
 #endif
 
 #include "platform/platform.h"
-#include "read_ahead/chart_block.h"
-#include "run/errors.h"
 
 namespace lumwick {
 
@@ -176,36 +174,36 @@ void ChartHeaderScanner::ScanTexts(std::string_view block) {
   }
 }
 
-void ChartHeaderScanner::TakeWholeLine(std::string_view line) {
-  if (line.size() < 2 || line[0] != '#') return;
+int ChartHeaderScanner::FieldOf(std::string_view head) {
+  if (head.size() < 2 || head[0] != '#') return -1;
   // Every keyword begins with "#", and they differ in their second byte: only the one it
   // names is compared.
-  int f = -1;
-  switch (AsciiLower(line[1])) {
+  switch (AsciiLower(head[1])) {
     case 'p':
-      if (line.size() >= kLevelKeyword.size() && BeginsWith(line, kLevelKeyword)) {
+      if (head.size() >= kLevelKeyword.size() && BeginsWith(head, kLevelKeyword)) {
         if (line_start_ == LineStart::kAfterCr) {
           stopped_ = true;  // the level line: what follows it is not the header's
-          return;
+        } else if (line_start_ == LineStart::kAfterLf) {
+          lf_level_line_ = true;
         }
-        if (line_start_ == LineStart::kAfterLf) lf_level_line_ = true;
       }
-      return;
+      return -1;
     case 't':
-      f = HeaderTexts::kTitle;
-      break;
+      return HeaderTexts::kTitle;
     case 's':
-      f = HeaderTexts::kSubtitle;
-      break;
+      return HeaderTexts::kSubtitle;
     case 'a':
-      f = HeaderTexts::kArtist;
-      break;
+      return HeaderTexts::kArtist;
     case 'g':
-      f = HeaderTexts::kGenre;
-      break;
+      return HeaderTexts::kGenre;
     default:
-      return;
+      return -1;
   }
+}
+
+void ChartHeaderScanner::TakeWholeLine(std::string_view line) {
+  const int f = FieldOf(line);
+  if (f < 0) return;
   const auto field = static_cast<std::size_t>(f);
   const std::string_view keyword = kKeywords[field];
   // The keyword ends where a blank or the line's end follows it ("#titles" is no title); the
@@ -249,36 +247,8 @@ void ChartHeaderScanner::TakeLine(std::string_view block, std::size_t from, std:
 
 void ChartHeaderScanner::Decide(std::string_view head, bool line_ended) {
   decided_ = true;
-  // Every keyword begins with "#", and they differ in their second byte: only the one it
-  // names is compared.
-  int f = -1;
-  if (head.size() >= 2 && head[0] == '#') {
-    switch (AsciiLower(head[1])) {
-      case 'p':
-        if (head.size() == kLevelKeyword.size() && BeginsWith(head, kLevelKeyword)) {
-          if (line_start_ == LineStart::kAfterCr) {
-            stopped_ = true;  // the level line: what follows it is not the header's
-            return;
-          }
-          if (line_start_ == LineStart::kAfterLf) lf_level_line_ = true;
-        }
-        break;
-      case 't':
-        f = HeaderTexts::kTitle;
-        break;
-      case 's':
-        f = HeaderTexts::kSubtitle;
-        break;
-      case 'a':
-        f = HeaderTexts::kArtist;
-        break;
-      case 'g':
-        f = HeaderTexts::kGenre;
-        break;
-      default:
-        break;
-    }
-  }
+  const int f = FieldOf(head);
+  if (stopped_) return;
   if (f >= 0 && !found_[static_cast<std::size_t>(f)]) {
     const std::string_view keyword = kKeywords[f];
     // The keyword ends where a blank or the line's end follows it ("#titles" is no title).
@@ -332,15 +302,8 @@ const HeaderTexts& ChartHeaderScanner::FinishTexts() {
 int32_t ReadChartHeader(const TextServices& text, InputFile& file, HeaderTexts* texts,
                         bool* has_level_line, bool* waited) {
   ChartHeaderScanner scanner(texts);
-  char buffer[kChartBlockSize];
-  for (;;) {
-    ReadResult read = file.Read(buffer, sizeof buffer);
-    if (read.waited && waited != nullptr) *waited = true;
-    if (read.error == kErrorBrokenPipe) break;  // the end of the file, not a failure
-    if (read.error != 0) throw IoError(text, read.error);
-    if (read.bytes == 0) break;
-    if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
-  }
+  FeedChart(
+      text, file, [&](std::string_view block) { return scanner.Feed(block); }, waited);
   if (has_level_line) *has_level_line = scanner.FoundHeader();
   scanner.FinishTexts();
   return scanner.Finish();

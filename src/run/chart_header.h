@@ -63,6 +63,9 @@ class ChartHeaderScanner {
   void ScanTexts(std::string_view block);
   // Takes a line that lies whole in one block (without its end), nothing of it taken yet.
   void TakeWholeLine(std::string_view line);
+  // The text a line whose first bytes are `head` gives (-1: none); at the level line the
+  // header stops where a CR began the line, and is noted where an LF did.
+  int FieldOf(std::string_view head);
   // Takes the bytes of a line from `from` up to `end` (no line end among them), its first
   // bytes gathered where they come in more than one block.
   void TakeLine(std::string_view block, std::size_t from, std::size_t end);

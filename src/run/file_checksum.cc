@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "run/bit_mix.h"
+
 namespace lumwick {
 
 namespace {
@@ -25,16 +27,6 @@ uint64_t WordAt(const char* data) {
 // and an XOR can each be undone): two inputs that differ in one word end in different states.
 uint64_t Step(uint64_t state, uint64_t word) {
   return std::rotl(state ^ (word * kPrime1), 31) * kPrime2;
-}
-
-// splitmix64's finaliser, which can be undone too.
-uint64_t Mix(uint64_t value) {
-  value ^= value >> 30;
-  value *= 0xbf58476d1ce4e5b9ULL;
-  value ^= value >> 27;
-  value *= 0x94d049bb133111ebULL;
-  value ^= value >> 31;
-  return value;
 }
 
 }  // namespace

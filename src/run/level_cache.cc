@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "run/bit_mix.h"
 #include "run/file_checksum.h"
 
 namespace lumwick {
@@ -28,16 +29,6 @@ constexpr unsigned char kAbsent = 0xFF;
 // A file changed within this long before the run began may change again within the same
 // tick of its file system's clock (two seconds on FAT) without its identity showing it.
 constexpr int64_t kClockTickNs = 2'000'000'000;
-
-// splitmix64's finaliser: every bit of the input reaches every bit of the output.
-uint64_t Mix(uint64_t value) {
-  value ^= value >> 30;
-  value *= 0xbf58476d1ce4e5b9ULL;
-  value ^= value >> 27;
-  value *= 0x94d049bb133111ebULL;
-  value ^= value >> 31;
-  return value;
-}
 
 uint64_t Combine(uint64_t hash, uint64_t value) { return Mix(hash ^ Mix(value + hash)); }
 

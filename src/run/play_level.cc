@@ -90,9 +90,8 @@ bool PlayLevelScanner::Feed(std::string_view block) {
 
 int32_t PlayLevelScanner::Finish() const { return in_value_ ? value_.Result(0) : -1; }
 
-int32_t ReadChartLevel(const TextServices& text, InputFile& file, bool* has_level_line,
-                       bool* waited) {
-  PlayLevelScanner scanner;
+void FeedChart(const TextServices& text, InputFile& file,
+               const std::function<bool(std::string_view)>& feed, bool* waited) {
   char buffer[kChartBlockSize];
   for (;;) {
     ReadResult read = file.Read(buffer, sizeof buffer);
@@ -100,8 +99,15 @@ int32_t ReadChartLevel(const TextServices& text, InputFile& file, bool* has_leve
     if (read.error == kErrorBrokenPipe) break;  // the end of the file, not a failure
     if (read.error != 0) throw IoError(text, read.error);
     if (read.bytes == 0) break;
-    if (scanner.Feed(std::string_view(buffer, read.bytes))) break;
+    if (feed(std::string_view(buffer, read.bytes))) break;
   }
+}
+
+int32_t ReadChartLevel(const TextServices& text, InputFile& file, bool* has_level_line,
+                       bool* waited) {
+  PlayLevelScanner scanner;
+  FeedChart(
+      text, file, [&](std::string_view block) { return scanner.Feed(block); }, waited);
   if (has_level_line) *has_level_line = scanner.FoundHeader();
   return scanner.Finish();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "read_ahead/chart_block.h"
@@ -37,6 +38,12 @@ class PlayLevelScanner {
   std::size_t head_size_ = 0;  // how many of the line's first bytes match the keyword
   IntParser value_;
 };
+
+// Gives `feed` the bytes of the chart that `file` holds, block by block, until it says it
+// needs no more or the file ends; `waited`, when given, is set to whether any read had to wait
+// for the device. Raises IoError when a read fails.
+void FeedChart(const TextServices& text, InputFile& file,
+               const std::function<bool(std::string_view)>& feed, bool* waited);
 
 // The level of the chart that `file` holds, and, in `has_level_line` when given, whether it
 // has a header line at all; `waited`, when given, is set to whether any read had to wait
