@@ -130,14 +130,29 @@ std::size_t GetTexts(std::string_view bytes, std::size_t at, HeaderTexts* texts)
 LevelCache::LevelCache(std::string_view game_dir, int64_t run_started_ns)
     : directory_key_(HashBytes(game_dir)), trusted_before_ns_(run_started_ns - kClockTickNs) {}
 
-bool LevelCache::Load(std::string_view bytes) {
-  loaded_.clear();
+uint64_t LevelCache::LoadedKey(std::size_t index) const {
+  return Get(loaded_file_, kHeaderSize + index * kRecordSize, 8);
+}
+
+LevelCache::Record LevelCache::LoadedRecord(std::size_t index) const {
+  const std::size_t at = kHeaderSize + index * kRecordSize;
+  return {Get(loaded_file_, at, 8), static_cast<int32_t>(Get(loaded_file_, at + 8, 4)),
+          static_cast<uint32_t>(Get(loaded_file_, at + 12, 4))};
+}
+
+std::string_view LevelCache::LoadedTexts() const {
+  return std::string_view(loaded_file_).substr(loaded_texts_at_, loaded_texts_size_);
+}
+
+bool LevelCache::Load(std::string file) {
+  loaded_file_.clear();
+  loaded_count_ = 0;
   loaded_spans_.clear();
   spans_found_ = false;
-  loaded_texts_.clear();
   found_.clear();
   bucket_at_.clear();
   bucket_bits_ = 0;
+  const std::string_view bytes = file;
   if (bytes.size() < kHeaderSize + 8 + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
       Get(bytes, 8, 4) != kVersion || Get(bytes, 12, 4) != kRecordSize ||
       Get(bytes, 16, 8) != directory_key_) {
@@ -152,26 +167,21 @@ bool LevelCache::Load(std::string_view bytes) {
       Get(bytes, bytes.size() - 8, 8) != FileChecksum(bytes.substr(0, bytes.size() - 8))) {
     return false;
   }
-  loaded_.reserve(count);
-  for (std::size_t at = kHeaderSize; at < texts_size_at; at += kRecordSize) {
-    const Record record{Get(bytes, at, 8), static_cast<int32_t>(Get(bytes, at + 8, 4)),
-                        static_cast<uint32_t>(Get(bytes, at + 12, 4))};
-    if (!loaded_.empty() && loaded_.back().key >= record.key) {
-      loaded_.clear();
-      return false;
-    }
-    loaded_.push_back(record);
+  for (std::size_t at = kHeaderSize + kRecordSize; at < texts_size_at; at += kRecordSize) {
+    if (Get(bytes, at - kRecordSize, 8) >= Get(bytes, at, 8)) return false;
   }
   // The texts are taken apart only when a chart's are wanted, or the file is written again.
-  loaded_texts_.assign(bytes.substr(texts_size_at + 8, texts_size));
-  found_.assign(loaded_.size(), false);
+  loaded_file_ = std::move(file);
+  loaded_count_ = count;
+  loaded_texts_at_ = texts_size_at + 8;
+  loaded_texts_size_ = texts_size;
+  found_.assign(loaded_count_, false);
   // About four records to a bucket.
-  bucket_bits_ = 0;
-  while (bucket_bits_ < 32 && (std::size_t{1} << bucket_bits_) * 4 < loaded_.size()) {
+  while (bucket_bits_ < 32 && (std::size_t{1} << bucket_bits_) * 4 < loaded_count_) {
     ++bucket_bits_;
   }
   bucket_at_.assign((std::size_t{1} << bucket_bits_) + 1, 0);
-  for (const Record& record : loaded_) ++bucket_at_[BucketOf(record.key) + 1];
+  for (std::size_t i = 0; i < loaded_count_; ++i) ++bucket_at_[BucketOf(LoadedKey(i)) + 1];
   for (std::size_t bucket = 1; bucket < bucket_at_.size(); ++bucket) {
     bucket_at_[bucket] += bucket_at_[bucket - 1];
   }
@@ -179,39 +189,47 @@ bool LevelCache::Load(std::string_view bytes) {
 }
 
 bool LevelCache::FindLoadedSpans() const {
-  if (spans_found_) return !loaded_spans_.empty() || loaded_.empty();
+  if (spans_found_) return !loaded_spans_.empty() || loaded_count_ == 0;
   spans_found_ = true;
-  loaded_spans_.reserve(loaded_.size());
+  const std::string_view texts = LoadedTexts();
+  loaded_spans_.reserve(loaded_count_);
   std::size_t at = 0;
-  for (std::size_t i = 0; i < loaded_.size(); ++i) {
-    const std::size_t size = GetTexts(loaded_texts_, at, nullptr);
+  for (std::size_t i = 0; i < loaded_count_; ++i) {
+    const std::size_t size = GetTexts(texts, at, nullptr);
     if (size == 0) break;
     loaded_spans_.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(size)});
     at += size;
   }
   // Texts that are not each record's, whole and no more, are none: those charts are read again.
-  if (loaded_spans_.size() != loaded_.size() || at != loaded_texts_.size()) loaded_spans_.clear();
-  return !loaded_spans_.empty() || loaded_.empty();
+  if (loaded_spans_.size() != loaded_count_ || at != texts.size()) loaded_spans_.clear();
+  return !loaded_spans_.empty() || loaded_count_ == 0;
 }
 
 std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
                                                   const FileIdentity& identity, bool with_texts) {
-  if (loaded_.empty()) return std::nullopt;
+  if (loaded_count_ == 0) return std::nullopt;
   const uint64_t key = KeyOf(place, identity);
   const std::size_t bucket = BucketOf(key);
-  const auto end = loaded_.begin() + bucket_at_[bucket + 1];
-  auto at = std::lower_bound(loaded_.begin() + bucket_at_[bucket], end, key,
-                             [](const Record& record, uint64_t k) { return record.key < k; });
-  if (at == end || at->key != key) return std::nullopt;
-  const auto index = static_cast<std::size_t>(at - loaded_.begin());
-  Level level{at->level, (at->flags & kLevelLine) != 0, {}};
+  // The first record of the bucket whose key is not below the one asked for.
+  std::size_t index = bucket_at_[bucket];
+  for (std::size_t end = bucket_at_[bucket + 1]; index < end;) {
+    const std::size_t middle = index + (end - index) / 2;
+    if (LoadedKey(middle) < key) {
+      index = middle + 1;
+    } else {
+      end = middle;
+    }
+  }
+  if (index == bucket_at_[bucket + 1] || LoadedKey(index) != key) return std::nullopt;
+  const Record record = LoadedRecord(index);
+  Level level{record.level, (record.flags & kLevelLine) != 0, {}};
   if (with_texts) {
     if (!FindLoadedSpans()) return std::nullopt;
-    GetTexts(loaded_texts_, loaded_spans_[index].at, &level.texts);
+    GetTexts(LoadedTexts(), loaded_spans_[index].at, &level.texts);
   }
   found_[index] = true;
-  level.texts.byte_order_mark = (at->flags & kByteOrderMark) != 0;
-  level.texts.lf_only_level_line = (at->flags & kLfOnlyLevelLine) != 0;
+  level.texts.byte_order_mark = (record.flags & kByteOrderMark) != 0;
+  level.texts.lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
   return level;
 }
 
@@ -241,20 +259,20 @@ bool LevelCache::WorthWriting() const {
 
 std::string LevelCache::Serialize() const {
   // Each record with where its texts lie: in learned_texts_ or, for a loaded one, in
-  // loaded_texts_.
+  // the loaded file.
   struct Kept {
     Record record;
     TextsSpan span;
-    const std::string* texts;
+    std::string_view texts;
   };
   std::vector<Kept> records;
-  records.reserve(learned_.size() + loaded_.size());
+  records.reserve(learned_.size() + loaded_count_);
   for (std::size_t i = 0; i < learned_.size(); ++i) {
-    records.push_back({learned_[i], learned_spans_[i], &learned_texts_});
+    records.push_back({learned_[i], learned_spans_[i], learned_texts_});
   }
   if (FindLoadedSpans()) {
-    for (std::size_t i = 0; i < loaded_.size(); ++i) {
-      if (found_[i]) records.push_back({loaded_[i], loaded_spans_[i], &loaded_texts_});
+    for (std::size_t i = 0; i < loaded_count_; ++i) {
+      if (found_[i]) records.push_back({LoadedRecord(i), loaded_spans_[i], LoadedTexts()});
     }
   }
   std::sort(records.begin(), records.end(),
@@ -281,7 +299,7 @@ std::string LevelCache::Serialize() const {
   }
   PutAt(&out, &at, texts_size, 8);
   for (const Kept& kept : records) {
-    std::memcpy(out.data() + at, kept.texts->data() + kept.span.at, kept.span.size);
+    std::memcpy(out.data() + at, kept.texts.data() + kept.span.at, kept.span.size);
     at += kept.span.size;
   }
   PutAt(&out, &at, FileChecksum(std::string_view(out).substr(0, at)), 8);

@@ -31,11 +31,12 @@ class LevelCache {
   // `run_started_ns`: the system clock (nanoseconds since 1970) as the run began.
   LevelCache(std::string_view game_dir, int64_t run_started_ns);
 
-  // Takes the records of a cache file; false, keeping none, unless the file is whole and
-  // was written by this version for this game directory.
-  bool Load(std::string_view bytes);
+  // Takes the records of a cache file, keeping the file itself (its records are read where
+  // they stand, so that the file is held once); false, keeping none, unless the file is whole
+  // and was written by this version for this game directory.
+  bool Load(std::string file);
   // Whether the file held records: charts may be known without reading them.
-  bool HasRecords() const { return !loaded_.empty(); }
+  bool HasRecords() const { return loaded_count_ != 0; }
   // What the chart at `place` of this identity held, if it is known (its texts only where
   // `with_texts`: they are kept all the same); it is then kept.
   std::optional<Level> Find(std::string_view place, const FileIdentity& identity,
@@ -79,16 +80,23 @@ class LevelCache {
   // Finds where each loaded record's texts lie, once; false where the texts are not whole.
   bool FindLoadedSpans() const;
 
-  std::vector<Record> loaded_;  // sorted by key
-  // By loaded_'s index, in loaded_texts_ (in loaded_'s order): found when first wanted.
+  // The loaded file's records, sorted by key, and its texts, in the records' order.
+  uint64_t LoadedKey(std::size_t index) const;
+  Record LoadedRecord(std::size_t index) const;
+  std::string_view LoadedTexts() const;
+
+  std::string loaded_file_;
+  std::size_t loaded_count_ = 0;
+  std::size_t loaded_texts_at_ = 0;
+  std::size_t loaded_texts_size_ = 0;
+  // By the loaded records' index, in LoadedTexts(): found when first wanted.
   mutable std::vector<TextsSpan> loaded_spans_;
   mutable bool spans_found_ = false;
-  std::string loaded_texts_;
-  // Where each bucket's records begin in loaded_, and one more for the end: the keys are
+  // Where each bucket's records begin among the loaded ones, and one more for the end: the keys are
   // spread evenly, so a lookup searches only the few records of its bucket.
   std::vector<uint32_t> bucket_at_;
   int bucket_bits_ = 0;
-  std::vector<bool> found_;               // which of loaded_ a chart of this run matched
+  std::vector<bool> found_;               // which loaded records a chart of this run matched
   std::vector<Record> learned_;           // in walk order
   std::vector<TextsSpan> learned_spans_;  // by learned_'s index, in learned_texts_
   std::string learned_texts_;
