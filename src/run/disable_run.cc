@@ -53,8 +53,11 @@ std::optional<LevelCache> OpenLevelCache(Platform& system, const std::string& ga
       options.started_ns != 0 ? options.started_ns
                               : std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   *path = folder + system.PathSeparator() + LevelCache::FileName(game_dir);
-  if (FileBytes bytes = system.ReadWholeFile(*path); bytes.error == 0)
+  // A dry run writes no cache: what it would learn is not kept.
+  if (options.dry_run) cache->LearnNothing();
+  if (FileBytes bytes = system.ReadWholeFile(*path); bytes.error == 0) {
     cache->Load(std::move(bytes.bytes));
+  }
   return cache;
 }
 

@@ -239,7 +239,8 @@ void LevelCache::Learn(std::string_view place, const FileIdentity& identity, con
 
 void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int32_t level,
                        bool level_line, const HeaderTexts& texts) {
-  if (identity.modified_ns >= trusted_before_ns_ || identity.changed_ns >= trusted_before_ns_) {
+  if (!learns_ || identity.modified_ns >= trusted_before_ns_ ||
+      identity.changed_ns >= trusted_before_ns_) {
     return;
   }
   const std::size_t at = learned_texts_.size();

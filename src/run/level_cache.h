@@ -47,6 +47,9 @@ class LevelCache {
   // The same, from its parts (a walk keeps the texts where it read them).
   void Learn(std::string_view place, const FileIdentity& identity, int32_t level, bool level_line,
              const HeaderTexts& texts);
+  // Learns nothing more: for a run that will not write the file (a dry run), which would
+  // only hold what it learned until it ends.
+  void LearnNothing() { learns_ = false; }
   // Whether the file is worth writing again: something was learned, or most of what was
   // loaded matched no chart of this run. (Records nothing matched are harmless until then:
   // a write costs a flush to the disk, which a run that learned nothing should not pay.)
@@ -73,6 +76,7 @@ class LevelCache {
 
   uint64_t directory_key_;
   int64_t trusted_before_ns_;
+  bool learns_ = true;
   // The first bits of a key: its bucket among those of bucket_at_.
   std::size_t BucketOf(uint64_t key) const {
     return bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bucket_bits_));
