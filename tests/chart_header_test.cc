@@ -10,31 +10,14 @@
 
 #include "platform/platform.h"
 #include "run/play_level.h"
+#include "support/memory_file.h"
 #include "support/system_platform.h"
 
 namespace lumwick {
 namespace {
 
+using testing::MemoryFile;
 using Text = std::optional<std::string>;
-
-// A chart held in memory, handed out in blocks no larger than `block`.
-class MemoryFile : public InputFile {
- public:
-  explicit MemoryFile(std::string bytes, std::size_t block = 4096)
-      : bytes_(std::move(bytes)), block_(block) {}
-  ReadResult Read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min({size, block_, bytes_.size() - at_});
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return {n, 0};
-  }
-  std::size_t bytes_read() const { return at_; }
-
- private:
-  std::string bytes_;
-  std::size_t block_;
-  std::size_t at_ = 0;
-};
 
 HeaderTexts Texts(Text title, Text subtitle, Text artist, Text genre, bool mark = false,
                   bool lf_only = false) {
