@@ -136,6 +136,13 @@ class ListWindowTest : public ::testing::Test {
     EXPECT_NE(control, nullptr) << name;
     return control;
   }
+  // A click on a column's heading, as a player makes it.
+  static void ClickHeader(QtListWindow* window, ListColumn column) {
+    QHeaderView* header = In<QTableView>(window, "ChartTable")->horizontalHeader();
+    const int section = static_cast<int>(column);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+  }
   // The table's column as the view shows it.
   static std::vector<std::string> Column(QtListWindow* window, ListColumn column) {
     QAbstractItemModel* model = In<QTableView>(window, "ChartTable")->model();
@@ -254,15 +261,9 @@ TEST_F(ListWindowTest, HeadersSortAndTheFilterAndSearchNarrow) {
   QtListWindow* window = OnlyListWindow();
   ASSERT_NE(window, nullptr);
   auto* table = In<QTableView>(window, "ChartTable");
-  QHeaderView* header = table->horizontalHeader();
-  auto click_header = [&](ListColumn column) {
-    const int section = static_cast<int>(column);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
-  };
-  click_header(ListColumn::kLevel);
+  ClickHeader(window, ListColumn::kLevel);
   EXPECT_EQ(Column(window, ListColumn::kLevel), (std::vector<std::string>{"1", "3", "12", "16"}));
-  click_header(ListColumn::kLevel);
+  ClickHeader(window, ListColumn::kLevel);
   EXPECT_EQ(Column(window, ListColumn::kLevel), (std::vector<std::string>{"16", "12", "3", "1"}));
 
   auto* filter = In<QComboBox>(window, "FilterBox");
@@ -397,10 +398,6 @@ TEST_F(ListWindowTest, TheKeysSortAsTheHeadersClicksAndAThirdClickGoesBack) {
   const std::vector<std::string> up = {"1", "3", "12", "16"}, down = {"16", "12", "3", "1"};
   ASSERT_NE(walk, up);
   const int level = static_cast<int>(ListColumn::kLevel);
-  auto click_header = [&] {
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(level) + 5, header->height() / 2));
-  };
   auto press = [&](int digit) {
     table->setFocus();
     QTest::keyClick(table, static_cast<Qt::Key>(Qt::Key_0 + digit), Qt::ControlModifier);
@@ -411,7 +408,7 @@ TEST_F(ListWindowTest, TheKeysSortAsTheHeadersClicksAndAThirdClickGoesBack) {
       if (by_key) {
         press(level + 1);
       } else {
-        click_header();
+        ClickHeader(window, ListColumn::kLevel);
       }
       EXPECT_EQ(Column(window, ListColumn::kLevel), *order) << by_key;
       EXPECT_EQ(header->sortIndicatorSection(), order == &walk ? -1 : level) << by_key;
@@ -657,12 +654,8 @@ TEST_P(TitledListWindowTest, SearchFindsByTitleOrArtistAndTheTitleHeaderSortsByS
   auto* table = In<QTableView>(window, "ChartTable");
   QHeaderView* header = table->horizontalHeader();
   const int title = static_cast<int>(ListColumn::kTitle);
-  auto click_title = [&] {
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(title) + 5, header->height() / 2));
-  };
   using Files = std::vector<std::string>;
-  click_title();
+  ClickHeader(window, ListColumn::kTitle);
   EXPECT_EQ(Names(window), (Files{"e.bms", "n.bms", "s.bms", "light.bms", "7key.bms", "x.bms",
                                   "normal.bms", "hyper.bms", "another_b.bms", "another.bms"}));
   EXPECT_EQ(header->sortIndicatorSection(), title);
@@ -673,7 +666,7 @@ TEST_P(TitledListWindowTest, SearchFindsByTitleOrArtistAndTheTitleHeaderSortsByS
   search->setText(QStringLiteral("星の夜 [H"));
   EXPECT_EQ(Names(window), Files{"hyper.bms"});
   search->setText(QStringLiteral("rain"));
-  click_title();  // the other way round
+  ClickHeader(window, ListColumn::kTitle);  // the other way round
   EXPECT_EQ(Names(window), (Files{"7key.bms", "light.bms"}));
 }
 
