@@ -161,12 +161,11 @@ void ListWindow::ColumnClicked(int column) {
 }
 
 bool ListWindow::SortKey(int digit) {
-  if (digit == 0) {
-    SortBy(-1, false);
-    return true;
-  }
-  if (digit < 1 || digit > 9 || digit > rows_->ColumnCount()) return false;
-  ColumnClicked(digit - 1);
+  if (digit < 0 || digit > 9) return false;
+  // The digits in the order they stand on the keyboard: 1 to 9, then 0 for the tenth.
+  const int column = digit == 0 ? 9 : digit - 1;
+  if (column >= rows_->ColumnCount()) return false;
+  ColumnClicked(column);
   return true;
 }
 

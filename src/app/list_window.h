@@ -88,8 +88,8 @@ class ListWindow {
   // then the walk's order again.
   void ColumnClicked(int column);
   // The keys that sort while the rows have the focus: Ctrl with a column's number (1 for the
-  // first) is a click on its header, Ctrl+0 the walk's order. False, and nothing changes,
-  // where `digit` names no column.
+  // first, 0 for the tenth) is a click on its header, so its third press goes back to the
+  // walk's order. False, and nothing changes, where `digit` names no column.
   bool SortKey(int digit);
 
   // The copy button and Ctrl+C: the whole paths (or lines) of the rows selected, in the order

@@ -78,8 +78,8 @@ inline constexpr const char kCannotTellWhereItLies[] =
 // How the rows are sorted, from the mouse and from the keyboard (the header's tip).
 inline constexpr const char kSortHelp[] =
     "見出しをクリックすると、その列で並べ替えます (2 回目は逆順、3 回目で元の順)。"
-    "一覧を選んだまま Ctrl+1 から Ctrl+9 を押すと 1 から 9 番目の列の見出しのクリックと同じに"
-    "なり、Ctrl+0 で元の順に戻ります。Esc でウィンドウを閉じます。";
+    "一覧を選んだまま Ctrl+1 から Ctrl+9 を押すと 1 から 9 番目の列の、Ctrl+0 で 10 番目の列の"
+    "見出しのクリックと同じになります。Esc でウィンドウを閉じます。";
 // The rows shown and all rows: "<shown> / <all> 行".
 inline constexpr const char kRowsSeparator[] = " / ";
 inline constexpr const char kRowsAfter[] = " 行";

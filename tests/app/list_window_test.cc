@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/list_commands.h"
+#include "app/listing_shape.h"
 #include "app/listing_texts.h"
 #include "app/main_window.h"
 #include "app/window_view.h"
@@ -287,8 +288,8 @@ TEST_F(ListCommandsTest, TheFilterTheSearchAndTheOrderCarryOverToTheRunsRows) {
   EXPECT_EQ(list.sort_column(), -1);
 }
 
-// A third click on a header goes back to the walk's order; Ctrl with a column's number is a
-// click on its header, Ctrl+0 the walk's order.
+// A third click on a header goes back to the walk's order; Ctrl with a column's number (0 for
+// the tenth) is a click on its header.
 TEST_F(ListCommandsTest, AThirdClickGoesBackToTheWalksOrderAndTheKeysClickTheHeaders) {
   commands_.Preview();
   ASSERT_EQ(view_.lists.size(), 1u);
@@ -321,14 +322,23 @@ TEST_F(ListCommandsTest, AThirdClickGoesBackToTheWalksOrderAndTheKeysClickTheHea
       EXPECT_EQ(paths() == walk, click.sort_column == -1);
     }
   }
-  EXPECT_TRUE(list.SortKey(static_cast<int>(ListColumn::kPath) + 1));
-  EXPECT_EQ(list.sort_column(), static_cast<int>(ListColumn::kPath));
+  // Every column has its key, in the keyboard's order: 1 to 9, then 0 for the tenth.
+  for (int column = 0; column < kListColumnCount; ++column) {
+    const int digit = (column + 1) % 10;
+    SCOPED_TRACE(digit);
+    EXPECT_TRUE(list.SortKey(digit));
+    EXPECT_EQ(list.sort_column(), column);
+    EXPECT_FALSE(list.descending());
+  }
+  EXPECT_TRUE(list.SortKey(0));
+  EXPECT_TRUE(list.descending());
   EXPECT_TRUE(list.SortKey(0));
   EXPECT_EQ(list.sort_column(), -1);
   EXPECT_EQ(paths(), walk);
   // A key past the columns sorts nothing: the unmatched lines have one.
   ASSERT_TRUE(list.SetFilter(ListFilter::kUnmatched));
   EXPECT_FALSE(list.SortKey(2));
+  EXPECT_FALSE(list.SortKey(0));
   EXPECT_TRUE(list.SortKey(1));
   EXPECT_EQ(list.sort_column(), 0);
 }

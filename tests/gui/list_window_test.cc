@@ -385,7 +385,7 @@ TEST_F(ListWindowTest, EscapeClosesTheListWindow) {
 }
 
 // Where the rows have the focus, Ctrl with a column's number is a click on its header (whose
-// sort mark follows), Ctrl+0 the walk's order; a third click goes back to the walk's order.
+// sort mark follows; 0 for the tenth); a third click or key goes back to the walk's order.
 TEST_F(ListWindowTest, TheKeysSortAsTheHeadersClicksAndAThirdClickGoesBack) {
   SetBoxes(MakeGame());
   Choose("PreviewAction");
@@ -414,7 +414,10 @@ TEST_F(ListWindowTest, TheKeysSortAsTheHeadersClicksAndAThirdClickGoesBack) {
       EXPECT_EQ(header->sortIndicatorSection(), order == &walk ? -1 : level) << by_key;
     }
   }
-  press(level + 1);
+  // Ctrl+0 is the tenth column's key.
+  press(0);
+  EXPECT_EQ(header->sortIndicatorSection(), kListColumnCount - 1);
+  press(0);
   press(0);
   EXPECT_EQ(Column(window, ListColumn::kLevel), walk);
   EXPECT_EQ(header->sortIndicatorSection(), -1);
