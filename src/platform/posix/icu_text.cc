@@ -496,23 +496,11 @@ std::u16string IcuText::DecodeExactly(std::string_view text) const {
   std::string back;
   if (Encode(units, Lacking::kStop, &back) && back == text) return units;  // the common case
   // Character by character, to keep what turns back and mark the bytes of what does not.
-  units.clear();
-  std::u16string one;
-  for (std::size_t at = 0; at < text.size();) {
-    const bool pair =
-        code_page_.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size();
-    const std::string_view bytes = text.substr(at, pair ? 2 : 1);
-    one.clear();
-    Decode(bytes, &one);
-    if (Encode(one, Lacking::kStop, &back) && back == bytes) {
-      units += one;
-    } else {
-      for (char c : bytes)
-        units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(c)));
-    }
-    at += bytes.size();
-  }
-  return units;
+  return DecodedCharByChar<std::u16string>(
+      code_page_, text, [&](std::string_view bytes, std::u16string* one) {
+        Decode(bytes, one);
+        return Encode(*one, Lacking::kStop, &back) && back == bytes;
+      });
 }
 
 bool IcuText::IsText(std::string_view text) const {
