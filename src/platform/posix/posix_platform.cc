@@ -48,7 +48,7 @@ PosixPlatform::PosixPlatform()
                     IcuLocaleId(LocaleNameFor("LC_COLLATE"))) {}
 
 PosixPlatform::PosixPlatform(int code_page_id, const std::string& collation_locale_id)
-    : text_(code_page_id, collation_locale_id) {}
+    : TextForwardedTo(text_), text_(code_page_id, collation_locale_id) {}
 
 std::u16string PosixPlatform::DecodeExactly(int code_page_id, std::string_view text) const {
   if (code_page_id == text_.code_page().id) return text_.DecodeExactly(text);

@@ -12,7 +12,7 @@
 namespace lumwick::win32 {
 
 Win32Platform::Win32Platform(int code_page_id, std::wstring locale_name)
-    : text_(code_page_id, std::move(locale_name)) {}
+    : TextForwardedTo(text_), text_(code_page_id, std::move(locale_name)) {}
 
 std::u16string Win32Platform::DecodeExactly(int code_page_id, std::string_view text) const {
   const WideText* decoder = &text_;
