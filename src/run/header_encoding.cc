@@ -84,7 +84,7 @@ void AsciiAsItself(int code_page_id, std::string_view bytes, std::u16string* uni
       // One character, or two units for its two bytes: the lead byte's mark, and the second
       // byte's mark or (where the pair is no character by Shift-JIS's layout) its character.
       const auto second = static_cast<unsigned char>(bytes[at + 1]);
-      if ((*units)[unit] == 0xDC00 + byte) {
+      if ((*units)[unit] == ByteMark(byte)) {
         if (second < 0x80 && unit + 1 < units->size()) (*units)[unit + 1] = second;
         unit += 2;
       } else {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/other_code_pages.h"
 #include "platform/platform.h"
 #include "platform/posix/icu_text.h"
 
@@ -47,10 +46,7 @@ class PosixPlatform : public TextForwardedTo<Platform, IcuText> {
   std::string OwnFolderIn(const std::string& parent) const;
 
   IcuText text_;
-  // The text services of other code pages that DecodeExactly was asked for, made at the first
-  // call for each, under the lock (each is then used as text_ is, by any thread).
-  mutable std::mutex other_code_pages_lock_;
-  mutable std::map<int, std::unique_ptr<IcuText>> other_code_pages_;
+  OtherCodePages<IcuText> other_code_pages_;
   ReadAheadStart read_ahead_start_ = ReadAheadStart::kWhenWaiting;
 };
 

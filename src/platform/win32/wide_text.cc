@@ -90,7 +90,7 @@ std::size_t WideText::CharLength(std::string_view text, std::size_t at) const {
 std::wstring WideText::Decode(std::string_view text) const {
   // A byte that is no character keeps its value, as a lone low surrogate.
   return DecodeMarking(text,
-                       [](unsigned char byte) { return static_cast<wchar_t>(0xDC00 + byte); });
+                       [](unsigned char byte) { return static_cast<wchar_t>(ByteMark(byte)); });
 }
 
 template <typename MarkFn>

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/other_code_pages.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -35,10 +34,7 @@ class Win32Platform : public TextForwardedTo<Platform, WideText> {
 
  private:
   WideText text_;
-  // The text services of other code pages that DecodeExactly was asked for, made at the first
-  // call for each, under the lock (each is then used as text_ is, by any thread).
-  mutable std::mutex other_code_pages_lock_;
-  mutable std::map<int, std::unique_ptr<WideText>> other_code_pages_;
+  OtherCodePages<WideText> other_code_pages_;
 };
 
 }  // namespace lumwick::win32
