@@ -14,16 +14,6 @@ namespace lumwick {
 
 namespace {
 
-enum RowFlag : uint8_t {
-  kLevelRead = 1,
-  kLevelLine = 2,
-  kInClearList = 4,
-  kWasDisabled = 8,
-  kDisabledAfter = 16,
-  kRenamed = 32,
-  kLfOnlyLines = 64,
-};
-
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string AsciiLowered(std::string_view text) {
@@ -276,11 +266,13 @@ void RunListing::Add(const ChartEvent& event) {
   const ListedRule rule = ListedRuleOf(event);
   row.listed_rule = static_cast<uint8_t>(rule);
   row.action = static_cast<uint8_t>(ChartActionOf(rule, event.was_disabled, event.disabled_after));
-  row.flags = static_cast<uint8_t>(
-      (event.level ? kLevelRead : 0) | (event.level_line ? kLevelLine : 0) |
-      (event.cleared ? kInClearList : 0) | (event.was_disabled ? kWasDisabled : 0) |
-      (event.disabled_after ? kDisabledAfter : 0) | (event.new_name.empty() ? 0 : kRenamed) |
-      (event.lf_only_lines ? kLfOnlyLines : 0));
+  row.level_read = event.level.has_value();
+  row.level_line = event.level_line;
+  row.in_clear_list = event.cleared;
+  row.was_disabled = event.was_disabled;
+  row.disabled_after = event.disabled_after;
+  row.renamed = !event.new_name.empty();
+  row.lf_only_lines = event.lf_only_lines;
   if (!event.new_name.empty()) {
     new_name_begins_.emplace_back(static_cast<uint32_t>(rows_.size()),
                                   static_cast<uint32_t>(new_names_.size()));
@@ -363,18 +355,16 @@ std::string RunListing::FullPath(std::size_t chart) const {
   return path;
 }
 
-bool RunListing::WasDisabled(std::size_t chart) const { return rows_[chart].flags & kWasDisabled; }
+bool RunListing::WasDisabled(std::size_t chart) const { return rows_[chart].was_disabled; }
 
-bool RunListing::DisabledAfter(std::size_t chart) const {
-  return rows_[chart].flags & kDisabledAfter;
-}
+bool RunListing::DisabledAfter(std::size_t chart) const { return rows_[chart].disabled_after; }
 
 bool RunListing::Refused(std::size_t chart) const {
   const Row& row = rows_[chart];
   return row.extra != kNoExtra && extras_[row.extra].refused.has_value();
 }
 
-bool RunListing::Renamed(std::size_t chart) const { return rows_[chart].flags & kRenamed; }
+bool RunListing::Renamed(std::size_t chart) const { return rows_[chart].renamed; }
 
 std::string_view RunListing::NewNameOf(std::size_t chart) const {
   if (!Renamed(chart)) return {};
@@ -392,20 +382,18 @@ ChartAction RunListing::Action(std::size_t chart) const {
   return static_cast<ChartAction>(rows_[chart].action);
 }
 
-bool RunListing::LinesEndInLfOnly(std::size_t chart) const {
-  return rows_[chart].flags & kLfOnlyLines;
-}
+bool RunListing::LinesEndInLfOnly(std::size_t chart) const { return rows_[chart].lf_only_lines; }
 
 std::optional<int32_t> RunListing::Level(std::size_t chart) const {
   const Row& row = rows_[chart];
-  if ((row.flags & kLevelRead) && (row.flags & kLevelLine)) return row.level;
+  if (row.level_read && row.level_line) return row.level;
   return std::nullopt;
 }
 
 std::optional<bool> RunListing::Cleared(std::size_t chart) const {
   const Row& row = rows_[chart];
-  if (!(row.flags & kLevelRead) || !LevelCounts(row.level)) return std::nullopt;
-  return (row.flags & kInClearList) != 0;
+  if (!row.level_read || !LevelCounts(row.level)) return std::nullopt;
+  return row.in_clear_list;
 }
 
 std::string_view RunListing::RefusedReason(std::size_t chart) const {
@@ -437,12 +425,12 @@ ChartEvent RunListing::EventOf(std::size_t chart, std::string* relative_path,
     *relative_path = platform_.FromUtf8(Path(chart));
     event.relative_path = *relative_path;
   }
-  if (row.flags & kLevelRead) event.level = row.level;
-  event.level_line = row.flags & kLevelLine;
-  event.lf_only_lines = row.flags & kLfOnlyLines;
-  event.cleared = row.flags & kInClearList;
-  event.was_disabled = row.flags & kWasDisabled;
-  event.disabled_after = row.flags & kDisabledAfter;
+  if (row.level_read) event.level = row.level;
+  event.level_line = row.level_line;
+  event.lf_only_lines = row.lf_only_lines;
+  event.cleared = row.in_clear_list;
+  event.was_disabled = row.was_disabled;
+  event.disabled_after = row.disabled_after;
   event.rule = DecisionOf(row.rule);
   if (extra && extra->refused) event.refused = &*extra->refused;
   event.new_name = NewNameOf(chart);

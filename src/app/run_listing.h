@@ -126,7 +126,14 @@ class RunListing {
     uint32_t path_size;
     uint32_t extra;  // in extras_, or kNoExtra
     int32_t level;
-    uint8_t flags;
+    // What the run told of the chart, a bit each.
+    bool level_read : 1;
+    bool level_line : 1;
+    bool in_clear_list : 1;
+    bool was_disabled : 1;
+    bool disabled_after : 1;
+    bool renamed : 1;
+    bool lf_only_lines : 1;
     uint8_t rule;         // DecisionRule
     uint8_t listed_rule;  // ListedRule, as the list tells it
     uint8_t action;       // ChartAction, as the window tells it

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace lumwick {
 
@@ -23,5 +24,35 @@ CodePage CodePageFor(int id);
 // True when the byte at `index` of `text` is the second byte of a double-byte character: the
 // bytes right before it that are lead bytes form an unbroken run of odd length.
 bool IsTrailByte(const CodePage& code_page, std::string_view text, std::size_t index);
+
+// The UTF-16 unit that stands for a byte that is no character: U+DC00 plus the byte, a lone
+// low surrogate, which no decoded character gives.
+constexpr char16_t ByteMark(unsigned char byte) { return static_cast<char16_t>(0xDC00 + byte); }
+
+// `text` decoded a character at a time (a lead byte with the byte after it, else one byte):
+// `decode_one(bytes, &units)` decodes one character's bytes into the empty `units` and says
+// whether they are a character that turns back into the same bytes; where not, each of its
+// bytes stands as its ByteMark. `Units` is a string of UTF-16 units.
+template <class Units, class DecodeOne>
+Units DecodedCharByChar(const CodePage& code_page, std::string_view text, DecodeOne&& decode_one) {
+  Units units;
+  Units one;
+  for (std::size_t at = 0; at < text.size();) {
+    const bool pair =
+        code_page.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size();
+    const std::string_view bytes = text.substr(at, pair ? 2 : 1);
+    one.clear();
+    if (std::forward<DecodeOne>(decode_one)(bytes, &one)) {
+      units += one;
+    } else {
+      for (char c : bytes) {
+        units.push_back(
+            static_cast<typename Units::value_type>(ByteMark(static_cast<unsigned char>(c))));
+      }
+    }
+    at += bytes.size();
+  }
+  return units;
+}
 
 }  // namespace lumwick

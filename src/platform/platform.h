@@ -431,6 +431,33 @@ class FileSystemForwardedTo : public Base {
   FileSystem& files_;
 };
 
+// Base (TextServices, or a class derived from it) with the text calls that every text service
+// has (the code page, case, collation and UTF-8) forwarded to `Text`: another text service, or
+// a platform's own text class with these members.
+template <class Base, class Text>
+class TextForwardedTo : public Base {
+ public:
+  const CodePage& code_page() const override { return text_source_.code_page(); }
+  std::string Lowercase(std::string_view text) const override {
+    return text_source_.Lowercase(text);
+  }
+  std::string CompareKey(std::string_view text) const override {
+    return text_source_.CompareKey(text);
+  }
+  std::string FromUtf8(std::string_view utf8) const override { return text_source_.FromUtf8(utf8); }
+  std::string ToUtf8(std::string_view text) const override { return text_source_.ToUtf8(text); }
+
+ protected:
+  // `text` is only kept here, not called, so it may be a member of a class derived from this;
+  // `base_arguments` make the Base.
+  template <class... BaseArguments>
+  explicit TextForwardedTo(const Text& text, BaseArguments&&... base_arguments)
+      : Base(std::forward<BaseArguments>(base_arguments)...), text_source_(text) {}
+
+ private:
+  const Text& text_source_;
+};
+
 // Forwards every call to another file system: the base of wrappers that change some of them.
 class ForwardingFileSystem : public FileSystemForwardedTo<FileSystem> {
  public:
@@ -442,22 +469,17 @@ class ForwardingFileSystem : public FileSystemForwardedTo<FileSystem> {
 
 // Another platform's text services and process facts, with its file system or one that wraps
 // it: the base of wrappers that change single calls.
-class ForwardingPlatform : public FileSystemForwardedTo<Platform> {
+class ForwardingPlatform : public TextForwardedTo<FileSystemForwardedTo<Platform>, TextServices> {
  public:
   explicit ForwardingPlatform(Platform& inner) : ForwardingPlatform(inner, inner) {}
   ForwardingPlatform(Platform& inner, FileSystem& files)
-      : FileSystemForwardedTo(files), inner_(inner) {}
+      : TextForwardedTo(inner, files), inner_(inner) {}
 
-  const CodePage& code_page() const override { return inner_.code_page(); }
-  std::string Lowercase(std::string_view text) const override { return inner_.Lowercase(text); }
-  std::string CompareKey(std::string_view text) const override { return inner_.CompareKey(text); }
   std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
   void AppendFoldKey(std::string_view text, std::string* key) const override {
     inner_.AppendFoldKey(text, key);
   }
   bool FoldKeysJoin() const override { return inner_.FoldKeysJoin(); }
-  std::string FromUtf8(std::string_view utf8) const override { return inner_.FromUtf8(utf8); }
-  std::string ToUtf8(std::string_view text) const override { return inner_.ToUtf8(text); }
   std::u16string DecodeExactly(int code_page_id, std::string_view text) const override {
     return inner_.DecodeExactly(code_page_id, text);
   }

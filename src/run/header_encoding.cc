@@ -66,8 +66,7 @@ std::u16string DecodeShiftJis(const TextServices& services, std::string_view byt
       continue;
     }
     if (at > run) units += services.DecodeExactly(kShiftJisCodePage, bytes.substr(run, at - run));
-    if (at < bytes.size())
-      units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[at])));
+    if (at < bytes.size()) units.push_back(ByteMark(static_cast<unsigned char>(bytes[at])));
     run = ++at;
   }
   return units;
@@ -85,7 +84,7 @@ void AsciiAsItself(int code_page_id, std::string_view bytes, std::u16string* uni
       // One character, or two units for its two bytes: the lead byte's mark, and the second
       // byte's mark or (where the pair is no character by Shift-JIS's layout) its character.
       const auto second = static_cast<unsigned char>(bytes[at + 1]);
-      if ((*units)[unit] == 0xDC00 + byte) {
+      if ((*units)[unit] == ByteMark(byte)) {
         if (second < 0x80 && unit + 1 < units->size()) (*units)[unit + 1] = second;
         unit += 2;
       } else {
@@ -101,25 +100,23 @@ void AsciiAsItself(int code_page_id, std::string_view bytes, std::u16string* uni
   }
 }
 
+// Whether `bytes` is characters from end to end, each as long as `char_length` says (0 where
+// no character of the encoding begins).
+bool AllCharacters(std::string_view bytes,
+                   std::size_t (*char_length)(std::string_view bytes, std::size_t at)) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = char_length(bytes, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool IsUtf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = Utf8CharLength(bytes, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
+bool IsUtf8(std::string_view bytes) { return AllCharacters(bytes, Utf8CharLength); }
 
-bool IsShiftJis(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = ShiftJisCharLength(bytes, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
+bool IsShiftJis(std::string_view bytes) { return AllCharacters(bytes, ShiftJisCharLength); }
 
 HeaderEncoding ChooseHeaderEncoding(const HeaderTexts& texts, const CodePage& run) {
   if (texts.byte_order_mark) return HeaderEncoding::kUtf8;

@@ -35,7 +35,6 @@ Win32JobRunner::Win32JobRunner(HINSTANCE instance) : instance_(instance) {
   progress_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   progress_class.lpszClassName = kProgressClass;
   RegisterClassExW(&progress_class);
-  font_ = CreateDesignedFont();
 }
 
 Win32JobRunner::~Win32JobRunner() {
@@ -44,7 +43,6 @@ Win32JobRunner::~Win32JobRunner() {
     EnableOthers();
     if (progress_ != nullptr && IsWindow(progress_)) DestroyWindow(progress_);
   }
-  if (font_ != nullptr) DeleteObject(font_);
 }
 
 void Win32JobRunner::Start(HWND owner, std::unique_ptr<ListingJob> job,
@@ -69,7 +67,7 @@ void Win32JobRunner::Start(HWND owner, std::unique_ptr<ListingJob> job,
     HWND control = CreateWindowExW(
         0, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | control_style, x, y, w, h, progress_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     return control;
   };
   add(L"STATIC", Utf8ToWide(label_utf8), SS_LEFT | SS_NOPREFIX, 12, 12, kWidth - 24, 14, -1);

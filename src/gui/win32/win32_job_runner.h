@@ -9,6 +9,7 @@
 
 #include "app/job_thread.h"
 #include "app/run_listing.h"
+#include "gui/win32/win32_font.h"
 
 namespace lumwick {
 
@@ -19,8 +20,6 @@ class Win32JobRunner {
  public:
   explicit Win32JobRunner(HINSTANCE instance);
   ~Win32JobRunner();
-  Win32JobRunner(const Win32JobRunner&) = delete;
-  Win32JobRunner& operator=(const Win32JobRunner&) = delete;
 
   bool busy() const { return thread_.busy(); }
   // Starts the job; `done` is called on this thread once it has ended, with the progress
@@ -36,7 +35,7 @@ class Win32JobRunner {
   void EnableOthers();
 
   HINSTANCE instance_;
-  HFONT font_ = nullptr;
+  OwnedFont font_ = CreateDesignedFont();
   JobThread thread_;
   HWND progress_ = nullptr;
   HWND count_ = nullptr;

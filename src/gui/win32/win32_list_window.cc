@@ -98,28 +98,25 @@ Win32ListWindow* Win32ListWindow::Open(HINSTANCE instance, HWND owner, Win32JobR
 
 Win32ListWindow::Win32ListWindow(HINSTANCE instance, Win32JobRunner& runner,
                                  std::unique_ptr<ListWindow> list)
-    : instance_(instance), runner_(runner), behaviour_(std::move(list)) {
-  font_ = CreateDesignedFont();
-}
+    : instance_(instance), runner_(runner), behaviour_(std::move(list)) {}
 
-Win32ListWindow::~Win32ListWindow() {
-  behaviour_->set_view(nullptr);
-  if (font_ != nullptr) DeleteObject(font_);
-}
+Win32ListWindow::~Win32ListWindow() { behaviour_->set_view(nullptr); }
 
 void Win32ListWindow::StartJob(std::unique_ptr<ListingJob> job, const std::string& label,
                                std::function<void(ListingJob&)> done) {
   runner_.Start(window_, std::move(job), label, std::move(done));
 }
 
-int Win32ListWindow::Width(std::string_view utf8) const { return TextWidth(window_, font_, utf8); }
+int Win32ListWindow::Width(std::string_view utf8) const {
+  return TextWidth(window_, font_.get(), utf8);
+}
 
 HWND Win32ListWindow::AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
                                  DWORD ex_style, int id) {
   HWND control = CreateWindowExW(
       ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   return control;
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/list_window.h"
 #include "app/list_window_view.h"
+#include "gui/win32/win32_font.h"
 
 namespace lumwick {
 
@@ -74,7 +75,7 @@ class Win32ListWindow : private ListWindowView {
   Win32JobRunner& runner_;
   std::unique_ptr<ListWindow> behaviour_;
   HWND window_ = nullptr;
-  HFONT font_ = nullptr;
+  OwnedFont font_ = CreateDesignedFont();
   HWND cut_short_ = nullptr;
   HWND level_table_ = nullptr;
   HWND filter_label_ = nullptr;

@@ -105,7 +105,6 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance, Platform& platform)
 Win32MainWindow::~Win32MainWindow() {
   if (main_ != nullptr) DestroyWindow(main_);
   if (application_ != nullptr) DestroyWindow(application_);
-  if (font_ != nullptr) DeleteObject(font_);
 }
 
 HWND Win32MainWindow::AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
@@ -113,16 +112,13 @@ HWND Win32MainWindow::AddControl(const wchar_t* window_class, const std::wstring
   HWND control = CreateWindowExW(
       ex_style, window_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width, height,
       main_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   return control;
 }
 
 void Win32MainWindow::CreateControls() {
-  // A proportional Gothic face, 12 pixels high, for every control.
-  font_ = CreateDesignedFont();
-
   HDC dc = GetDC(main_);
-  HGDIOBJ old_font = SelectObject(dc, font_);
+  HGDIOBJ old_font = SelectObject(dc, font_.get());
   // In the layout's order: the labels, then the rest in tab order, as the order of creation
   // is the order of Tab.
   for (const layout::Control& row : layout::Controls()) {
@@ -162,14 +158,10 @@ void Win32MainWindow::CreateControls() {
   }
   SelectObject(dc, old_font);
   ReleaseDC(main_, dc);
+}
 
-  auto of_role = [this](layout::Role role) { return GetDlgItem(main_, ControlId(role)); };
-  dir_edit_ = of_role(layout::Role::kDirEdit);
-  select_button_ = of_role(layout::Role::kSelectButton);
-  easy_edit_ = of_role(layout::Role::kEasyEdit);
-  hard_edit_ = of_role(layout::Role::kHardEdit);
-  run_button_ = of_role(layout::Role::kRunButton);
-  log_check_ = of_role(layout::Role::kLogCheckBox);
+HWND Win32MainWindow::Control(layout::Role role) const {
+  return GetDlgItem(main_, ControlId(role));
 }
 
 int Win32MainWindow::Run() {
@@ -235,7 +227,7 @@ LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
       // The first control in tab order gets the focus when the window first becomes active.
       if (LOWORD(w) != WA_INACTIVE && !focused_once_) {
         focused_once_ = true;
-        SetFocus(dir_edit_);
+        SetFocus(Control(layout::Role::kDirEdit));
         return 0;
       }
       break;
@@ -255,7 +247,10 @@ LRESULT Win32MainWindow::OnMainMessage(UINT message, WPARAM w, LPARAM l) {
       // An edit box keeps its own menu.
       {
         HWND from = reinterpret_cast<HWND>(w);
-        if (from == dir_edit_ || from == easy_edit_ || from == hard_edit_) break;
+        if (from == Control(layout::Role::kDirEdit) || from == Control(layout::Role::kEasyEdit) ||
+            from == Control(layout::Role::kHardEdit)) {
+          break;
+        }
         ShowContextMenu(from, l);
       }
       return 0;
@@ -354,7 +349,8 @@ bool Win32MainWindow::Confirm(const std::string& title, const std::string& text)
   return ShowBox(title, text, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
 }
 
-std::string Win32MainWindow::TextOf(HWND control) const {
+std::string Win32MainWindow::TextOf(layout::Role role) const {
+  HWND control = Control(role);
   int length = GetWindowTextLengthW(control);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   int got = GetWindowTextW(control, text.data(), length + 1);
@@ -362,22 +358,22 @@ std::string Win32MainWindow::TextOf(HWND control) const {
   return WideToUtf8(text);
 }
 
-std::string Win32MainWindow::GameDirectoryText() { return TextOf(dir_edit_); }
+std::string Win32MainWindow::GameDirectoryText() { return TextOf(layout::Role::kDirEdit); }
 
 void Win32MainWindow::SetGameDirectoryText(const std::string& text) {
-  SetWindowTextW(dir_edit_, Utf8ToWide(text).c_str());
+  SetWindowTextW(Control(layout::Role::kDirEdit), Utf8ToWide(text).c_str());
 }
 
-std::string Win32MainWindow::EasyText() { return TextOf(easy_edit_); }
-std::string Win32MainWindow::HardText() { return TextOf(hard_edit_); }
+std::string Win32MainWindow::EasyText() { return TextOf(layout::Role::kEasyEdit); }
+std::string Win32MainWindow::HardText() { return TextOf(layout::Role::kHardEdit); }
 
 bool Win32MainWindow::ReportChecked() {
-  return SendMessageW(log_check_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return SendMessageW(Control(layout::Role::kLogCheckBox), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Win32MainWindow::SetBusy(bool busy) {
-  EnableWindow(select_button_, !busy);
-  EnableWindow(run_button_, !busy);
+  EnableWindow(Control(layout::Role::kSelectButton), !busy);
+  EnableWindow(Control(layout::Role::kRunButton), !busy);
   SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
   // The run keeps the message loop waiting: draw the buttons' state now.
   UpdateWindow(main_);

@@ -9,7 +9,9 @@
 
 #include "app/list_commands.h"
 #include "app/list_window_view.h"
+#include "app/main_window_layout.h"
 #include "app/window_view.h"
+#include "gui/win32/win32_font.h"
 
 namespace lumwick {
 
@@ -52,7 +54,9 @@ class Win32MainWindow : public WindowView, private ListCommandsView {
   void CreateControls();
   HWND AddControl(const wchar_t* window_class, const std::wstring& text, DWORD style,
                   DWORD ex_style, int left, int top, int width, int height, int id);
-  std::string TextOf(HWND control) const;
+  // The control that plays `role` in the layout.
+  HWND Control(main_window_layout::Role role) const;
+  std::string TextOf(main_window_layout::Role role) const;
   int ShowBox(const std::string& title, const std::string& text, UINT type);
   void ShowContextMenu(HWND from, LPARAM at);
   void OnMenuCommand(UINT command);
@@ -69,13 +73,8 @@ class Win32MainWindow : public WindowView, private ListCommandsView {
   std::unique_ptr<Win32JobRunner> runner_;
   HWND application_ = nullptr;
   HWND main_ = nullptr;
-  HFONT font_ = nullptr;
-  HWND dir_edit_ = nullptr;
-  HWND select_button_ = nullptr;
-  HWND easy_edit_ = nullptr;
-  HWND hard_edit_ = nullptr;
-  HWND run_button_ = nullptr;
-  HWND log_check_ = nullptr;
+  // A proportional Gothic face, 12 pixels high, for every control.
+  OwnedFont font_ = CreateDesignedFont();
   bool focused_once_ = false;
 };
 

@@ -87,7 +87,7 @@ void DecodeUtf8(std::string_view text, std::u16string* out) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) {
-      units[at++] = static_cast<char16_t>(0xDC00 + s[start]);
+      units[at++] = ByteMark(s[start]);
       i = start + 1;
       continue;
     }
@@ -278,15 +278,15 @@ void IcuText::Decode(std::string_view text, std::u16string* out) const {
         // A lead byte and the byte after it are one character even where the pair means
         // nothing: the second byte is never read as a character of its own, just as
         // Lowercase and ExtensionOf never take it for one.
-        units[at++] = static_cast<char16_t>(0xDC00 + byte);
-        unit = static_cast<char16_t>(0xDC00 + second);
+        units[at++] = ByteMark(byte);
+        unit = ByteMark(second);
       }
       units[at++] = unit;
       ++i;
       continue;
     }
     char16_t unit = decode_single_[byte];
-    units[at++] = unit != kInvalid ? unit : static_cast<char16_t>(0xDC00 + byte);
+    units[at++] = unit != kInvalid ? unit : ByteMark(byte);
   }
   out->resize(at);
 }
@@ -388,7 +388,7 @@ void AppendFoldUtf8(std::string_view text, std::string* appended) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) {
-      c = 0xDC00 + s[start];
+      c = ByteMark(s[start]);
       i = start + 1;
     } else {
       c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
@@ -496,23 +496,11 @@ std::u16string IcuText::DecodeExactly(std::string_view text) const {
   std::string back;
   if (Encode(units, Lacking::kStop, &back) && back == text) return units;  // the common case
   // Character by character, to keep what turns back and mark the bytes of what does not.
-  units.clear();
-  std::u16string one;
-  for (std::size_t at = 0; at < text.size();) {
-    const bool pair =
-        code_page_.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size();
-    const std::string_view bytes = text.substr(at, pair ? 2 : 1);
-    one.clear();
-    Decode(bytes, &one);
-    if (Encode(one, Lacking::kStop, &back) && back == bytes) {
-      units += one;
-    } else {
-      for (char c : bytes)
-        units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(c)));
-    }
-    at += bytes.size();
-  }
-  return units;
+  return DecodedCharByChar<std::u16string>(
+      code_page_, text, [&](std::string_view bytes, std::u16string* one) {
+        Decode(bytes, one);
+        return Encode(*one, Lacking::kStop, &back) && back == bytes;
+      });
 }
 
 bool IcuText::IsText(std::string_view text) const {

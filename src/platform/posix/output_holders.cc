@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/nearest_directory.h"
 #include "platform/system.h"
 
 namespace lumwick {
@@ -43,18 +44,16 @@ void AddChain(std::string real, OutputHolders* holders) {
 
 // The directory `path` names, or the nearest one above it that exists, with its parents.
 void AddNearestDirectory(std::string path, OutputHolders* holders) {
-  while (!path.empty()) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      const std::string directory(real);
-      std::free(real);
-      struct stat st;
-      if (stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        AddChain(directory, holders);
-        return;
-      }
-    }
-    path = ParentOf(path);
-  }
+  TakeNearestDirectory(std::move(path), ParentOf, [holders](const std::string& at) {
+    char* real = realpath(at.c_str(), nullptr);
+    if (real == nullptr) return false;
+    const std::string directory(real);
+    std::free(real);
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    AddChain(directory, holders);
+    return true;
+  });
 }
 
 }  // namespace

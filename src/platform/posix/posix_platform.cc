@@ -48,18 +48,13 @@ PosixPlatform::PosixPlatform()
                     IcuLocaleId(LocaleNameFor("LC_COLLATE"))) {}
 
 PosixPlatform::PosixPlatform(int code_page_id, const std::string& collation_locale_id)
-    : text_(code_page_id, collation_locale_id) {}
+    : TextForwardedTo(text_), text_(code_page_id, collation_locale_id) {}
 
 std::u16string PosixPlatform::DecodeExactly(int code_page_id, std::string_view text) const {
   if (code_page_id == text_.code_page().id) return text_.DecodeExactly(text);
-  const IcuText* other = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(other_code_pages_lock_);
-    std::unique_ptr<IcuText>& made = other_code_pages_[code_page_id];
-    if (!made) made = std::make_unique<IcuText>(code_page_id, "root");
-    other = made.get();
-  }
-  return other->DecodeExactly(text);
+  const IcuText& other = other_code_pages_.For(
+      code_page_id, [](int id) { return std::make_unique<IcuText>(id, "root"); });
+  return other.DecodeExactly(text);
 }
 
 bool PosixPlatform::DirectoryExists(const std::string& path) {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/other_code_pages.h"
 #include "platform/platform.h"
 #include "platform/posix/icu_text.h"
 
@@ -12,23 +11,18 @@ namespace lumwick::posix {
 
 // The platform on Linux: a Linux file system seen the way Windows (and Wine) would show it
 // to the run, in the code page of the user's locale.
-class PosixPlatform : public Platform {
+class PosixPlatform : public TextForwardedTo<Platform, IcuText> {
  public:
   // The code page and collation from the environment's locale variables.
   PosixPlatform();
   PosixPlatform(int code_page_id, const std::string& collation_locale_id);
 
-  const CodePage& code_page() const override { return text_.code_page(); }
-  std::string Lowercase(std::string_view text) const override { return text_.Lowercase(text); }
-  std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
   std::string FoldKey(std::string_view text) const override { return text_.FoldKey(text); }
   void AppendFoldKey(std::string_view text, std::string* key) const override {
     text_.AppendFoldKey(text, key);
   }
   // Characters are folded one by one, each to its code point's UTF-8 bytes.
   bool FoldKeysJoin() const override { return true; }
-  std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
-  std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
   std::u16string DecodeExactly(int code_page_id, std::string_view text) const override;
   char PathSeparator() const override { return '/'; }
   std::string_view TextLineEnd() const override { return "\n"; }
@@ -52,10 +46,7 @@ class PosixPlatform : public Platform {
   std::string OwnFolderIn(const std::string& parent) const;
 
   IcuText text_;
-  // The text services of other code pages that DecodeExactly was asked for, made at the first
-  // call for each, under the lock (each is then used as text_ is, by any thread).
-  mutable std::mutex other_code_pages_lock_;
-  mutable std::map<int, std::unique_ptr<IcuText>> other_code_pages_;
+  OtherCodePages<IcuText> other_code_pages_;
   ReadAheadStart read_ahead_start_ = ReadAheadStart::kWhenWaiting;
 };
 

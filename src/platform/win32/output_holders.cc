@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/nearest_directory.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 
@@ -113,14 +114,12 @@ void AddChain(const OpenEntry& directory, OutputHolders* holders) {
 
 // The directory `path` names, or the nearest one above it that exists, with its parents.
 void AddNearestDirectory(std::wstring path, OutputHolders* holders) {
-  while (!path.empty()) {
-    OpenEntry entry(path);
-    if (entry.valid() && entry.is_directory()) {
-      AddChain(entry, holders);
-      return;
-    }
-    path = ParentOf(path);
-  }
+  TakeNearestDirectory(std::move(path), ParentOf, [holders](const std::wstring& at) {
+    OpenEntry entry(at);
+    if (!entry.valid() || !entry.is_directory()) return false;
+    AddChain(entry, holders);
+    return true;
+  });
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ std::size_t WideText::CharLength(std::string_view text, std::size_t at) const {
 std::wstring WideText::Decode(std::string_view text) const {
   // A byte that is no character keeps its value, as a lone low surrogate.
   return DecodeMarking(text,
-                       [](unsigned char byte) { return static_cast<wchar_t>(0xDC00 + byte); });
+                       [](unsigned char byte) { return static_cast<wchar_t>(ByteMark(byte)); });
 }
 
 template <typename MarkFn>
@@ -123,21 +123,10 @@ std::wstring WideText::DecodeExactly(std::string_view text) const {
     return wide;  // the common case
   }
   // Character by character, to keep what turns back and mark the bytes of what does not.
-  wide.clear();
-  std::wstring one;
-  for (std::size_t at = 0; at < text.size();) {
-    const bool pair =
-        code_page_.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size();
-    const std::string_view bytes = text.substr(at, pair ? 2 : 1);
-    if (ToWide(cp, MB_ERR_INVALID_CHARS, bytes, &one) && Encode(one, &back) && back == bytes) {
-      wide += one;
-    } else {
-      for (char c : bytes)
-        wide.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(c)));
-    }
-    at += bytes.size();
-  }
-  return wide;
+  return DecodedCharByChar<std::wstring>(
+      code_page_, text, [&](std::string_view bytes, std::wstring* one) {
+        return ToWide(cp, MB_ERR_INVALID_CHARS, bytes, one) && Encode(*one, &back) && back == bytes;
+      });
 }
 
 bool WideText::Encode(std::wstring_view wide, std::string* text) const {

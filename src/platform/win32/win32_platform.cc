@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -12,17 +13,15 @@
 namespace lumwick::win32 {
 
 Win32Platform::Win32Platform(int code_page_id, std::wstring locale_name)
-    : text_(code_page_id, std::move(locale_name)) {}
+    : TextForwardedTo(text_), text_(code_page_id, std::move(locale_name)) {}
 
 std::u16string Win32Platform::DecodeExactly(int code_page_id, std::string_view text) const {
-  const WideText* decoder = &text_;
-  if (code_page_id != text_.code_page().id) {
-    std::lock_guard<std::mutex> lock(other_code_pages_lock_);
-    std::unique_ptr<WideText>& made = other_code_pages_[code_page_id];
-    if (!made) made = std::make_unique<WideText>(code_page_id, text_.locale_name());
-    decoder = made.get();
-  }
-  const std::wstring wide = decoder->DecodeExactly(text);
+  const WideText& decoder = code_page_id == text_.code_page().id
+                                ? text_
+                                : other_code_pages_.For(code_page_id, [this](int id) {
+                                    return std::make_unique<WideText>(id, text_.locale_name());
+                                  });
+  const std::wstring wide = decoder.DecodeExactly(text);
   return std::u16string(wide.begin(), wide.end());
 }
 

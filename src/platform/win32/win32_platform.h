@@ -1,10 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/other_code_pages.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -12,15 +11,10 @@ namespace lumwick::win32 {
 
 // The platform on Windows: the wide file functions with paths of any length, text in the
 // ANSI code page (or the one asked for) at the interface.
-class Win32Platform : public Platform {
+class Win32Platform : public TextForwardedTo<Platform, WideText> {
  public:
   Win32Platform(int code_page_id, std::wstring locale_name);
 
-  const CodePage& code_page() const override { return text_.code_page(); }
-  std::string Lowercase(std::string_view text) const override { return text_.Lowercase(text); }
-  std::string CompareKey(std::string_view text) const override { return text_.CompareKey(text); }
-  std::string FromUtf8(std::string_view utf8) const override { return text_.FromUtf8(utf8); }
-  std::string ToUtf8(std::string_view text) const override { return text_.ToUtf8(text); }
   std::u16string DecodeExactly(int code_page_id, std::string_view text) const override;
   char PathSeparator() const override { return '\\'; }
   std::string_view TextLineEnd() const override { return "\r\n"; }
@@ -40,10 +34,7 @@ class Win32Platform : public Platform {
 
  private:
   WideText text_;
-  // The text services of other code pages that DecodeExactly was asked for, made at the first
-  // call for each, under the lock (each is then used as text_ is, by any thread).
-  mutable std::mutex other_code_pages_lock_;
-  mutable std::map<int, std::unique_ptr<WideText>> other_code_pages_;
+  OtherCodePages<WideText> other_code_pages_;
 };
 
 }  // namespace lumwick::win32
