@@ -174,6 +174,45 @@ TEST(LevelCacheTest, EveryRecordOfAFileOfAnySizeIsFoundAndNoOther) {
   }
 }
 
+// A file written again keeps the loaded records that charts matched and the learned ones, in
+// key order and each once (a chart learned twice, as through two links, is one record), with
+// their own levels and texts, whatever their number.
+TEST(LevelCacheTest, AFileWrittenAgainKeepsEachMatchedAndLearnedRecordOnce) {
+  auto identity = [](uint64_t n) { return Identity(n, kStart - 60 * kSecond - int64_t(n)); };
+  auto learn = [](LevelCache& cache, uint64_t n) {
+    const auto id = Identity(n, kStart - 60 * kSecond - int64_t(n));
+    cache.Learn(kPlace, id, {static_cast<int32_t>(n % 17), true, TitleOnly(std::to_string(n))});
+  };
+  for (uint64_t records : {0, 1, 2, 3, 17, 1000, 5000}) {
+    SCOPED_TRACE(records);
+    LevelCache first("/games/bm98", kStart);
+    for (uint64_t n = 0; n < records; ++n) {
+      learn(first, n);
+      if (n % 3 == 0) learn(first, n);  // met twice
+    }
+    LevelCache second("/games/bm98", kStart);
+    ASSERT_TRUE(second.Load(first.Serialize()) || records == 0);
+    // Every second loaded record is matched; as many new ones are learned, some twice.
+    for (uint64_t n = 0; n < records; n += 2) ASSERT_TRUE(second.Find(kPlace, identity(n)));
+    for (uint64_t n = records; n < 2 * records; ++n) {
+      learn(second, n);
+      if (n % 5 == 0) learn(second, n);
+    }
+    LevelCache third("/games/bm98", kStart);
+    ASSERT_TRUE(third.Load(second.Serialize()) || records == 0);
+    for (uint64_t n = 0; n < 2 * records; ++n) {
+      const auto level = third.Find(kPlace, identity(n));
+      if (n < records && n % 2 == 1) {
+        EXPECT_FALSE(level.has_value()) << n;
+        continue;
+      }
+      ASSERT_TRUE(level.has_value()) << n;
+      EXPECT_EQ(level->level, static_cast<int32_t>(n % 17));
+      EXPECT_EQ(level->texts, TitleOnly(std::to_string(n))) << n;
+    }
+  }
+}
+
 // A cache file's name comes from the game directory's text by a hash that earlier versions
 // made too: a change of it would lose every player's cache at the next run.
 TEST(LevelCacheTest, TheFileNameOfAGameDirectoryIsTheOneEarlierVersionsGaveIt) {

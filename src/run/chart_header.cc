@@ -18,22 +18,55 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kLevelKeyword = "#playlevel";
+// A keyword ("#" and lowercase ASCII letters), with its first eight
+// bytes as one word (the first byte the lowest) for comparing them at once.
+struct Keyword {
+  std::string_view text;
+  uint64_t word = 0;       // those bytes (zero after a shorter keyword's end)
+  uint64_t case_bits = 0;  // the letter case bit of each of them that is a letter
+  uint64_t mask = 0;       // all ones over them
+  std::size_t size() const { return text.size(); }
+};
+
+constexpr Keyword MakeKeyword(std::string_view text) {
+  Keyword keyword{text};
+  for (std::size_t i = 0; i < text.size() && i < 8; ++i) {
+    keyword.word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    if (text[i] >= 'a' && text[i] <= 'z') keyword.case_bits |= uint64_t{0x20} << (8 * i);
+    keyword.mask |= uint64_t{0xFF} << (8 * i);
+  }
+  return keyword;
+}
+
+constexpr Keyword kLevelKeyword = MakeKeyword("#playlevel");
 // By HeaderTexts::Field.
-constexpr std::string_view kKeywords[HeaderTexts::kFieldCount] = {"#title", "#subtitle", "#artist",
-                                                                  "#genre"};
+constexpr Keyword kKeywords[HeaderTexts::kFieldCount] = {
+    MakeKeyword("#title"), MakeKeyword("#subtitle"), MakeKeyword("#artist"), MakeKeyword("#genre")};
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether `text` begins with `keyword` ("#" and lowercase ASCII letters), its letters in
-// either case: a byte with the letter case bit set is a keyword's letter only where it is that
-// letter in one case or the other.
-bool BeginsWith(std::string_view text, std::string_view keyword) {
-  if (text.size() < keyword.size() || text[0] != keyword[0]) return false;
-  for (std::size_t i = 1; i < keyword.size(); ++i) {
-    if ((text[i] | 0x20) != keyword[i]) return false;
+// Whether `text` begins with `keyword`, its letters in either case: a byte with the letter
+// case bit set is a keyword's letter only where it is that letter in one case or the other.
+// Where the text has eight bytes, its first eight are compared at once.
+bool BeginsWith(std::string_view text, const Keyword& keyword) {
+  if (text.size() < keyword.size()) return false;
+  std::size_t i = 1;
+  if (text.size() >= 8) {
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, text.data(), 8);
+    } else {
+      for (int b = 7; b >= 0; --b) word = (word << 8) | static_cast<unsigned char>(text[b]);
+    }
+    if (((word | keyword.case_bits) & keyword.mask) != keyword.word) return false;
+    i = 8;
+  } else if (text[0] != keyword.text[0]) {
+    return false;
+  }
+  for (; i < keyword.size(); ++i) {
+    if ((text[i] | 0x20) != keyword.text[i]) return false;
   }
   return true;
 }
@@ -205,7 +238,7 @@ void ChartHeaderScanner::TakeWholeLine(std::string_view line) {
   const int f = FieldOf(line);
   if (f < 0) return;
   const auto field = static_cast<std::size_t>(f);
-  const std::string_view keyword = kKeywords[field];
+  const Keyword& keyword = kKeywords[field];
   // The keyword ends where a blank or the line's end follows it ("#titles" is no title); the
   // first of each counts.
   if (found_[field] || !BeginsWith(line, keyword) ||
@@ -250,7 +283,7 @@ void ChartHeaderScanner::Decide(std::string_view head, bool line_ended) {
   const int f = FieldOf(head);
   if (stopped_) return;
   if (f >= 0 && !found_[static_cast<std::size_t>(f)]) {
-    const std::string_view keyword = kKeywords[f];
+    const Keyword& keyword = kKeywords[f];
     // The keyword ends where a blank or the line's end follows it ("#titles" is no title).
     if (BeginsWith(head, keyword) &&
         (head.size() == keyword.size() ? line_ended : IsBlank(head[keyword.size()]))) {

@@ -63,7 +63,11 @@ uint64_t KeyOf(std::string_view place, const FileIdentity& id) {
 // Writes `value` at `*at` in `out` (made large enough beforehand), and moves `*at` past it.
 void PutAt(std::string* out, std::size_t* at, uint64_t value, int bytes) {
   char* to = out->data() + *at;
-  for (int i = 0; i < bytes; ++i) to[i] = static_cast<char>(value >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(to, &value, static_cast<std::size_t>(bytes));
+  } else {
+    for (int i = 0; i < bytes; ++i) to[i] = static_cast<char>(value >> (8 * i));
+  }
   *at += static_cast<std::size_t>(bytes);
 }
 
@@ -81,24 +85,28 @@ uint64_t Get(std::string_view in, std::size_t at, int bytes) {
 
 // Appends a chart's texts to `out`: each field's length (see kLongText), then its bytes.
 void PutTexts(const HeaderTexts& texts, std::string* out) {
-  std::size_t at = out->size(), size = 0;
+  std::size_t size = 0;
   for (const auto& field : texts.fields) {
     size += !field ? 1 : field->size() < kLongText ? 1 + field->size() : 3 + field->size();
   }
-  out->resize(at + size);
+  const std::size_t from = out->size();
+  out->resize(from + size);
+  char* to = out->data() + from;
   for (const auto& field : texts.fields) {
     if (!field) {
-      PutAt(out, &at, kAbsent, 1);
+      *to++ = static_cast<char>(kAbsent);
       continue;
     }
-    if (field->size() < kLongText) {
-      PutAt(out, &at, field->size(), 1);
+    const std::size_t length = field->size();
+    if (length < kLongText) {
+      *to++ = static_cast<char>(length);
     } else {
-      PutAt(out, &at, kLongText, 1);
-      PutAt(out, &at, field->size(), 2);
+      *to++ = static_cast<char>(kLongText);
+      *to++ = static_cast<char>(length & 0xFF);
+      *to++ = static_cast<char>(length >> 8);
     }
-    std::memcpy(out->data() + at, field->data(), field->size());
-    at += field->size();
+    std::memcpy(to, field->data(), length);
+    to += length;
   }
 }
 
@@ -243,14 +251,12 @@ void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int
       identity.changed_ns >= trusted_before_ns_) {
     return;
   }
-  const std::size_t at = learned_texts_.size();
+  learned_texts_at_.push_back(static_cast<uint32_t>(learned_texts_.size()));
   PutTexts(texts, &learned_texts_);
   const uint32_t flags = (level_line ? kLevelLine : 0) |
                          (texts.byte_order_mark ? kByteOrderMark : 0) |
                          (texts.lf_only_level_line ? kLfOnlyLevelLine : 0);
   learned_.push_back({KeyOf(place, identity), level, flags});
-  learned_spans_.push_back(
-      {static_cast<uint32_t>(at), static_cast<uint32_t>(learned_texts_.size() - at)});
 }
 
 bool LevelCache::WorthWriting() const {
@@ -258,50 +264,91 @@ bool LevelCache::WorthWriting() const {
   return !learned_.empty() || static_cast<std::size_t>(unmatched) * 2 > found_.size();
 }
 
-std::string LevelCache::Serialize() const {
-  // Each record with where its texts lie: in learned_texts_ or, for a loaded one, in
-  // the loaded file.
-  struct Kept {
-    Record record;
-    TextsSpan span;
-    std::string_view texts;
-  };
-  std::vector<Kept> records;
-  records.reserve(learned_.size() + loaded_count_);
-  for (std::size_t i = 0; i < learned_.size(); ++i) {
-    records.push_back({learned_[i], learned_spans_[i], learned_texts_});
-  }
-  if (FindLoadedSpans()) {
-    for (std::size_t i = 0; i < loaded_count_; ++i) {
-      if (found_[i]) records.push_back({LoadedRecord(i), loaded_spans_[i], LoadedTexts()});
+std::vector<uint32_t> LevelCache::KeptInKeyOrder() const {
+  const std::size_t learned = learned_.size();
+  const bool loaded_kept = FindLoadedSpans();
+  // Learned records by their index, then loaded ones by theirs after them.
+  auto for_each_kept = [&](auto&& take) {
+    for (std::size_t i = 0; i < learned; ++i) take(static_cast<uint32_t>(i));
+    for (std::size_t i = 0; loaded_kept && i < loaded_count_; ++i) {
+      if (found_[i]) take(static_cast<uint32_t>(learned + i));
     }
+  };
+  std::size_t count = 0;
+  for_each_kept([&](uint32_t) { ++count; });
+  auto key_of = [&](uint32_t record) {
+    return record < learned ? learned_[record].key : LoadedKey(record - learned);
+  };
+  // The keys are a hash's, spread evenly: dealt out by their first bits into buckets of about
+  // two records each, and each bucket sorted on its own, they are sorted in a few passes.
+  int bits = 0;
+  while (bits < 32 && (std::size_t{1} << bits) * 2 < count) ++bits;
+  auto bucket_of = [bits](uint64_t key) {
+    return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(key >> (64 - bits));
+  };
+  std::vector<uint32_t> bucket_at((std::size_t{1} << bits) + 1, 0);
+  for_each_kept([&](uint32_t record) { ++bucket_at[bucket_of(key_of(record)) + 1]; });
+  for (std::size_t bucket = 1; bucket < bucket_at.size(); ++bucket) {
+    bucket_at[bucket] += bucket_at[bucket - 1];
   }
-  std::sort(records.begin(), records.end(),
-            [](const Kept& a, const Kept& b) { return a.record.key < b.record.key; });
+  std::vector<uint32_t> sorted(count);
+  for_each_kept([&](uint32_t record) { sorted[bucket_at[bucket_of(key_of(record))]++] = record; });
+  // Each bucket's start moved to its end, which is the next one's start.
+  auto by_key = [&](uint32_t a, uint32_t b) { return key_of(a) < key_of(b); };
+  for (std::size_t bucket = 0, from = 0; bucket + 1 < bucket_at.size(); ++bucket) {
+    const std::size_t to = bucket_at[bucket];
+    if (to - from > 1) std::sort(sorted.begin() + from, sorted.begin() + to, by_key);
+    from = to;
+  }
   // A file met twice (through two links) is one record.
-  records.erase(
-      std::unique(records.begin(), records.end(),
-                  [](const Kept& a, const Kept& b) { return a.record.key == b.record.key; }),
-      records.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                           [&](uint32_t a, uint32_t b) { return key_of(a) == key_of(b); }),
+               sorted.end());
+  return sorted;
+}
+
+std::string LevelCache::Serialize() const {
+  const std::vector<uint32_t> kept = KeptInKeyOrder();
+  const std::size_t learned = learned_.size();
+  // Where a record's texts lie: in learned_texts_, or in the loaded file.
+  auto texts_of = [&](uint32_t record) {
+    if (record < learned) {
+      const std::size_t end =
+          record + 1 < learned ? learned_texts_at_[record + 1] : learned_texts_.size();
+      return std::string_view(learned_texts_)
+          .substr(learned_texts_at_[record], end - learned_texts_at_[record]);
+    }
+    const TextsSpan span = loaded_spans_[record - learned];
+    return LoadedTexts().substr(span.at, span.size);
+  };
   std::size_t texts_size = 0;
-  for (const Kept& kept : records) texts_size += kept.span.size;
-  std::string out(kHeaderSize + records.size() * kRecordSize + 8 + texts_size + 8, '\0');
+  for (uint32_t record : kept) texts_size += texts_of(record).size();
+  std::string out(kHeaderSize + kept.size() * kRecordSize + 8 + texts_size + 8, '\0');
   std::memcpy(out.data(), kMagic, 8);
   std::size_t at = 8;
   PutAt(&out, &at, kVersion, 4);
   PutAt(&out, &at, kRecordSize, 4);
   PutAt(&out, &at, directory_key_, 8);
-  PutAt(&out, &at, records.size(), 8);
-  for (const Kept& kept : records) {
-    const Record& record = kept.record;
-    PutAt(&out, &at, record.key, 8);
-    PutAt(&out, &at, static_cast<uint32_t>(record.level), 4);
-    PutAt(&out, &at, record.flags, 4);
+  PutAt(&out, &at, kept.size(), 8);
+  for (uint32_t record : kept) {
+    if (record < learned) {
+      const Record& learned_record = learned_[record];
+      PutAt(&out, &at, learned_record.key, 8);
+      PutAt(&out, &at, static_cast<uint32_t>(learned_record.level), 4);
+      PutAt(&out, &at, learned_record.flags, 4);
+    } else {
+      // As it stands in the loaded file.
+      std::memcpy(out.data() + at,
+                  loaded_file_.data() + kHeaderSize + (record - learned) * kRecordSize,
+                  kRecordSize);
+      at += kRecordSize;
+    }
   }
   PutAt(&out, &at, texts_size, 8);
-  for (const Kept& kept : records) {
-    std::memcpy(out.data() + at, kept.texts.data() + kept.span.at, kept.span.size);
-    at += kept.span.size;
+  for (uint32_t record : kept) {
+    const std::string_view texts = texts_of(record);
+    std::memcpy(out.data() + at, texts.data(), texts.size());
+    at += texts.size();
   }
   PutAt(&out, &at, FileChecksum(std::string_view(out).substr(0, at)), 8);
   return out;

@@ -83,6 +83,10 @@ class LevelCache {
   }
   // Finds where each loaded record's texts lie, once; false where the texts are not whole.
   bool FindLoadedSpans() const;
+  // The records a written file keeps (every learned one, and the loaded ones that were
+  // found), by key and each once: a learned record by its index in learned_, a loaded one by
+  // its index plus learned_'s size.
+  std::vector<uint32_t> KeptInKeyOrder() const;
 
   // The loaded file's records, sorted by key, and its texts, in the records' order.
   uint64_t LoadedKey(std::size_t index) const;
@@ -100,9 +104,11 @@ class LevelCache {
   // spread evenly, so a lookup searches only the few records of its bucket.
   std::vector<uint32_t> bucket_at_;
   int bucket_bits_ = 0;
-  std::vector<bool> found_;               // which loaded records a chart of this run matched
-  std::vector<Record> learned_;           // in walk order
-  std::vector<TextsSpan> learned_spans_;  // by learned_'s index, in learned_texts_
+  std::vector<bool> found_;      // which loaded records a chart of this run matched
+  std::vector<Record> learned_;  // in walk order
+  // Where each learned record's texts begin in learned_texts_, by learned_'s index: they end
+  // where the next one's begin.
+  std::vector<uint32_t> learned_texts_at_;
   std::string learned_texts_;
 };
 
