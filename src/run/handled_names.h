@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory_resource>
 #include <string_view>
@@ -22,9 +23,8 @@ class HandledNames {
     if (count_ == 0) return false;
     const std::size_t hash = HashOf(key);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot].key.data() != nullptr;
-         slot = (slot + 1) & mask) {
-      if (slots_[slot].hash == hash && slots_[slot].key == key) return true;
+    for (std::size_t slot = hash & mask; slots_[slot].bytes != nullptr; slot = (slot + 1) & mask) {
+      if (slots_[slot].Is(hash, key)) return true;
     }
     return false;
   }
@@ -36,31 +36,36 @@ class HandledNames {
     const std::size_t hash = HashOf(key);
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
-    for (; slots_[slot].key.data() != nullptr; slot = (slot + 1) & mask) {
-      if (slots_[slot].hash == hash && slots_[slot].key == key) return false;
+    for (; slots_[slot].bytes != nullptr; slot = (slot + 1) & mask) {
+      if (slots_[slot].Is(hash, key)) return false;
     }
     // One byte at least, so that an empty name has bytes of its own, and its slot is taken.
     char* kept = static_cast<char*>(pool_->allocate(std::max<std::size_t>(key.size(), 1), 1));
     std::copy(key.begin(), key.end(), kept);
-    slots_[slot] = {hash, std::string_view(kept, key.size())};
+    slots_[slot] = {kept, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(hash)};
     ++count_;
     return true;
   }
 
  private:
   struct Held {
-    std::size_t hash = 0;
-    std::string_view key;  // no data: an empty slot
+    const char* bytes = nullptr;  // none: an empty slot
+    uint32_t size = 0;
+    uint32_t hash = 0;  // the first bits of the key's hash
+    bool Is(std::size_t key_hash, std::string_view key) const {
+      return hash == static_cast<uint32_t>(key_hash) && std::string_view(bytes, size) == key;
+    }
   };
   static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
   void Grow() {
-    std::pmr::vector<Held> grown(std::max<std::size_t>(16, 2 * slots_.size()), pool_);
+    // Room for 32 names at first: most folders hold fewer charts, and never grow it.
+    std::pmr::vector<Held> grown(std::max<std::size_t>(64, 2 * slots_.size()), pool_);
     const std::size_t mask = grown.size() - 1;
     for (const Held& held : slots_) {
-      if (held.key.data() == nullptr) continue;
+      if (held.bytes == nullptr) continue;
       std::size_t slot = held.hash & mask;
-      while (grown[slot].key.data() != nullptr) slot = (slot + 1) & mask;
+      while (grown[slot].bytes != nullptr) slot = (slot + 1) & mask;
       grown[slot] = held;
     }
     slots_.swap(grown);
