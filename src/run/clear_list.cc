@@ -88,6 +88,8 @@ ClearList::ClearList(const TextServices& text, std::string_view record, std::str
   std::vector<PendingName> pending;
   pending.reserve(lines_);
   std::string names;
+  // Room for names as long as the lines, the common case, is taken up only as they come.
+  names.reserve(record.size());
   std::string line_key;
   ForEachClearLine(record, [&](std::string_view line) {
     line_key.clear();
@@ -95,7 +97,7 @@ ClearList::ClearList(const TextServices& text, std::string_view record, std::str
     const std::string_view key = line_key;
     const std::size_t cut = NameStart(key);
     const uint32_t folder = AddFolder(key.substr(0, cut));
-    pending.push_back({folder, {names.size(), key.size() - cut}});
+    pending.push_back({folder, static_cast<uint32_t>(key.size() - cut)});
     names += key.substr(cut);
   });
   FileNames(pending, names);
@@ -148,47 +150,50 @@ uint32_t ClearList::AddFolder(std::string_view folder) {
 }
 
 // Each folder's names are laid out one after another, in the order their lines came, each
-// distinct name once, with a table of open addressing for each folder.
+// distinct name once, with a table of open addressing for each folder. Room is made for every
+// line's name in its folder's part of keys_ and of names_, so that the names go straight to
+// their places in the order of the lines; an equal line's room is left empty.
 void ClearList::FileNames(const std::vector<PendingName>& pending, std::string_view bytes) {
-  // Where each folder's lines begin in `order`, the lines sorted by folder.
-  std::vector<uint32_t> first(folders_.size() + 1, 0);
-  for (const PendingName& name : pending) ++first[name.folder + 1];
-  for (std::size_t f = 1; f < first.size(); ++f) first[f] += first[f - 1];
-  std::vector<uint32_t> order(pending.size());
-  {
-    std::vector<uint32_t> next(first.begin(), first.end() - 1);
-    for (uint32_t i = 0; i < pending.size(); ++i) order[next[pending[i].folder]++] = i;
+  std::vector<std::size_t> bytes_at(folders_.size(), 0);  // each folder's next name's place
+  for (const PendingName& name : pending) {
+    ++folders_[name.folder].names;
+    bytes_at[name.folder] += name.size;
   }
-  std::size_t slots = 0;
-  for (std::size_t f = 0; f < folders_.size(); ++f) {
-    if (first[f + 1] != first[f]) slots += SlotsFor(first[f + 1] - first[f]);
-  }
-  name_slots_.assign(slots, kNone);
-  names_.reserve(pending.size());
-  keys_.reserve(keys_.size() + bytes.size());
-  slots = 0;
+  std::size_t slots = 0, at = keys_.size();
+  uint32_t names_at = 0;
   for (std::size_t f = 0; f < folders_.size(); ++f) {
     Folder& folder = folders_[f];
-    folder.names_at = static_cast<uint32_t>(names_.size());
-    if (first[f + 1] == first[f]) continue;
+    const std::size_t folder_bytes = bytes_at[f];
+    bytes_at[f] = at;
+    at += folder_bytes;
+    folder.names_at = names_at;
+    names_at += folder.names;
+    if (folder.names == 0) continue;
     folder.slots_at = slots;
-    folder.slots_mask = SlotsFor(first[f + 1] - first[f]) - 1;
+    folder.slots_mask = SlotsFor(folder.names) - 1;
     slots += folder.slots_mask + 1;
-    for (uint32_t k = first[f]; k < first[f + 1]; ++k) {
-      const KeySpan& span = pending[order[k]].name;
-      const std::string_view name = bytes.substr(span.start, span.size);
-      std::size_t slot = HashOf(name) & folder.slots_mask;
-      while (name_slots_[folder.slots_at + slot] != kNone &&
-             KeyOf(names_[name_slots_[folder.slots_at + slot]]) != name) {
-        slot = (slot + 1) & folder.slots_mask;
-      }
-      uint32_t& held = name_slots_[folder.slots_at + slot];
-      if (held != kNone) continue;  // an equal line came before
-      held = static_cast<uint32_t>(names_.size());
-      names_.push_back({keys_.size(), name.size()});
-      keys_ += name;
-      ++folder.names;
+    folder.names = 0;  // counted again as they are filed, each distinct one once
+  }
+  keys_.resize(at);
+  names_.resize(names_at);
+  name_slots_.assign(slots, kNone);
+  std::size_t from = 0;
+  for (const PendingName& pending_name : pending) {
+    const std::string_view name = bytes.substr(from, pending_name.size);
+    from += pending_name.size;
+    Folder& folder = folders_[pending_name.folder];
+    std::size_t slot = HashOf(name) & folder.slots_mask;
+    while (name_slots_[folder.slots_at + slot] != kNone &&
+           KeyOf(names_[name_slots_[folder.slots_at + slot]]) != name) {
+      slot = (slot + 1) & folder.slots_mask;
     }
+    uint32_t& held = name_slots_[folder.slots_at + slot];
+    if (held != kNone) continue;  // an equal line came before
+    held = folder.names_at + folder.names++;
+    names_[held] = {bytes_at[pending_name.folder], name.size()};
+    std::copy(name.begin(), name.end(),
+              keys_.begin() + static_cast<std::ptrdiff_t>(names_[held].start));
+    bytes_at[pending_name.folder] += name.size();
   }
 }
 

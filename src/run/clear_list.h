@@ -92,10 +92,11 @@ class ClearList {
   // is new.
   uint32_t AddFolder(std::string_view folder);
   static constexpr int kDeepest = 64;
-  // Files the names of `pending` with their folders; see the constructor.
+  // Files the name parts, `bytes` in the order of their lines, with their folders; see the
+  // constructor.
   struct PendingName {
     uint32_t folder;
-    KeySpan name;  // in the bytes given
+    uint32_t size;
   };
   void FileNames(const std::vector<PendingName>& pending, std::string_view bytes);
 
