@@ -80,8 +80,8 @@ class ReadAhead {
   // system's holds the identities of several files): a walk that knows its charts by
   // identity and reads few of them tells a cold cache here first.
   // Once the identities have come quickly for a long while, only one in kSparseStep is timed,
-  // until a slow one among them brings back the watch of every identity: a clock reading costs
-  // about as much as a warm identity's own work in the walk.
+  // until a slow one among them brings back the watch of every identity: two clock readings a
+  // chart took about a twentieth of a warm repeat run's own time.
   void IdentityAsked() {
     if (!watching_identities_) return;
     if (identities_unwatched_ > 0) {
