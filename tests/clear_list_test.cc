@@ -187,5 +187,54 @@ TEST(ClearListFoldersTest, SearchesAnswerAlikeInEveryFolderAndOrder) {
   }
 }
 
+// Folders that hold no line of their own but begin deeper ones, a line deeper than the list
+// keeps every folder of, equal lines in other letter case, and a folder of many lines: each
+// search answers as the lines say, whatever folder came before it.
+TEST(ClearListFoldersTest, FoldersOfNoLinesAndOfManyAnswerAsTheLinesSay) {
+  std::string deep;
+  for (int i = 0; i < 70; ++i) deep += "D" + std::to_string(i) + "\\";
+  std::string record = "Pack\\Sub\\A.bms\r\npack\\sub\\a.BMS\r\nTop.bms\r\n" + deep + "X.bms\r\n";
+  for (int i = 0; i < 300; ++i) record += "Many\\Chart " + std::to_string(i) + ".bms\r\n";
+  std::string deep_lower;
+  for (int i = 0; i < 70; ++i) deep_lower += "d" + std::to_string(i) + "\\";
+  const std::vector<std::pair<std::string, bool>> searches = {
+      {"pack\\a.bms", false},
+      {"pack\\sub\\a.bms", true},
+      {"pack\\sub.bms", false},
+      {"pack\\sub\\sub\\a.bms", false},
+      {"top.bms", true},
+      {"other\\top.bms", false},
+      {deep_lower + "x.bms", true},
+      {deep_lower + "y.bms", false},
+      {"d0\\x.bms", false},
+      {"d0\\d1\\x.bms", false},
+      {deep_lower.substr(0, deep_lower.size() - 4) + "x.bms", false},
+      {"many\\chart 0.bms", true},
+      {"many\\chart 299.bms", true},
+      {"many\\chart 300.bms", false},
+      {"many\\chart 29.bms", true},
+      {"many\\chart.bms", false},
+      {"pack\\sub\\a.bms", true},
+  };
+  ClearList list(testing::SystemPlatformIn(65001), record, "/g");
+  EXPECT_EQ(list.size(), 304u);
+  // Forwards, backwards, and each on its own after a search in another folder.
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::size_t i = 0; i < searches.size(); ++i) {
+      const auto& [path, cleared] = pass == 1 ? searches[searches.size() - 1 - i] : searches[i];
+      if (pass == 2) list.Contains("/g\\elsewhere\\a.bms");
+      EXPECT_EQ(list.Contains("/g\\" + path), cleared) << pass << " " << path;
+    }
+  }
+  list.TrackMatches();
+  list.Contains("/g\\PACK\\SUB\\A.BMS");
+  for (int i = 0; i < 300; i += 2) list.Contains("/g\\many\\chart " + std::to_string(i) + ".bms");
+  Lines unmatched = list.UnmatchedLines(record);
+  ASSERT_EQ(unmatched.size(), 152u);
+  EXPECT_EQ(unmatched[0], "Top.bms");
+  EXPECT_EQ(unmatched[1], deep + "X.bms");
+  EXPECT_EQ(unmatched[2], "Many\\Chart 1.bms");
+}
+
 }  // namespace
 }  // namespace lumwick

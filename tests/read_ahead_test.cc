@@ -383,6 +383,32 @@ TEST_F(ReadAheadTest, ForChartsKnownByIdentityStartsWhenListingsOrIdentitiesKeep
   }
 }
 
+// After a long stretch of quick identities only some are timed: a cold part of the tree that
+// comes then still starts the pool within a few dozen identities.
+TEST_F(ReadAheadTest, IdentitiesTellAColdCacheAfterALongWarmStretch) {
+  tree_.Write("g/d/c.bms", Chart("#PLAYLEVEL 1"));
+  LoggingPlatform platform(system_, ReadAheadStart::kWhenWaiting);
+  ReadAhead read_ahead(platform, game());
+  read_ahead.KnowChartsByIdentity();
+  for (int i = 0; i < 20000; ++i) {
+    read_ahead.IdentityAsked();
+    read_ahead.IdentityTaken();
+    read_ahead.ChartKnown();
+  }
+  EXPECT_FALSE(read_ahead.running());
+  int slow = 0;
+  while (!read_ahead.running() && slow < 100) {
+    read_ahead.IdentityAsked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    read_ahead.IdentityTaken();
+    read_ahead.ChartKnown();
+    ++slow;
+  }
+  EXPECT_TRUE(read_ahead.running());
+  // One in sixteen timed, then six slow ones in a row.
+  EXPECT_LE(slow, 16 + 6);
+}
+
 TEST(ReadAheadPool, ThreadsAreSizedByTheDescriptorsTheWalkCanSpare) {
   const struct {
     std::size_t free, per_thread;

@@ -61,6 +61,8 @@ void ReadAhead::ScoreIdentity() {
   identity_score_ = slow                  ? identity_score_ + kSlowIdentityWeight
                     : identity_score_ > 0 ? identity_score_ - 1
                                           : 0;
+  quick_identities_ = slow ? 0 : std::min(quick_identities_ + 1, kQuickIdentitiesForSparseWatch);
+  if (quick_identities_ == kQuickIdentitiesForSparseWatch) identities_unwatched_ = kSparseStep - 1;
   if (identity_score_ >= kColdIdentityScore && !tried_) Start();
 }
 

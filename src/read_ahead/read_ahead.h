@@ -79,8 +79,16 @@ class ReadAhead {
   // On a cold cache the identity waits for the device every few charts (one block of the
   // system's holds the identities of several files): a walk that knows its charts by
   // identity and reads few of them tells a cold cache here first.
+  // Once the identities have come quickly for a long while, only one in kSparseStep is timed,
+  // until a slow one among them brings back the watch of every identity: two clock readings a
+  // chart took about a twentieth of a warm repeat run's own time.
   void IdentityAsked() {
-    if (watching_identities_) asked_at_ = std::chrono::steady_clock::now();
+    if (!watching_identities_) return;
+    if (identities_unwatched_ > 0) {
+      --identities_unwatched_;
+      return;
+    }
+    asked_at_ = std::chrono::steady_clock::now();
   }
   void IdentityTaken() {
     if (asked_at_ != std::chrono::steady_clock::time_point{}) ScoreIdentity();
@@ -141,6 +149,8 @@ class ReadAhead {
   static constexpr std::chrono::microseconds kSlowIdentity{30};
   static constexpr int kSlowIdentityWeight = 4;
   static constexpr int kColdIdentityScore = 24;
+  static constexpr int kQuickIdentitiesForSparseWatch = 4096;
+  static constexpr int kSparseStep = 16;
 
   bool tried_ = false;                                // the walk's thread only
   bool watching_listings_ = false;                    // the walk's thread only
@@ -149,6 +159,8 @@ class ReadAhead {
   bool watching_identities_ = false;                  // the walk's thread only
   int identity_score_ = 0;                            // the walk's thread only
   std::chrono::steady_clock::time_point asked_at_;    // the walk's thread only
+  int quick_identities_ = 0;                          // the walk's thread only: in a row
+  int identities_unwatched_ = 0;                      // the walk's thread only: to come
   std::atomic<bool> identities_only_{false};
   int cold_score_ = 0;  // the walk's thread only
   std::unique_ptr<CacheFetcher> fetcher_;

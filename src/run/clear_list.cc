@@ -51,6 +51,25 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record) {
   return lines;
 }
 
+namespace {
+
+// At most half full, so that a search ends within a slot or two.
+std::size_t SlotsFor(std::size_t entries) {
+  std::size_t slots = 2;
+  while (slots < 2 * entries) slots *= 2;
+  return slots;
+}
+
+std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+// Where a key's name part begins: after its last "\" byte.
+std::size_t NameStart(std::string_view key) {
+  const std::size_t cut = key.rfind('\\');
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+}  // namespace
+
 // Every entry is the game directory, "\" and a line, so the keys hold only the lines: half
 // the memory and half the key work for a typical path. Two texts that differ in letter case
 // only still do so after a common first part is taken off both; and the game directory with
@@ -62,35 +81,145 @@ ClearList::ClearList(const TextServices& text, std::string_view record, std::str
       prefix_key_(text.FoldKey(prefix_)),
       keys_join_(text.FoldKeysJoin()) {
   ForEachClearLine(record, [&](std::string_view) { ++lines_; });
-  // At most half full, so that a search ends within a slot or two.
-  std::size_t slots = 2;
-  while (slots < 2 * lines_) slots *= 2;
-  slots_.assign(slots, kNone);
-  keys_at_.reserve(lines_);
   // M1: every line, the first one too, is taken below the game directory. Each key is made
-  // in one string kept for them all (making a key may take room for more than it keeps),
-  // then added to keys_, which grows only by the keys.
+  // in one string kept for them all (making a key may take room for more than it keeps); its
+  // folder part goes to keys_ where it is new, its name part to `names`, which grows only by
+  // them, until the names are filed folder by folder.
+  std::vector<PendingName> pending;
+  pending.reserve(lines_);
+  std::string names;
+  // Room for names as long as the lines, the common case, is taken up only as they come.
+  names.reserve(record.size());
   std::string line_key;
   ForEachClearLine(record, [&](std::string_view line) {
     line_key.clear();
     text.AppendFoldKey(line, &line_key);
-    uint32_t& slot = slots_[SlotOf(line_key)];
-    if (slot != kNone) return;  // an equal line came before
-    slot = static_cast<uint32_t>(keys_at_.size());
-    keys_at_.push_back({keys_.size(), line_key.size()});
-    keys_ += line_key;
+    const std::string_view key = line_key;
+    const std::size_t cut = NameStart(key);
+    const uint32_t folder = AddFolder(key.substr(0, cut));
+    pending.push_back({folder, static_cast<uint32_t>(key.size() - cut)});
+    names += key.substr(cut);
   });
+  FileNames(pending, names);
 }
 
-std::size_t ClearList::SlotOf(std::string_view key) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(key)&mask;
-  while (slots_[slot] != kNone && KeyOf(slots_[slot]) != key) slot = (slot + 1) & mask;
-  return slot;
+uint32_t* ClearList::FolderSlot(std::string_view folder) {
+  if (folder_slots_.size() < 2 * (folders_.size() + 1)) {
+    folder_slots_.assign(SlotsFor(folders_.size() + 1), kNone);
+    const std::size_t mask = folder_slots_.size() - 1;
+    for (uint32_t place = 0; place < folders_.size(); ++place) {
+      std::size_t slot = HashOf(KeyOf(folders_[place].key)) & mask;
+      while (folder_slots_[slot] != kNone) slot = (slot + 1) & mask;
+      folder_slots_[slot] = place;
+    }
+  }
+  const std::size_t mask = folder_slots_.size() - 1;
+  std::size_t slot = HashOf(folder) & mask;
+  while (folder_slots_[slot] != kNone && KeyOf(folders_[folder_slots_[slot]].key) != folder) {
+    slot = (slot + 1) & mask;
+  }
+  return &folder_slots_[slot];
+}
+
+uint32_t ClearList::AddFolder(std::string_view folder) {
+  uint32_t* slot = FolderSlot(folder);
+  if (*slot != kNone) return *slot;
+  const uint32_t place = static_cast<uint32_t>(folders_.size());
+  *slot = place;
+  const std::size_t start = keys_.size();
+  folders_.push_back({{start, folder.size()}});
+  keys_ += folder;
+  // The folder parts it begins with, each up to a "\" byte, are known from now on too, their
+  // bytes its own, so that a folder part that is not known begins no line's key. Those of a
+  // line deeper than kDeepest folders are not all kept, and the list then never says so.
+  std::size_t end = folder.size();
+  for (int depth = 0; end > 1; ++depth) {
+    const std::size_t shorter = folder.rfind('\\', end - 2);
+    if (shorter == std::string_view::npos) break;
+    if (depth == kDeepest) {
+      every_folder_known_ = false;
+      break;
+    }
+    uint32_t* held = FolderSlot(folder.substr(0, shorter + 1));
+    if (*held != kNone) break;  // known, and so are those it begins with
+    *held = static_cast<uint32_t>(folders_.size());
+    folders_.push_back({{start, shorter + 1}});
+    end = shorter + 1;
+  }
+  return place;
+}
+
+// Each folder's names are laid out one after another, in the order their lines came, each
+// distinct name once, with a table of open addressing for each folder. Room is made for every
+// line's name in its folder's part of keys_ and of names_, so that the names go straight to
+// their places in the order of the lines; an equal line's room is left empty.
+void ClearList::FileNames(const std::vector<PendingName>& pending, std::string_view bytes) {
+  std::vector<std::size_t> bytes_at(folders_.size(), 0);  // each folder's next name's place
+  for (const PendingName& name : pending) {
+    ++folders_[name.folder].names;
+    bytes_at[name.folder] += name.size;
+  }
+  std::size_t slots = 0, at = keys_.size();
+  uint32_t names_at = 0;
+  for (std::size_t f = 0; f < folders_.size(); ++f) {
+    Folder& folder = folders_[f];
+    const std::size_t folder_bytes = bytes_at[f];
+    bytes_at[f] = at;
+    at += folder_bytes;
+    folder.names_at = names_at;
+    names_at += folder.names;
+    if (folder.names == 0) continue;
+    folder.slots_at = slots;
+    folder.slots_mask = SlotsFor(folder.names) - 1;
+    slots += folder.slots_mask + 1;
+    folder.names = 0;  // counted again as they are filed, each distinct one once
+  }
+  keys_.resize(at);
+  names_.resize(names_at);
+  name_slots_.assign(slots, kNone);
+  std::size_t from = 0;
+  for (const PendingName& pending_name : pending) {
+    const std::string_view name = bytes.substr(from, pending_name.size);
+    from += pending_name.size;
+    Folder& folder = folders_[pending_name.folder];
+    std::size_t slot = HashOf(name) & folder.slots_mask;
+    while (name_slots_[folder.slots_at + slot] != kNone &&
+           KeyOf(names_[name_slots_[folder.slots_at + slot]]) != name) {
+      slot = (slot + 1) & folder.slots_mask;
+    }
+    uint32_t& held = name_slots_[folder.slots_at + slot];
+    if (held != kNone) continue;  // an equal line came before
+    held = folder.names_at + folder.names++;
+    names_[held] = {bytes_at[pending_name.folder], name.size()};
+    std::copy(name.begin(), name.end(),
+              keys_.begin() + static_cast<std::ptrdiff_t>(names_[held].start));
+    bytes_at[pending_name.folder] += name.size();
+  }
+}
+
+uint32_t ClearList::FindFolder(std::string_view folder) const {
+  if (folder_slots_.empty()) return kNone;
+  const std::size_t mask = folder_slots_.size() - 1;
+  for (std::size_t slot = HashOf(folder) & mask; folder_slots_[slot] != kNone;
+       slot = (slot + 1) & mask) {
+    if (KeyOf(folders_[folder_slots_[slot]].key) == folder) return folder_slots_[slot];
+  }
+  return kNone;
+}
+
+uint32_t ClearList::FindName(const Folder& folder, std::string_view name) const {
+  if (folder.names == 0) return kNone;
+  for (std::size_t slot = HashOf(name) & folder.slots_mask;;
+       slot = (slot + 1) & folder.slots_mask) {
+    const uint32_t place = name_slots_[folder.slots_at + slot];
+    if (place == kNone || KeyOf(names_[place]) == name) return place;
+  }
 }
 
 uint32_t ClearList::Find(std::string_view key) const {
-  return slots_.empty() ? kNone : slots_[SlotOf(key)];
+  const std::size_t cut = NameStart(key);
+  const uint32_t folder = FindFolder(key.substr(0, cut));
+  return folder == kNone ? kNone : FindName(folders_[folder], key.substr(cut));
 }
 
 bool ClearList::Contains(std::string_view path) const {
@@ -120,26 +249,34 @@ void ClearList::MakeFolderKey(std::string_view folder, FolderKey* made) const {
   made->joins =
       !key.empty() && key.back() == '\\' &&
       key.substr(0, key.size() - 1) == text_->FoldKey(folder.substr(0, folder.size() - 1));
+  made->place = made->joins ? FindFolder(key) : kNone;
 }
 
-void ClearList::KeyOfRelative(std::string_view relative, std::string* key) const {
+bool ClearList::ContainsRelative(std::string_view relative) const {
+  uint32_t place = kNone;
   const std::size_t cut = keys_join_ ? relative.rfind('\\') : std::string_view::npos;
   if (cut != std::string_view::npos) {
     const std::string_view folder = relative.substr(0, cut + 1);
     if (folder != last_folder_.folder) MakeFolderKey(folder, &last_folder_);
-    if (last_folder_.joins) {
-      key->assign(last_folder_.key);
-      text_->AppendFoldKey(relative.substr(cut + 1), key);
-      return;
-    }
   }
-  key->clear();
-  text_->AppendFoldKey(relative, key);
-}
-
-bool ClearList::ContainsRelative(std::string_view relative) const {
-  KeyOfRelative(relative, &search_key_);
-  const uint32_t place = Find(search_key_);
+  if (cut != std::string_view::npos && last_folder_.joins) {
+    // The path's key is the folder's key, which ends in a "\" byte, and the name's: a line of
+    // that key begins with the folder's key, which is then a known folder part.
+    if (last_folder_.place == kNone && every_folder_known_) return false;
+    search_key_.clear();
+    text_->AppendFoldKey(relative.substr(cut + 1), &search_key_);
+    if (search_key_.find('\\') == std::string::npos) {
+      // The key is cut where the folder's ends.
+      if (last_folder_.place != kNone) place = FindName(folders_[last_folder_.place], search_key_);
+    } else {
+      search_key_.insert(0, last_folder_.key);
+      place = Find(search_key_);
+    }
+  } else {
+    search_key_.clear();
+    text_->AppendFoldKey(relative, &search_key_);
+    place = Find(search_key_);
+  }
   if (place == kNone) return false;
   if (!matched_.empty()) matched_[place] = true;
   return true;

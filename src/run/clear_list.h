@@ -29,10 +29,15 @@ std::vector<std::string_view> SplitClearRecord(std::string_view record);
 // The cleared charts, each line of the clear record taken as a path below the game
 // directory. A lookup asks only whether some line equals the path by the list comparison
 // (letter case aside), never where it would sort, so the lines are held as the platform's
-// fold keys, each distinct key once, in a hash table: the same answers as collation keys, at
-// a fraction of the cost. Where the platform's fold keys join (TextServices::FoldKeysJoin), a
-// searched path's key is its folder's key, made once while the searches stay in that folder,
-// and its name's. A list answers one search at a time: it keeps the last folder's key.
+// fold keys, each distinct key once. A key is cut after its last "\" byte into a folder part
+// and a name part (two keys are equal exactly when both parts are), and each folder part keeps
+// its names in a small table of its own: a walk's searches stay in one folder for a while, and
+// read the same few bytes of memory there, not a random place of the whole list for each
+// chart. Every first part of a line's key up to a "\" byte is a known folder part, with names
+// or none. Where the platform's fold keys join (TextServices::FoldKeysJoin), a searched path's
+// key is its folder's key, made once while the searches stay in that folder, and its name's;
+// where the folder's key is no known folder part, no line begins with it, and no path of that
+// folder needs a key at all. A list answers one search at a time: it keeps the last folder's.
 class ClearList {
  public:
   ClearList() = default;
@@ -45,51 +50,81 @@ class ClearList {
   bool Contains(std::string_view path) const;
 
   // From now on, remember which lines the searches find.
-  void TrackMatches() { matched_.assign(keys_at_.size(), false); }
+  void TrackMatches() { matched_.assign(names_.size(), false); }
   // The lines of `record`, the clear record this list was made from, that no search found
   // since TrackMatches: in file order, each text once, empty lines left out.
   std::vector<std::string_view> UnmatchedLines(std::string_view record) const;
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
-  bool ContainsRelative(std::string_view relative) const;
-  // The place in keys_at_ of the key, or kNone.
-  uint32_t Find(std::string_view key) const;
-  // The slot of slots_ where the key is, or where it would go.
-  std::size_t SlotOf(std::string_view key) const;
-  // The fold key of a path below the game directory, into `key`.
-  void KeyOfRelative(std::string_view relative, std::string* key) const;
 
-  // A folder's path with its last "\" and, when that "\" is a character of its own (in a
-  // double-byte code page it may be a character's second byte), its fold key.
-  struct FolderKey {
-    std::string folder;
-    std::string key;
-    bool joins = false;
-  };
-  void MakeFolderKey(std::string_view folder, FolderKey* made) const;
-
-  // Where one key lies in keys_. Places and numbers, not views, so that a copy or a move of
-  // the list reads its own keys and never those of the list it came from.
+  // Where one key, or a part of one, lies in keys_. Places and numbers, not views, so that a
+  // copy or a move of the list reads its own keys and never those of the list it came from.
   struct KeySpan {
     std::size_t start = 0;
     std::size_t size = 0;
   };
-  std::string_view KeyOf(uint32_t place) const {
-    return std::string_view(keys_).substr(keys_at_[place].start, keys_at_[place].size);
+  // A folder part: its names are names_[names_at, names_at + names), found through
+  // name_slots_[slots_at, slots_at + slots_mask + 1]. A folder of no names is one that only
+  // begins the folder parts of others.
+  struct Folder {
+    KeySpan key;
+    uint32_t names_at = 0;
+    uint32_t names = 0;
+    std::size_t slots_at = 0;
+    std::size_t slots_mask = 0;
+  };
+  std::string_view KeyOf(const KeySpan& span) const {
+    return std::string_view(keys_).substr(span.start, span.size);
   }
 
+  bool ContainsRelative(std::string_view relative) const;
+  // The place in names_ of the key, or kNone.
+  uint32_t Find(std::string_view key) const;
+  // The place in folders_ of a folder part, or kNone.
+  uint32_t FindFolder(std::string_view folder) const;
+  // The place in names_ of a name part among the folder's, or kNone.
+  uint32_t FindName(const Folder& folder, std::string_view name) const;
+  // The slot of folder_slots_ where the folder part is, or where it would go (the table grown
+  // first where one more would fill it more than half).
+  uint32_t* FolderSlot(std::string_view folder);
+  // The place of a folder part, added (with the shorter folder parts it begins with) where it
+  // is new.
+  uint32_t AddFolder(std::string_view folder);
+  static constexpr int kDeepest = 64;
+  // Files the name parts, `bytes` in the order of their lines, with their folders; see the
+  // constructor.
+  struct PendingName {
+    uint32_t folder;
+    uint32_t size;
+  };
+  void FileNames(const std::vector<PendingName>& pending, std::string_view bytes);
+
+  // A folder's path with its last "\" and, when that "\" is a character of its own (in a
+  // double-byte code page it may be a character's second byte), its fold key and the place
+  // of that key among the folder parts.
+  struct FolderKey {
+    std::string folder;
+    std::string key;
+    bool joins = false;
+    uint32_t place = kNone;
+  };
+  void MakeFolderKey(std::string_view folder, FolderKey* made) const;
+
   const TextServices* text_ = nullptr;
-  std::string prefix_;                 // the game directory and "\"
-  std::string prefix_key_;             // its fold key
-  std::size_t lines_ = 0;              // the lines, equal ones each counted
-  std::string keys_;                   // the distinct keys of the lines, one after another
-  std::vector<KeySpan> keys_at_;       // into keys_, in the order of the lines' first places
-  std::vector<uint32_t> slots_;        // open addressing: places in keys_at_, or kNone
-  mutable std::vector<bool> matched_;  // by place in keys_at_, once tracked
-  bool keys_join_ = false;             // the platform's FoldKeysJoin
-  mutable FolderKey last_folder_;      // that of the last search
-  mutable std::string search_key_;     // the last search's key, its memory kept
+  std::string prefix_;                  // the game directory and "\"
+  std::string prefix_key_;              // its fold key
+  std::size_t lines_ = 0;               // the lines, equal ones each counted
+  std::string keys_;                    // the folder parts, then the name parts folder by folder
+  std::vector<Folder> folders_;         // in the order they came
+  std::vector<uint32_t> folder_slots_;  // open addressing: places in folders_, or kNone
+  std::vector<KeySpan> names_;          // the distinct name parts, folder by folder
+  std::vector<uint32_t> name_slots_;    // each folder's table: places in names_, or kNone
+  mutable std::vector<bool> matched_;   // by place in names_, once tracked
+  bool keys_join_ = false;              // the platform's FoldKeysJoin
+  bool every_folder_known_ = true;      // every folder part that begins a line's key is known
+  mutable FolderKey last_folder_;       // that of the last search
+  mutable std::string search_key_;      // the last search's key, its memory kept
 };
 
 }  // namespace lumwick

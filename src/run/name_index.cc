@@ -41,6 +41,9 @@ NameHolders NameIndex::HoldersOf(Directory& directory, const DirEntry& entry,
                                  const std::string& target) {
   if (!loaded_) {
     loaded_ = true;
+    // Room for the names of most folders at once, so that few ever grow the table.
+    names_.reserve(32);
+    slots_.assign(64, 0);
     directory.ForEachName([&](std::string_view key) { Add(directory.NameFoldHash(key), key); });
   }
   NameHolders holders;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <memory_resource>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "run/errors.h"
 #include "run/file_ext.h"
 #include "run/file_system_trust.h"
+#include "run/handled_names.h"
 #include "run/header_encoding.h"
 #include "run/leftover_reservation.h"
 #include "run/play_level.h"
@@ -24,7 +24,6 @@
 #include "run/run_listener.h"
 #include "run/run_record.h"
 #include "run/text_for_people.h"
-#include "run/text_hash.h"
 #include "run/walk_guard.h"
 
 namespace lumwick {
@@ -56,8 +55,9 @@ struct Frame {
   // go of at once: from one pool of the directory's own, which grows as it must.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> pool =
       std::make_unique<std::pmr::monotonic_buffer_resource>();
-  std::pmr::unordered_set<std::pmr::string, TextHash, TextEqual> handled{pool.get()};
+  HandledNames handled{pool.get()};
   NameIndex names{pool.get()};  // the names the directory holds, as the walk's renames leave them
+  std::optional<bool> tells_every_edit;  // Walk::TellsEveryEdit of the directory, once asked
 };
 
 class Walk {
@@ -104,7 +104,7 @@ class Walk {
     relative_.resize(frame.relative_size);
     real_names_.resize(stack_.size() - 1);
     // M8: a name the walk gave in this listing is not handled again; nor one it removed.
-    if (frame.handled.count(entry.key) != 0 || frame.names.WasRemoved(entry.key)) return;
+    if (frame.handled.Holds(entry.key) || frame.names.WasRemoved(entry.key)) return;
     std::string name = platform_.Lowercase(entry.name);
     // M2: every entry but these two is handled in full, the first listed included.
     if (name == "." || name == "..") return;
@@ -168,7 +168,7 @@ class Walk {
     std::string restored = ReplaceExtension(code_page_, name, kChartExt);
     // An empty leftover of a rename cut off, where the chart would be restored, goes first:
     // a chart that is to stay hidden is then never shown on its account.
-    if (record_.net_renames && !TellsEveryEdit(*frame.directory)) {
+    if (record_.net_renames && !TellsEveryEdit(frame)) {
       Directory& directory = *frame.directory;
       RemoveLeftoverHolders(
           directory, frame.names, entry,
@@ -237,8 +237,7 @@ class Walk {
                    bool restore_pending = false) {
     int32_t level = ReadLevel(frame, entry, &event.level_line);
     // An empty leftover of a rename cut off, beside the chart it was made for: gone.
-    if (!LevelCounts(level) && !event.level_line && !restore_pending &&
-        !TellsEveryEdit(*frame.directory) &&
+    if (!LevelCounts(level) && !event.level_line && !restore_pending && !TellsEveryEdit(frame) &&
         RemoveLeftoverEntry(*frame.directory, frame.names, entry,
                             RenameTarget(*frame.directory, entry,
                                          ReplaceExtension(code_page_, name, kDisabledExt)))) {
@@ -285,7 +284,7 @@ class Walk {
         event.disabled_after = true;
       }
     }
-    frame.handled.emplace(entry.key);
+    frame.handled.Add(entry.key);
     Tell(frame, entry, event);
   }
 
@@ -297,7 +296,7 @@ class Walk {
     // which a hide or a show changes.
     std::string_view place = std::string_view(path_).substr(top_.size());
     place.remove_suffix(std::min(place.size(), kChartExt.size()));
-    if (record_.level_cache && TellsEveryEdit(*frame.directory)) {
+    if (record_.level_cache && TellsEveryEdit(frame)) {
       read_ahead_->IdentityAsked();
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
@@ -337,6 +336,10 @@ class Walk {
   // Whether the directory's file system tells every edit by a file's identity (so that the
   // level cache may know its charts by their identities, and no rename there goes by
   // reservation): decided by its kind, once per volume.
+  bool TellsEveryEdit(Frame& frame) {
+    if (!frame.tells_every_edit) frame.tells_every_edit = TellsEveryEdit(*frame.directory);
+    return *frame.tells_every_edit;
+  }
   bool TellsEveryEdit(const Directory& directory) {
     const std::optional<DirectoryIdentity> id = directory.Facts().Identity();
     if (id) {
@@ -359,7 +362,7 @@ class Walk {
     RenameResult result =
         RenameEntry(*frame.directory, frame.names, &entry, target, clash, restore_name);
     if (result.renamed) {
-      const bool fresh = frame.handled.emplace(entry.key).second;
+      const bool fresh = frame.handled.Add(entry.key);
       if (handled_already) *handled_already = !fresh;
       return std::nullopt;
     }

@@ -308,8 +308,29 @@ TEST_F(PosixPlatformTest, NamesFoldAsOneExactlyWhenTheyDifferInLetterCaseOnly) {
     EXPECT_EQ(directory->NameFold(c.name) == directory->NameFold(c.other), c.one)
         << c.name << " " << c.other;
   }
+  // Folds, as bytes: each folded UTF-16 unit in the bytes UTF-8 gives it, a character beyond
+  // the Basic Multilingual Plane as its two surrogates, a byte of no UTF-8 as a lone one.
+  const struct {
+    const char *name, *fold;
+  } folds[] = {
+      {"Song.BMS", "song.bms"},
+      {"\u8868\u984C\u66F2 [\u00C9X].BMS", "\u8868\u984C\u66F2 [\u00E9x].bms"},
+      {"\u023A.BMS", "\u2C65.bms"},  // two bytes folded to three
+      {"\u212A.bms", "k.bms"},
+      {"\U00010400.BMS", "\xED\xA0\x81\xED\xB0\xA8.bms"},  // folded to U+10428
+      {"\xE9.BMS", "\xED\xB3\xA9.bms"},
+      {"\xED\xA0\x80.bms", "\xED\xB3\xAD\xED\xB2\xA0\xED\xB2\x80.bms"},
+  };
+  for (const auto& f : folds) EXPECT_EQ(directory->NameFold(f.name), f.fold) << f.name;
   const std::string long_name = "A Long Song Name With Capitals, " + std::string(300, 'Z');
+  const std::string long_japanese = long_name + "\u8868";
   const std::string names[] = {"",
+                               "\u8868\u984C\u66F2 [\u00C9X].BMS",
+                               "\u023A.BMS",
+                               "\U00010400.BMS",
+                               "\xED\xA0\x80.bms",
+                               long_japanese.substr(long_japanese.size() - 255),
+                               long_japanese,
                                "Song.BMS",
                                "\u212A.bms",
                                "SONGS OF THE YEAR [Another].BMS",

@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -360,17 +362,57 @@ void PosixDirectory::ForEachName(const std::function<void(std::string_view key)>
   close(fd);
 }
 
+namespace {
+
+// Names up to this long are folded in memory of the caller's stack.
+constexpr std::size_t kShortName = 255;
+
+// The fold of a name (NameFold) where it is UTF-8 whose characters, and their folds, are all
+// of the Basic Multilingual Plane, the common case: folded straight from its bytes, each
+// character's fold being its one UTF-16 unit in the bytes UTF-8 gives it. Into `out`, room
+// for three bytes a byte; its size, or npos for any other name.
+std::size_t FoldBmpName(std::string_view key, char* out) {
+  const auto* s = reinterpret_cast<const uint8_t*>(key.data());
+  auto* folded = reinterpret_cast<uint8_t*>(out);
+  const int32_t length = static_cast<int32_t>(key.size());
+  int32_t at = 0;
+  for (int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {
+      if (std::size_t words = LowerAsciiWords(key.data() + i, out + at, key.size() - i)) {
+        i += static_cast<int32_t>(words);
+        at += static_cast<int32_t>(words);
+        continue;
+      }
+      // Fewer than eight bytes, or some not ASCII among them: byte by byte up to the next.
+      do {
+        folded[at++] = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<uint8_t>(s[i] - 'A' + 'a') : s[i];
+        ++i;
+      } while (i < length && s[i] < 0x80);
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0 || !U_IS_BMP(c)) return std::string_view::npos;
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (!U_IS_BMP(c)) return std::string_view::npos;
+    U8_APPEND_UNSAFE(folded, at, c);
+  }
+  return static_cast<std::size_t>(at);
+}
+
+}  // namespace
+
 // The folded name's UTF-16 units, each in the bytes UTF-8 would give it (a lone surrogate
 // too): equal exactly when the folds are, and an ASCII name, the most common, is its own
-// lowercase, short enough to need no memory of its own.
+// lowercase.
 std::string PosixDirectory::NameFold(std::string_view key) const {
-  std::string fold(key);
-  std::size_t at = LowerAsciiWords(fold.data(), fold.data(), fold.size());
-  for (; at < fold.size() && (fold[at] & 0x80) == 0; ++at) {
-    if (fold[at] >= 'A' && fold[at] <= 'Z') fold[at] = static_cast<char>(fold[at] - 'A' + 'a');
+  if (key.size() <= kShortName) {
+    char folded[3 * kShortName];
+    if (std::size_t size = FoldBmpName(key, folded); size != std::string_view::npos) {
+      return std::string(folded, size);
+    }
   }
-  if (at == fold.size()) return fold;
-  fold.clear();
+  std::string fold;
   for (char16_t unit : text_.FoldDiskName(key)) {
     if (unit < 0x80) {
       fold += static_cast<char>(unit);
@@ -387,15 +429,12 @@ std::string PosixDirectory::NameFold(std::string_view key) const {
 }
 
 std::size_t PosixDirectory::NameFoldHash(std::string_view key) const {
-  // An ASCII name's fold is its lowercase, made here without taking memory for it.
-  char lowered[256];
-  if (key.size() <= sizeof lowered) {
-    std::size_t at = LowerAsciiWords(key.data(), lowered, key.size());
-    for (; at < key.size() && (key[at] & 0x80) == 0; ++at) {
-      lowered[at] =
-          key[at] >= 'A' && key[at] <= 'Z' ? static_cast<char>(key[at] - 'A' + 'a') : key[at];
+  // A short name's fold is made here without taking memory for it.
+  if (key.size() <= kShortName) {
+    char folded[3 * kShortName];
+    if (std::size_t size = FoldBmpName(key, folded); size != std::string_view::npos) {
+      return std::hash<std::string_view>{}(std::string_view(folded, size));
     }
-    if (at == key.size()) return std::hash<std::string_view>{}(std::string_view(lowered, at));
   }
   return std::hash<std::string_view>{}(NameFold(key));
 }
