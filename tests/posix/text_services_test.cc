@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,6 +181,162 @@ TEST(CompareKeyTest, FoldKeyIsTheCompareKeysTail) {
       text->AppendFoldKey(t, &appended);
       EXPECT_EQ(appended, "Before\\" + text->FoldKey(t)) << "\"" << t << "\"";
     }
+  }
+}
+
+// The ways straight from the code page's tables give what the general ones give: a fold key
+// the compare key's tail, a disk name the UTF-8 of text that decodes and the bytes of text
+// that does not, a lowercase text that of its characters one by one. On every byte and byte
+// pair, alone and amid ASCII long enough for whole words, and on random bytes, in double-byte
+// and single-byte code pages.
+TEST(CodePageTablesTest, GiveWhatTheGeneralWaysGive) {
+  std::vector<std::string> texts;
+  for (int byte = 0; byte < 256; ++byte) texts.emplace_back(1, static_cast<char>(byte));
+  for (int pair = 0; pair < 65536; ++pair) {
+    const std::string bytes = {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)};
+    texts.push_back(pair % 2 ? bytes : "Ab" + bytes + "CdEfGhIjK\\" + bytes);
+  }
+  std::mt19937 random(932);
+  const std::string pool = "AZaz09 .\\_~\x1A\x1C\x7F\x81\x82\x83\x5C\x40\x9F\xE0\xFC\xA1\xFE\x80";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 40); n > 0; --n) {
+      text += i % 2 ? static_cast<char>(random() % 256) : pool[random() % pool.size()];
+    }
+    texts.push_back(text);
+  }
+  for (int code_page : {932, 936, 949, 950, 1251, 1252}) {
+    IcuText text(code_page, "ja_JP");
+    const CodePage& page = text.code_page();
+    std::size_t differ = 0;
+    for (const std::string& t : texts) {
+      const std::string compare = text.CompareKey(t);
+      const std::string tail = compare.substr(compare.find('\0') + 1);
+      std::string appended = "x";
+      text.AppendFoldKey(t, &appended);
+      // ASCII stays as it is, as it does on disk, whatever the code page makes of its bytes.
+      const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return c >= 0; });
+      const std::string disk_name = !ascii && text.IsText(t) ? text.ToUtf8(t) : t;
+      std::string lower;
+      for (std::size_t at = 0; at < t.size();) {
+        const std::size_t length = page.IsLeadByte(static_cast<unsigned char>(t[at])) ? 2 : 1;
+        lower += text.Lowercase(t.substr(at, length));
+        at += length;
+      }
+      const int wrong = (text.FoldKey(t) != tail) + 2 * (appended != "x" + tail) +
+                        4 * (text.TextToDiskName(t) != disk_name) +
+                        8 * (text.Lowercase(t) != lower);
+      if (wrong != 0 && ++differ <= 5) {
+        ADD_FAILURE() << "code page " << code_page << ", " << wrong << ": \"" << t << "\"";
+      }
+    }
+    EXPECT_EQ(differ, 0u) << "code page " << code_page;
+  }
+}
+
+// Every byte pair decodes as ICU decodes it alone, with a converter of its own.
+TEST(CodePageTablesTest, PairsDecodeAsIcuDecodesThemAlone) {
+  IcuText text(932, "ja_JP");
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("ibm-943_P15A-2003", &status);
+  ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  std::size_t decoded = 0, differ = 0;
+  for (int pair = 0x8100; pair < 65536; ++pair) {
+    const char bytes[2] = {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)};
+    if (!text.code_page().IsLeadByte(static_cast<unsigned char>(bytes[0])) || bytes[1] == 0) {
+      continue;
+    }
+    status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    UChar units[4];
+    const int32_t n = ucnv_toUChars(converter, units, 4, bytes, 2, &status);
+    std::string expected;
+    if (U_SUCCESS(status) && n == 1) {
+      ++decoded;
+      uint8_t utf8[4];
+      int32_t at = 0;
+      U8_APPEND_UNSAFE(utf8, at, units[0]);
+      expected.assign(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(at));
+    }
+    const std::string_view one(bytes, 2);
+    differ += (text.IsText(one) ? text.ToUtf8(one) : std::string()) != expected;
+  }
+  ucnv_close(converter);
+  EXPECT_GT(decoded, 7000u);
+  EXPECT_EQ(differ, 0u);
+}
+
+// A disk name in UTF-8 takes the code page's bytes that ICU gives the whole name, or the
+// substituted ones where it lacks a character: every BMP character alone in a name, and
+// random names of characters it holds and lacks, in double-byte and single-byte code pages.
+TEST(CodePageTablesTest, DiskNamesConvertAsWholeNamesDo) {
+  const std::vector<std::pair<int, const char*>> pages = {
+      {932, "ibm-943_P15A-2003"}, {936, "windows-936-2000"}, {1252, "ibm-5348_P100-1997"}};
+  for (const auto& [code_page, converter_name] : pages) {
+    IcuText text(code_page, "ja_JP");
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(converter_name, &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    auto whole = [&](const std::string& utf8, std::string* bytes) {
+      std::u16string units;
+      for (int32_t i = 0; i < static_cast<int32_t>(utf8.size());) {
+        UChar32 c;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), i, static_cast<int32_t>(utf8.size()),
+                c);
+        if (U_IS_BMP(c)) {
+          units.push_back(static_cast<char16_t>(c));
+        } else {
+          units.push_back(U16_LEAD(c));
+          units.push_back(U16_TRAIL(c));
+        }
+      }
+      for (auto callback : {UCNV_FROM_U_CALLBACK_STOP, UCNV_FROM_U_CALLBACK_SUBSTITUTE}) {
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        ucnv_setFromUCallBack(converter, callback, nullptr, nullptr, nullptr, &error);
+        bytes->assign(units.size() * 2 + 1, '\0');
+        const int32_t n =
+            ucnv_fromUChars(converter, bytes->data(), static_cast<int32_t>(bytes->size()),
+                            units.data(), static_cast<int32_t>(units.size()), &error);
+        bytes->resize(static_cast<std::size_t>(std::max(n, 0)));
+        if (U_SUCCESS(error)) return callback == UCNV_FROM_U_CALLBACK_STOP;
+      }
+      return false;
+    };
+    std::vector<std::string> names;
+    std::vector<std::string> characters;
+    for (UChar32 c = 0x80; c < 0x10000; ++c) {
+      if (U_IS_SURROGATE(c)) continue;
+      uint8_t utf8[4];
+      int32_t at = 0;
+      U8_APPEND_UNSAFE(utf8, at, c);
+      characters.emplace_back(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(at));
+      names.push_back(characters.back() + ".bms");
+    }
+    std::mt19937 random(static_cast<unsigned>(code_page));
+    const std::vector<std::string> common = {
+        "a", "Z", "\\", "~", "\x1A", "\x7F", "曲", "ソ", "é", "한", "\xF0\xA0\x80\x8B"};
+    for (int i = 0; i < 20000; ++i) {
+      std::string name;
+      for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) {
+        name += random() % 2 ? common[random() % common.size()]
+                             : characters[random() % characters.size()];
+      }
+      names.push_back(name);
+    }
+    std::size_t differ = 0;
+    for (const std::string& name : names) {
+      std::string expected = name, got;
+      // An ASCII name stays as it is, as everywhere else.
+      const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return c >= 0; });
+      const NameForm form = ascii || whole(name, &expected) ? NameForm::kExact : NameForm::kLossy;
+      if ((text.DiskNameToText(name, &got) != form || got != expected) && ++differ <= 5) {
+        ADD_FAILURE() << "code page " << code_page << ": \"" << name << "\"";
+      }
+    }
+    ucnv_close(converter);
+    EXPECT_EQ(differ, 0u) << "code page " << code_page;
   }
 }
 

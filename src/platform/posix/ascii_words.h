@@ -27,4 +27,25 @@ inline std::size_t LowerAsciiWords(const char* in, char* out, std::size_t size) 
   return done;
 }
 
+// As LowerAsciiWords, for as long as a whole word of eight holds only printable ASCII, 0x20
+// to 0x7E: the bytes that every code page here holds as UTF-8 does.
+inline std::size_t LowerPrintableAsciiWords(const char* in, char* out, std::size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x80 * kOnes;
+  std::size_t done = 0;
+  for (; done + 8 <= size; done += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + done, 8);
+    if ((word & kHighBits) != 0) break;
+    // With every byte below 0x80, the lowest byte below 0x20 borrows into its own high bit,
+    // and only 0x7F reaches 0x80 by one.
+    if (((word - 0x20 * kOnes) | (word + kOnes)) & kHighBits) break;
+    const uint64_t from_a = word + (0x80 - 'A') * kOnes;
+    const uint64_t above_z = word + (0x7F - 'Z') * kOnes;
+    word |= (from_a & ~above_z & kHighBits) >> 2;
+    std::memcpy(out + done, &word, 8);
+  }
+  return done;
+}
+
 }  // namespace lumwick::posix

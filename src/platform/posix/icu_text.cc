@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -187,6 +188,7 @@ IcuText::IcuText(int code_page_id, const std::string& collation_locale_id)
     converter_ = ucnv_open(name, &status);
     Check(status, "ucnv_open");
     BuildTables();
+    if (EncodesUnitByUnit()) unit_bytes_ = std::make_unique<std::atomic<uint32_t>[]>(65536);
   } else {
     code_page_ = CodePageFor(65001);
   }
@@ -200,10 +202,13 @@ IcuText::~IcuText() {
 }
 
 void IcuText::BuildTables() {
+  // The callback is set once: ucnv_toUChars resets the converter's state itself, and no
+  // other call here changes how it converts to Unicode.
+  UErrorCode set = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &set);
+  Check(set, "ucnv_setToUCallBack");
   auto decode = [this](const char* bytes, int32_t size) -> char16_t {
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_reset(converter_);
-    ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     UChar out[4];
     int32_t n = ucnv_toUChars(converter_, out, 4, bytes, size, &status);
     return U_SUCCESS(status) && n == 1 ? out[0] : kInvalid;
@@ -227,6 +232,20 @@ void IcuText::BuildTables() {
     }
     decode_single_[byte] = decode(&b, 1);
   }
+  // Each decoded unit's simple case folding, as FoldInPlace makes it; a unit that folds
+  // beyond the BMP is marked with a lead surrogate.
+  auto fold = [](char16_t unit) -> char16_t {
+    if (unit == kInvalid) return kInvalid;
+    if (unit < 0x80) return static_cast<char16_t>(AsciiLower(static_cast<char>(unit)));
+    const UChar32 c = u_foldCase(unit, U_FOLD_CASE_DEFAULT);
+    return U_IS_BMP(c) ? static_cast<char16_t>(c) : char16_t{0xD800};
+  };
+  for (int byte = 0; byte < 256; ++byte) fold_single_[byte] = fold(decode_single_[byte]);
+  fold_pair_.assign(65536, kInvalid);
+  for (int index = 0; index < 65536; ++index) fold_pair_[index] = fold(decode_pair_[index]);
+  printable_ascii_as_utf8_ = true;
+  for (int byte = 0x20; byte < 0x7F; ++byte)
+    printable_ascii_as_utf8_ &= decode_single_[byte] == byte;
   std::string encoded;
   for (int byte = 0x80; byte < 256; ++byte) {
     char16_t unit = decode_single_[byte];
@@ -248,6 +267,22 @@ void IcuText::BuildTables() {
                                                  static_cast<unsigned char>(encoded[1]));
     }
   }
+}
+
+bool IcuText::EncodesUnitByUnit() const {
+  // A converter without state (no shifts between single and double bytes) that maps no
+  // sequence of characters as one writes a text as the bytes of its characters one by one.
+  if (ucnv_getType(converter_) != UCNV_SBCS && ucnv_getType(converter_) != UCNV_DBCS &&
+      ucnv_getType(converter_) != UCNV_MBCS) {
+    return false;
+  }
+  if (ucnv_getMaxCharSize(converter_) > 2) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  USet* set = uset_openEmpty();
+  ucnv_getUnicodeSet(converter_, set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &status);
+  const bool one_by_one = U_SUCCESS(status) && !uset_hasStrings(set);
+  uset_close(set);
+  return one_by_one;
 }
 
 bool IcuText::EncodeUnit(char16_t unit, std::string* out) const {
@@ -297,6 +332,11 @@ std::string IcuText::Lowercase(std::string_view text) const {
   for (std::size_t i = 0; i < out.size(); ++i) {
     auto byte = static_cast<unsigned char>(out[i]);
     if (byte < 0x80) {
+      // No lead byte is ASCII, so a word of ASCII bytes holds single-byte characters only.
+      if (std::size_t words = LowerAsciiWords(out.data() + i, out.data() + i, out.size() - i)) {
+        i += words - 1;
+        continue;
+      }
       out[i] = AsciiLower(out[i]);
     } else if (code_page_.IsLeadByte(byte) && i + 1 < out.size()) {
       // A double-byte character is lowered as one, never its second byte alone.
@@ -398,22 +438,60 @@ void AppendFoldUtf8(std::string_view text, std::string* appended) {
   key.resize(before + static_cast<std::size_t>(at));
 }
 
-std::string FoldUtf8(std::string_view text) {
+}  // namespace
+
+bool IcuText::AppendFoldCodePage(std::string_view text, std::string* appended) const {
+  std::string& key = *appended;
+  const std::size_t before = key.size();
+  key.resize(before + text.size() * 3);  // a byte never decodes to more than one BMP unit
+  auto* out = reinterpret_cast<uint8_t*>(key.data() + before);
+  int32_t at = 0;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && printable_ascii_as_utf8_) {
+      if (std::size_t words =
+              LowerPrintableAsciiWords(text.data() + i, key.data() + before + at, size - i)) {
+        at += static_cast<int32_t>(words);
+        i += words - 1;
+        continue;
+      }
+    }
+    char16_t folded;
+    if (code_page_.IsLeadByte(byte) && i + 1 < size) {
+      const auto second = static_cast<unsigned char>(text[++i]);
+      folded = fold_pair_[byte << 8 | second];
+      if (folded == kInvalid) {
+        U8_APPEND_UNSAFE(out, at, ByteMark(byte));  // as Decode marks a pair of no character
+        folded = ByteMark(second);
+      }
+    } else {
+      folded = fold_single_[byte];
+      if (folded == kInvalid) folded = ByteMark(byte);
+    }
+    if (folded < 0x80) {
+      out[at++] = static_cast<uint8_t>(folded);
+      continue;
+    }
+    // A lead surrogate could pair with the next unit, and a fold beyond the BMP is marked as
+    // one: both are left to the general way.
+    if (U16_IS_LEAD(folded)) {
+      key.resize(before);
+      return false;
+    }
+    U8_APPEND_UNSAFE(out, at, folded);
+  }
+  key.resize(before + static_cast<std::size_t>(at));
+  return true;
+}
+
+std::string IcuText::FoldKey(std::string_view text) const {
   std::string key;
-  AppendFoldUtf8(text, &key);
+  AppendFoldKey(text, &key);
   return key;
 }
 
-}  // namespace
-
-std::string IcuText::FoldKey(std::string_view text) const {
-  if (utf8()) return FoldUtf8(text);
-  // ASCII folds to the same key in any code page, where the code page holds it as UTF-8 does.
-  if (IsAsciiAsInUtf8(text)) {
-    std::string key(text);
-    for (char& c : key) c = AsciiLower(c);
-    return key;
-  }
+std::string IcuText::FoldKeyByUnits(std::string_view text) const {
   std::u16string folded;
   folded.reserve(text.size());
   Decode(text, &folded);
@@ -428,8 +506,8 @@ std::string IcuText::FoldKey(std::string_view text) const {
 void IcuText::AppendFoldKey(std::string_view text, std::string* key) const {
   if (utf8()) {
     AppendFoldUtf8(text, key);
-  } else {
-    *key += FoldKey(text);
+  } else if (!AppendFoldCodePage(text, key)) {
+    *key += FoldKeyByUnits(text);
   }
 }
 
@@ -515,11 +593,61 @@ bool IcuText::IsText(std::string_view text) const {
   return true;
 }
 
+uint32_t IcuText::UnitBytes(char16_t unit) const {
+  std::atomic<uint32_t>& held = unit_bytes_[unit];
+  uint32_t known = held.load(std::memory_order_relaxed);
+  if (known != 0) return known;
+  std::string bytes;
+  bool encoded;
+  {
+    std::lock_guard<std::mutex> lock(converter_lock_);
+    encoded = EncodeUnit(unit, &bytes);
+  }
+  known = kLacksUnit;
+  if (encoded && (bytes.size() == 1 || bytes.size() == 2)) {
+    known = kKnowsUnit | static_cast<uint32_t>(bytes.size()) << 16 |
+            static_cast<unsigned char>(bytes[0]) << 8 |
+            (bytes.size() == 2 ? static_cast<unsigned char>(bytes[1]) : 0u);
+  }
+  // Every thread that learns a unit learns the same: which store comes last does not matter.
+  held.store(known, std::memory_order_relaxed);
+  return known;
+}
+
+bool IcuText::EncodeByUnits(std::string_view utf8_text, std::string* out) const {
+  if (!unit_bytes_) return false;
+  out->resize(utf8_text.size() * 2);  // two bytes at most for each unit, each a byte or more
+  auto* bytes = reinterpret_cast<uint8_t*>(out->data());
+  std::size_t at = 0;
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8_text.data());
+  const int32_t length = static_cast<int32_t>(utf8_text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0 || !U_IS_BMP(c) || U_IS_SURROGATE(c)) return false;
+    const uint32_t known = UnitBytes(static_cast<char16_t>(c));
+    if (known == kLacksUnit) return false;
+    bytes[at++] = static_cast<uint8_t>(known >> 8);
+    if ((known >> 16 & 0xFF) == 2) bytes[at++] = static_cast<uint8_t>(known);
+  }
+  out->resize(at);
+  return true;
+}
+
 NameForm IcuText::DiskNameToText(std::string_view disk_name, std::string* text) const {
-  text->assign(disk_name);
-  if (IsAscii(disk_name)) return NameForm::kExact;
-  if (!IsUtf8(disk_name)) return NameForm::kRaw;
-  if (utf8()) return NameForm::kExact;
+  if (IsAscii(disk_name)) {
+    text->assign(disk_name);
+    return NameForm::kExact;
+  }
+  if (!IsUtf8(disk_name)) {
+    text->assign(disk_name);
+    return NameForm::kRaw;
+  }
+  if (utf8()) {
+    text->assign(disk_name);
+    return NameForm::kExact;
+  }
+  if (EncodeByUnits(disk_name, text)) return NameForm::kExact;
   std::u16string units;
   DecodeUtf8(disk_name, &units);
   if (Encode(units, Lacking::kStop, text)) return NameForm::kExact;
@@ -529,14 +657,21 @@ NameForm IcuText::DiskNameToText(std::string_view disk_name, std::string* text) 
 
 std::string IcuText::TextToDiskName(std::string_view text) const {
   if (utf8() || IsAscii(text)) return std::string(text);
-  std::u16string units;
-  Decode(text, &units);
-  for (char16_t unit : units) {
-    if (U16_IS_SURROGATE(unit)) return std::string(text);  // does not decode: keep the bytes
+  // Each character straight from the decoding tables to UTF-8, as Decode gives its units.
+  std::string out(text.size() * 3, '\0');  // a byte never decodes to more than one BMP unit
+  auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+  int32_t at = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    char16_t unit = decode_single_[byte];
+    if (code_page_.IsLeadByte(byte) && i + 1 < text.size()) {
+      unit = decode_pair_[byte << 8 | static_cast<unsigned char>(text[++i])];
+    }
+    // kInvalid is no surrogate: it stands for bytes that do not decode, as a surrogate would.
+    if (unit == kInvalid || U16_IS_SURROGATE(unit)) return std::string(text);  // keep the bytes
+    U8_APPEND_UNSAFE(bytes, at, unit);
   }
-  std::string out;
-  out.reserve(units.size() * 3);
-  for (char16_t unit : units) AppendUtf8(unit, &out);
+  out.resize(static_cast<std::size_t>(at));
   return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,8 +18,9 @@ namespace lumwick::posix {
 
 // The code page's text services on ICU, for any number of threads at once. Past its
 // construction it reads only its own tables and the collator (ICU's calls that take a
-// collator as const may share it); its one converter keeps state between calls (the
-// callback it was last given), so it is used under a lock, call by call.
+// collator as const may share it), and learns each character's bytes in the code page once,
+// in a table of atomic entries; its one converter keeps state between calls (the callback it
+// was last given), so it is used under a lock, call by call.
 class IcuText {
  public:
   IcuText(int code_page_id, const std::string& collation_locale_id);
@@ -58,9 +61,24 @@ class IcuText {
   // Decodes to UTF-16; a byte that does not decode becomes U+DC00 plus the byte, so that no
   // two different texts decode alike.
   void Decode(std::string_view text, std::u16string* out) const;
+  // The fold key of code page text straight from its bytes through the decoding tables,
+  // each character folded alone, as FoldKeyByUnits gives it; false, with nothing appended,
+  // where a decoded unit is a lead surrogate, which that way may pair with the next one.
+  bool AppendFoldCodePage(std::string_view text, std::string* key) const;
+  // The fold key through the decoded UTF-16 text: the tail of CompareKey.
+  std::string FoldKeyByUnits(std::string_view text) const;
   // In the constructor, before any other thread can see the converter.
   void BuildTables();
   bool EncodeUnit(char16_t unit, std::string* out) const;
+  // Whether the converter writes any text as each character's own bytes one after another,
+  // each at most two.
+  bool EncodesUnitByUnit() const;
+  // A BMP unit's bytes as the converter writes it alone, stopping where it lacks it: learnt
+  // on first use, under the converter's lock, and kept in unit_bytes_.
+  uint32_t UnitBytes(char16_t unit) const;
+  // UTF-8 text in the code page, unit by unit; false where a unit is lacking or not in the
+  // BMP, or the converter does not write text unit by unit.
+  bool EncodeByUnits(std::string_view utf8_text, std::string* out) const;
   // Converts UTF-16 into the code page: stopping at a character the code page lacks (false),
   // or with it substituted.
   enum class Lacking { kStop, kSubstitute };
@@ -70,12 +88,21 @@ class IcuText {
   UConverter* converter_ = nullptr;    // null for UTF-8
   mutable std::mutex converter_lock_;  // held by each call that uses the converter
   UCollator* collator_ = nullptr;
-  // Double-byte code pages only: single bytes and byte pairs to UTF-16 (kInvalid where they
+  // Code pages other than UTF-8: single bytes and byte pairs to UTF-16 (kInvalid where they
   // do not decode), and their lowercase forms in the code page.
   static constexpr char16_t kInvalid = 0xFFFF;
   std::array<char16_t, 256> decode_single_{};
   std::vector<char16_t> decode_pair_;
   std::array<unsigned char, 256> lower_single_{};
+  // The decoded units' simple case folding (kInvalid where they do not decode).
+  std::array<char16_t, 256> fold_single_{};
+  std::vector<char16_t> fold_pair_;
+  bool printable_ascii_as_utf8_ = false;  // 0x20 to 0x7E decode to themselves
+  // Each BMP unit's bytes: 0 until learnt, then kLacksUnit, or kKnowsUnit, the count of
+  // bytes (1 or 2) from bit 16 on, the first byte in bits 8 to 15 and the second in 0 to 7.
+  static constexpr uint32_t kKnowsUnit = 1u << 30;
+  static constexpr uint32_t kLacksUnit = 1u << 31;
+  std::unique_ptr<std::atomic<uint32_t>[]> unit_bytes_;
   std::vector<uint16_t> lower_pair_;
 };
 
