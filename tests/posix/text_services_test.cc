@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/error_codes.h"
@@ -337,6 +338,39 @@ TEST(CodePageTablesTest, DiskNamesConvertAsWholeNamesDo) {
     }
     ucnv_close(converter);
     EXPECT_EQ(differ, 0u) << "code page " << code_page;
+  }
+}
+
+// Two threads that convert disk names at once, each learning characters' bytes as it goes,
+// one forwards and one backwards, get what a converter that learnt them alone gives.
+TEST(CodePageTablesTest, TwoThreadsLearningAtOnceGetWhatOneGetsAlone) {
+  std::vector<std::string> names(1, "");
+  for (UChar32 c = 0x80; c < 0x10000; ++c) {
+    if (U_IS_SURROGATE(c)) continue;
+    if (names.back().size() >= 40) names.emplace_back();
+    uint8_t utf8[4];
+    int32_t at = 0;
+    U8_APPEND_UNSAFE(utf8, at, c);
+    names.back().append(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(at));
+  }
+  using Answers = std::vector<std::pair<NameForm, std::string>>;
+  auto convert = [&](const IcuText& text, bool backwards) {
+    Answers answers(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::size_t at = backwards ? names.size() - 1 - i : i;
+      answers[at].first = text.DiskNameToText(names[at], &answers[at].second);
+    }
+    return answers;
+  };
+  const Answers alone = convert(IcuText(932, "ja_JP"), false);
+  for (int round = 0; round < 4; ++round) {
+    const IcuText text(932, "ja_JP");
+    Answers backwards;
+    std::thread second([&] { backwards = convert(text, true); });
+    const Answers forwards = convert(text, false);
+    second.join();
+    EXPECT_TRUE(forwards == alone) << "round " << round;
+    EXPECT_TRUE(backwards == alone) << "round " << round;
   }
 }
 
