@@ -343,7 +343,7 @@ TEST(CodePageTablesTest, DiskNamesConvertAsWholeNamesDo) {
 
 // Two threads that convert disk names at once, each learning characters' bytes as it goes,
 // one forwards and one backwards, get what a converter that learnt them alone gives.
-TEST(CodePageTablesTest, TwoThreadsLearningAtOnceGetWhatOneGetsAlone) {
+TEST(IcuTextThreadTest, TwoThreadsLearningAtOnceGetWhatOneGetsAlone) {
   std::vector<std::string> names(1, "");
   for (UChar32 c = 0x80; c < 0x10000; ++c) {
     if (U_IS_SURROGATE(c)) continue;
