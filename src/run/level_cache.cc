@@ -89,14 +89,14 @@ uint64_t KeyOf(std::string_view place, const FileIdentity& id) {
   return Mix(KeyStep(hash, static_cast<uint64_t>(id.changed_ns)));
 }
 
-// The items 0 to `count` - 1 by their keys (`key_of(item)`), equal keys by item: dealt out by
-// the keys' first bits into buckets of about `per_bucket` (the keys are a hash's, spread evenly;
-// a bucket is sorted on its own, so keys that were not spread would cost a sort, not a wrong
-// order). `bucket_at`, where given, gets where each bucket begins, and one more for the end;
-// `*bits`, the bits that choose a bucket.
+// The items 0 to `count` - 1 dealt out by the keys' first bits (`key_of(item)`) into buckets of
+// about `per_bucket` (the keys are a hash's, spread evenly), each bucket's in the items' order,
+// or where `sorted`, by their keys, equal keys by item (a bucket is sorted on its own, so keys
+// that were not spread would cost a sort, not a wrong order). `bucket_at` gets where each
+// bucket begins, and one more for the end; `*bits`, the bits that choose a bucket.
 template <typename KeyOfItem>
-std::vector<uint32_t> SortedByKey(std::size_t count, std::size_t per_bucket, KeyOfItem key_of,
-                                  std::vector<uint32_t>* bucket_at, int* bits) {
+std::vector<uint32_t> ByKeyBuckets(std::size_t count, std::size_t per_bucket, bool sorted_within,
+                                   KeyOfItem key_of, std::vector<uint32_t>* bucket_at, int* bits) {
   *bits = 0;
   while (*bits < 32 && (std::size_t{1} << *bits) * per_bucket < count) ++*bits;
   const int shift = 64 - *bits;
@@ -119,7 +119,9 @@ std::vector<uint32_t> SortedByKey(std::size_t count, std::size_t per_bucket, Key
   };
   for (std::size_t bucket = 0, from = 0; bucket + 1 < bucket_at->size(); ++bucket) {
     const std::size_t to = (*bucket_at)[bucket];
-    if (to - from > 1) std::sort(sorted.begin() + from, sorted.begin() + to, by_key);
+    if (sorted_within && to - from > 1) {
+      std::sort(sorted.begin() + from, sorted.begin() + to, by_key);
+    }
     (*bucket_at)[bucket] = static_cast<uint32_t>(from);
     from = to;
   }
@@ -232,7 +234,7 @@ bool LevelCache::Load(std::string file) {
   bucket_at_.clear();
   bucket_bits_ = 0;
   // What was learned stays; what was found was another file's.
-  std::erase_if(met_, [](uint32_t record) { return (record & kLoadedRecord) != 0; });
+  std::erase_if(met_, [](const MetRun& run) { return (run.first & kLoadedRecord) != 0; });
   const std::string_view bytes = file;
   if (bytes.size() < kHeaderSize + 8 + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
       Get(bytes, 8, 4) != kVersion || Get(bytes, 12, 4) != kRecordSize ||
@@ -279,25 +281,16 @@ bool LevelCache::FindLoadedSpans() const {
 
 std::optional<std::size_t> LevelCache::FindByKey(uint64_t key) {
   if (bucket_at_.empty()) {
-    by_key_ = SortedByKey(
-        loaded_count_, 4, [this](std::size_t index) { return LoadedKey(index); }, &bucket_at_,
-        &bucket_bits_);
+    by_key_ = ByKeyBuckets(
+        loaded_count_, 4, false, [this](std::size_t index) { return LoadedKey(index); },
+        &bucket_at_, &bucket_bits_);
   }
   const std::size_t bucket =
       bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bucket_bits_));
-  // The first record of the bucket whose key is not below the one asked for.
-  std::size_t at = bucket_at_[bucket];
-  const std::size_t bucket_end = bucket_at_[bucket + 1];
-  for (std::size_t end = bucket_end; at < end;) {
-    const std::size_t middle = at + (end - at) / 2;
-    if (LoadedKey(by_key_[middle]) < key) {
-      at = middle + 1;
-    } else {
-      end = middle;
-    }
+  for (std::size_t at = bucket_at_[bucket]; at < bucket_at_[bucket + 1]; ++at) {
+    if (LoadedKey(by_key_[at]) == key) return by_key_[at];
   }
-  if (at == bucket_end || LoadedKey(by_key_[at]) != key) return std::nullopt;
-  return by_key_[at];
+  return std::nullopt;
 }
 
 std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
@@ -322,7 +315,7 @@ std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
     found_[index] = true;
     ++found_count_;
     if (!at_cursor) ++found_elsewhere_;
-    met_.push_back(kLoadedRecord | static_cast<uint32_t>(index));
+    Met(kLoadedRecord | static_cast<uint32_t>(index));
   }
   level.texts.byte_order_mark = (record.flags & kByteOrderMark) != 0;
   level.texts.lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
@@ -336,7 +329,7 @@ void LevelCache::Learn(std::string_view place, const FileIdentity& identity, con
 void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int32_t level,
                        bool level_line, const HeaderTexts& texts) {
   if (!learns_ || identity.modified_ns >= trusted_before_ns_ ||
-      identity.changed_ns >= trusted_before_ns_) {
+      identity.changed_ns >= trusted_before_ns_ || learned_.size() + 1 >= kLoadedRecord) {
     return;
   }
   learned_texts_at_.push_back(static_cast<uint32_t>(learned_texts_.size()));
@@ -344,8 +337,17 @@ void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int
   const uint32_t flags = (level_line ? kLevelLine : 0) |
                          (texts.byte_order_mark ? kByteOrderMark : 0) |
                          (texts.lf_only_level_line ? kLfOnlyLevelLine : 0);
-  met_.push_back(static_cast<uint32_t>(learned_.size()));
+  Met(static_cast<uint32_t>(learned_.size()));
   learned_.push_back({KeyOf(place, identity), level, flags});
+}
+
+void LevelCache::Met(uint32_t record) {
+  if (!met_.empty() && met_.back().first + met_.back().count == record &&
+      ((met_.back().first ^ record) & kLoadedRecord) == 0) {
+    ++met_.back().count;
+  } else {
+    met_.push_back({record, 1});
+  }
 }
 
 bool LevelCache::WorthWriting() const {
@@ -355,10 +357,15 @@ bool LevelCache::WorthWriting() const {
 
 std::vector<uint32_t> LevelCache::KeptInWalkOrder() const {
   const bool loaded_kept = FindLoadedSpans();
+  std::size_t count = 0;
+  for (const MetRun& run : met_) {
+    if (loaded_kept || (run.first & kLoadedRecord) == 0) count += run.count;
+  }
   std::vector<uint32_t> kept;
-  kept.reserve(met_.size());
-  for (uint32_t record : met_) {
-    if (loaded_kept || (record & kLoadedRecord) == 0) kept.push_back(record);
+  kept.reserve(count);
+  for (const MetRun& run : met_) {
+    if (!loaded_kept && (run.first & kLoadedRecord) != 0) continue;
+    for (uint32_t i = 0; i < run.count; ++i) kept.push_back(run.first + i);
   }
   auto key_of = [&](std::size_t at) {
     const uint32_t record = kept[at];
@@ -369,7 +376,8 @@ std::vector<uint32_t> LevelCache::KeptInWalkOrder() const {
   // (equal keys by their place in the walk), every one after the first of its key goes.
   std::vector<uint32_t> bucket_at;
   int bits = 0;
-  const std::vector<uint32_t> by_key = SortedByKey(kept.size(), 2, key_of, &bucket_at, &bits);
+  const std::vector<uint32_t> by_key =
+      ByKeyBuckets(kept.size(), 2, true, key_of, &bucket_at, &bits);
   std::vector<bool> again(kept.size(), false);
   bool any_again = false;
   for (std::size_t i = 1; i < by_key.size(); ++i) {

@@ -98,6 +98,14 @@ class LevelCache {
   std::string_view LoadedTexts() const;
 
   static constexpr uint32_t kLoadedRecord = uint32_t{1} << 31;
+  // Records met one after another, as KeptInWalkOrder names them: `first` and the `count` - 1
+  // after it. A walk in the file's order meets the loaded ones in one run, and a first run's
+  // learned ones are one too.
+  struct MetRun {
+    uint32_t first;
+    uint32_t count;
+  };
+  void Met(uint32_t record);
 
   std::string loaded_file_;
   std::size_t loaded_count_ = 0;
@@ -111,14 +119,14 @@ class LevelCache {
   std::size_t cursor_ = 0;
   std::size_t found_elsewhere_ = 0;  // charts found, but not at the cursor
   std::size_t found_count_ = 0;
-  // The loaded records' indices by key, and where each bucket of them begins (by the keys'
-  // first bits, about four a bucket), and one more for the end; made when first wanted.
+  // The loaded records' indices by the first bits of their keys, and where each bucket of them
+  // begins (about four a bucket), and one more for the end; made when first wanted.
   std::vector<uint32_t> by_key_;
   std::vector<uint32_t> bucket_at_;
   int bucket_bits_ = 0;
   std::vector<bool> found_;      // which loaded records a chart of this run matched
   std::vector<Record> learned_;  // in walk order
-  std::vector<uint32_t> met_;    // the records kept, in walk order (see KeptInWalkOrder)
+  std::vector<MetRun> met_;      // the records kept, in walk order
   // Where each learned record's texts begin in learned_texts_, by learned_'s index: they end
   // where the next one's begin.
   std::vector<uint32_t> learned_texts_at_;
