@@ -146,8 +146,10 @@ TEST(LevelCacheTest, KeepsTheHeadersTextsWithTheLevel) {
 }
 
 // Of files of any number of records, each record is found, with its own level, and nothing
-// else is: places of every length, identities one apart, asked for in another order than
-// they were learned in.
+// else is: places of every length, identities one apart, asked for in the order they were
+// learned in (as a walk meets them again), with charts the file does not know among them,
+// and in the other order. A file whose charts were mostly found out of its order is worth
+// writing again, in the order they were met.
 TEST(LevelCacheTest, EveryRecordOfAFileOfAnySizeIsFoundAndNoOther) {
   for (uint64_t records : {1, 2, 3, 4, 5, 9, 100, 5000}) {
     SCOPED_TRACE(records);
@@ -160,22 +162,125 @@ TEST(LevelCacheTest, EveryRecordOfAFileOfAnySizeIsFoundAndNoOther) {
     for (uint64_t n = 0; n < records; ++n) {
       writer.Learn(place(n), identity(n), {static_cast<int32_t>(n % 17), n % 2 == 0, {}});
     }
-    LevelCache reader("/games/bm98", kStart);
-    ASSERT_TRUE(reader.Load(writer.Serialize()));
-    for (uint64_t n = records; n-- > 0;) {  // in the other order
-      const auto level = reader.Find(place(n), identity(n));
-      ASSERT_TRUE(level.has_value()) << n;
-      EXPECT_EQ(level->level, static_cast<int32_t>(n % 17));
-      EXPECT_EQ(level->level_line, n % 2 == 0);
-      EXPECT_FALSE(reader.Find(place(n + 1), identity(n)).has_value()) << n;
-      EXPECT_FALSE(reader.Find(place(n), identity(n + records)).has_value()) << n;
+    const std::string file = writer.Serialize();
+    for (const bool in_order : {true, false}) {
+      SCOPED_TRACE(in_order ? "in order" : "the other order");
+      LevelCache reader("/games/bm98", kStart);
+      ASSERT_TRUE(reader.Load(file));
+      for (uint64_t i = 0; i < records; ++i) {
+        const uint64_t n = in_order ? i : records - 1 - i;
+        EXPECT_FALSE(reader.Find(place(n + 1), identity(n)).has_value()) << n;
+        EXPECT_FALSE(reader.Find(place(n), identity(n + records)).has_value()) << n;
+        const auto level = reader.Find(place(n), identity(n));
+        ASSERT_TRUE(level.has_value()) << n;
+        EXPECT_EQ(level->level, static_cast<int32_t>(n % 17));
+        EXPECT_EQ(level->level_line, n % 2 == 0);
+      }
+      EXPECT_EQ(reader.WorthWriting(), !in_order && records > 1);
     }
-    EXPECT_FALSE(reader.WorthWriting());
   }
 }
 
-// A file written again keeps the loaded records that charts matched and the learned ones, in
-// key order and each once (a chart learned twice, as through two links, is one record), with
+// The records' levels in a file, in the file's order.
+std::vector<int32_t> LevelsInFile(const std::string& file) {
+  std::vector<int32_t> levels;
+  uint64_t count = 0;
+  for (int i = 0; i < 8; ++i) count |= uint64_t(static_cast<unsigned char>(file[24 + i])) << 8 * i;
+  for (uint64_t record = 0; record < count; ++record) {
+    uint32_t level = 0;
+    for (int i = 0; i < 4; ++i) {
+      level |= uint32_t(static_cast<unsigned char>(file[32 + 16 * record + 8 + i])) << 8 * i;
+    }
+    levels.push_back(static_cast<int32_t>(level));
+  }
+  return levels;
+}
+
+// A file keeps its records in the order the run that wrote it met their charts (a found one
+// and a learned one alike, each where it was first met), so that the next walk finds them one
+// after another.
+TEST(LevelCacheTest, AFileKeepsItsRecordsInTheOrderTheRunMetThem) {
+  // Chart n's level is n: the file's levels tell its order.
+  auto identity = [](int32_t n) { return Identity(uint64_t(n), kStart - 60 * kSecond); };
+  auto learn = [&](LevelCache& cache, int32_t n) {
+    cache.Learn(kPlace, identity(n), {n, true, TitleOnly("t" + std::to_string(n))});
+  };
+  LevelCache first("/games/bm98", kStart);
+  std::vector<int32_t> order;
+  for (int32_t i = 0; i < 40; ++i) order.push_back(i * 17 % 40);
+  for (int32_t n : order) learn(first, n);
+  learn(first, order[3]);  // met twice, as through two links: kept where first met
+  const std::string first_file = first.Serialize();
+  EXPECT_EQ(LevelsInFile(first_file), order);
+
+  // The next run meets every other chart of the file, in another order, twice each, and new
+  // charts between them.
+  LevelCache second("/games/bm98", kStart);
+  ASSERT_TRUE(second.Load(first_file));
+  std::vector<int32_t> met;
+  for (int32_t n = 0; n < 40; n += 2) {
+    ASSERT_TRUE(second.Find(kPlace, identity(n)).has_value()) << n;
+    ASSERT_TRUE(second.Find(kPlace, identity(n)).has_value()) << n;
+    met.push_back(n);
+    if (n % 6 == 0) {
+      learn(second, 100 + n);
+      met.push_back(100 + n);
+    }
+  }
+  const std::string second_file = second.Serialize();
+  EXPECT_EQ(LevelsInFile(second_file), met);
+  LevelCache third("/games/bm98", kStart);
+  ASSERT_TRUE(third.Load(second_file));
+  for (int32_t n : met) {
+    const auto level = third.Find(kPlace, identity(n));
+    ASSERT_TRUE(level.has_value()) << n;
+    EXPECT_EQ(level->level, n);
+    EXPECT_EQ(level->texts, TitleOnly("t" + std::to_string(n)));
+  }
+  EXPECT_FALSE(third.WorthWriting());
+}
+
+// A file whose records stand in another order (with their texts, and its checksum made
+// right, as another run's walk order gives) gives every chart its own level and texts; the
+// same records moved without the checksum made right is a damaged file, taken as empty.
+TEST(LevelCacheTest, AFileInAnotherOrderIsStillRightAndAMovedRecordIsDamage) {
+  auto identity = [](int32_t n) { return Identity(uint64_t(n), kStart - 60 * kSecond); };
+  LevelCache writer("/games/bm98", kStart);
+  // Texts of one byte each field but the title ("t0" to "t9"): each record's texts take
+  // the same bytes, so that moving them with their records is plain.
+  for (int32_t n = 0; n < 10; ++n) {
+    writer.Learn(kPlace, identity(n), {n, n % 3 != 0, TitleOnly("t" + std::to_string(n))});
+  }
+  const std::string file = writer.Serialize();
+  const std::size_t texts_at = 32 + 10 * 16 + 8;
+  const std::size_t texts_size = (file.size() - 8 - texts_at) / 10;
+  ASSERT_EQ(texts_at + 10 * texts_size + 8, file.size());
+  std::string reversed = file;
+  for (std::size_t i = 0; i < 10; ++i) {
+    reversed.replace(32 + 16 * i, 16, file, 32 + 16 * (9 - i), 16);
+    reversed.replace(texts_at + texts_size * i, texts_size, file, texts_at + texts_size * (9 - i),
+                     texts_size);
+  }
+  std::string moved_only = reversed;
+  const uint64_t sum = FileChecksum(std::string_view(reversed).substr(0, reversed.size() - 8));
+  for (int i = 0; i < 8; ++i) reversed[reversed.size() - 8 + i] = static_cast<char>(sum >> 8 * i);
+  LevelCache cache("/games/bm98", kStart);
+  ASSERT_TRUE(cache.Load(reversed));
+  for (int32_t n = 0; n < 10; ++n) {
+    const auto level = cache.Find(kPlace, identity(n));
+    ASSERT_TRUE(level.has_value()) << n;
+    EXPECT_EQ(level->level, n);
+    EXPECT_EQ(level->level_line, n % 3 != 0);
+    EXPECT_EQ(level->texts, TitleOnly("t" + std::to_string(n)));
+  }
+  EXPECT_TRUE(cache.WorthWriting());  // found out of the file's order: written in the walk's
+  LevelCache damaged("/games/bm98", kStart);
+  EXPECT_FALSE(damaged.Load(moved_only));
+  EXPECT_FALSE(damaged.Find(kPlace, identity(0)).has_value());
+}
+
+// A file written again keeps the loaded records that charts matched and the learned ones, each
+// once (a chart learned twice, as through two links, is one record), with
 // their own levels and texts, whatever their number.
 TEST(LevelCacheTest, AFileWrittenAgainKeepsEachMatchedAndLearnedRecordOnce) {
   auto identity = [](uint64_t n) { return Identity(n, kStart - 60 * kSecond - int64_t(n)); };
@@ -257,11 +362,11 @@ TEST(LevelCacheTest, AFileThatIsNotWholeOrNotThisVersionsForThisDirectoryIsEmpty
     }
   }
   std::string newer = whole;
-  newer[8] = 6;  // the version field
+  newer[8] = 7;  // the version field
   EXPECT_FALSE(loads(newer));
-  // Nor a file of the versions that knew charts by their identity alone, kept no texts, or
-  // were checked otherwise.
-  for (char version : {1, 2, 3, 4}) {
+  // Nor a file of the versions that knew charts by their identity alone, kept no texts, were
+  // checked otherwise, or kept the records by their keys (made by another hash).
+  for (char version : {1, 2, 3, 4, 5}) {
     std::string older = whole;
     older[8] = version;
     EXPECT_FALSE(loads(older));

@@ -12,11 +12,12 @@ namespace lumwick {
 namespace {
 
 constexpr char kMagic[] = "LWLEVELS";  // 8 bytes, without the terminating zero
-// 5: records of sixteen bytes, the texts after them in the records' order, each length in one
-// byte where it fits (4: records of 24 bytes with their texts' place, two bytes a length; 3:
-// checked by the keys' hash; 2: keyed by place and identity, without texts; 1: by identity
-// alone; none read any more).
-constexpr uint32_t kVersion = 5;
+// 6: records of sixteen bytes in the order the run that wrote them met their charts, the texts
+// after them in the records' order, each length in one byte where it fits (5: the same sorted
+// by key, another hash making the keys; 4: records of 24 bytes with their texts' place, two
+// bytes a length; 3: checked by the keys' hash; 2: keyed by place and identity, without texts;
+// 1: by identity alone; none read any more).
+constexpr uint32_t kVersion = 6;
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
 constexpr std::size_t kRecordSize = 16;
 constexpr uint32_t kLevelLine = 1;
@@ -49,14 +50,82 @@ uint64_t HashBytes(std::string_view bytes) {
   return Combine(Combine(hash, word), bytes.size());
 }
 
+// The word of eight bytes at `data`, the first byte the lowest, whatever the machine.
+uint64_t WordAt(const char* data) {
+  uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, data, 8);
+  } else {
+    for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(data[i]);
+  }
+  return word;
+}
+
+// One word into a key's hash: for a given hash, each word gives another (adding, multiplying
+// by an odd number and rotating can each be undone), in one multiply on the chain of words.
+uint64_t KeyStep(uint64_t hash, uint64_t word) {
+  return std::rotl(hash + word * 0xC2B2AE3D27D4EB4FULL, 31) * 0x9E3779B185EBCA87ULL;
+}
+
 // The key of a place and an identity: equal ones give equal keys, and different ones equal
-// keys with a chance of one in 2^64.
+// keys with a chance of about one in 2^64. The place's bytes are taken eight at a time, the
+// last ones, fewer than eight, as one more word, then its length and the identity's fields;
+// every bit of the last step reaches every bit of the key.
 uint64_t KeyOf(std::string_view place, const FileIdentity& id) {
-  uint64_t hash = Combine(HashBytes(place), id.device);
-  hash = Combine(hash, id.file);
-  hash = Combine(hash, id.size);
-  hash = Combine(hash, static_cast<uint64_t>(id.modified_ns));
-  return Combine(hash, static_cast<uint64_t>(id.changed_ns));
+  uint64_t hash = 0x6c776b6579733036ULL;
+  const char* at = place.data();
+  const char* const end = at + place.size();
+  for (; end - at >= 8; at += 8) hash = KeyStep(hash, WordAt(at));
+  uint64_t last = 0;
+  for (int shift = 0; at != end; ++at, shift += 8) {
+    last |= static_cast<uint64_t>(static_cast<unsigned char>(*at)) << shift;
+  }
+  hash = KeyStep(hash, last);
+  hash = KeyStep(hash, place.size());
+  hash = KeyStep(hash, id.device);
+  hash = KeyStep(hash, id.file);
+  hash = KeyStep(hash, id.size);
+  hash = KeyStep(hash, static_cast<uint64_t>(id.modified_ns));
+  return Mix(KeyStep(hash, static_cast<uint64_t>(id.changed_ns)));
+}
+
+// The items 0 to `count` - 1 dealt out by the keys' first bits (`key_of(item)`) into buckets of
+// about `per_bucket` (the keys are a hash's, spread evenly), each bucket's in the items' order,
+// or where `sorted`, by their keys, equal keys by item (a bucket is sorted on its own, so keys
+// that were not spread would cost a sort, not a wrong order). `bucket_at` gets where each
+// bucket begins, and one more for the end; `*bits`, the bits that choose a bucket.
+template <typename KeyOfItem>
+std::vector<uint32_t> ByKeyBuckets(std::size_t count, std::size_t per_bucket, bool sorted_within,
+                                   KeyOfItem key_of, std::vector<uint32_t>* bucket_at, int* bits) {
+  *bits = 0;
+  while (*bits < 32 && (std::size_t{1} << *bits) * per_bucket < count) ++*bits;
+  const int shift = 64 - *bits;
+  auto bucket_of = [&](uint64_t key) {
+    return shift == 64 ? std::size_t{0} : static_cast<std::size_t>(key >> shift);
+  };
+  bucket_at->assign((std::size_t{1} << *bits) + 1, 0);
+  for (std::size_t item = 0; item < count; ++item) ++(*bucket_at)[bucket_of(key_of(item)) + 1];
+  for (std::size_t bucket = 1; bucket < bucket_at->size(); ++bucket) {
+    (*bucket_at)[bucket] += (*bucket_at)[bucket - 1];
+  }
+  std::vector<uint32_t> sorted(count);
+  for (std::size_t item = 0; item < count; ++item) {
+    sorted[(*bucket_at)[bucket_of(key_of(item))]++] = static_cast<uint32_t>(item);
+  }
+  // Each bucket's start moved to its end, which is the next one's start: moved back.
+  auto by_key = [&](uint32_t a, uint32_t b) {
+    const uint64_t key_a = key_of(a), key_b = key_of(b);
+    return key_a != key_b ? key_a < key_b : a < b;
+  };
+  for (std::size_t bucket = 0, from = 0; bucket + 1 < bucket_at->size(); ++bucket) {
+    const std::size_t to = (*bucket_at)[bucket];
+    if (sorted_within && to - from > 1) {
+      std::sort(sorted.begin() + from, sorted.begin() + to, by_key);
+    }
+    (*bucket_at)[bucket] = static_cast<uint32_t>(from);
+    from = to;
+  }
+  return sorted;
 }
 
 // Little-endian, whatever the machine: a cache file means the same on every machine.
@@ -158,8 +227,14 @@ bool LevelCache::Load(std::string file) {
   loaded_spans_.clear();
   spans_found_ = false;
   found_.clear();
+  cursor_ = 0;
+  found_elsewhere_ = 0;
+  found_count_ = 0;
+  by_key_.clear();
   bucket_at_.clear();
   bucket_bits_ = 0;
+  // What was learned stays; what was found was another file's.
+  std::erase_if(met_, [](const MetRun& run) { return (run.first & kLoadedRecord) != 0; });
   const std::string_view bytes = file;
   if (bytes.size() < kHeaderSize + 8 + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
       Get(bytes, 8, 4) != kVersion || Get(bytes, 12, 4) != kRecordSize ||
@@ -168,31 +243,22 @@ bool LevelCache::Load(std::string file) {
   }
   // The records, then the size of the text part and the text part, then the hash.
   const uint64_t count = Get(bytes, 24, 8);
-  if (count > (bytes.size() - kHeaderSize - 16) / kRecordSize) return false;
+  if (count > (bytes.size() - kHeaderSize - 16) / kRecordSize || count >= kLoadedRecord) {
+    return false;
+  }
   const std::size_t texts_size_at = kHeaderSize + count * kRecordSize;
   const uint64_t texts_size = Get(bytes, texts_size_at, 8);
   if (texts_size != bytes.size() - texts_size_at - 16 ||
       Get(bytes, bytes.size() - 8, 8) != FileChecksum(bytes.substr(0, bytes.size() - 8))) {
     return false;
   }
-  for (std::size_t at = kHeaderSize + kRecordSize; at < texts_size_at; at += kRecordSize) {
-    if (Get(bytes, at - kRecordSize, 8) >= Get(bytes, at, 8)) return false;
-  }
-  // The texts are taken apart only when a chart's are wanted, or the file is written again.
+  // The texts are taken apart only when a chart's are wanted, or the file is written again;
+  // the records are put in key order only when a chart is not where the walk met it before.
   loaded_file_ = std::move(file);
   loaded_count_ = count;
   loaded_texts_at_ = texts_size_at + 8;
   loaded_texts_size_ = texts_size;
   found_.assign(loaded_count_, false);
-  // About four records to a bucket.
-  while (bucket_bits_ < 32 && (std::size_t{1} << bucket_bits_) * 4 < loaded_count_) {
-    ++bucket_bits_;
-  }
-  bucket_at_.assign((std::size_t{1} << bucket_bits_) + 1, 0);
-  for (std::size_t i = 0; i < loaded_count_; ++i) ++bucket_at_[BucketOf(LoadedKey(i)) + 1];
-  for (std::size_t bucket = 1; bucket < bucket_at_.size(); ++bucket) {
-    bucket_at_[bucket] += bucket_at_[bucket - 1];
-  }
   return true;
 }
 
@@ -213,29 +279,44 @@ bool LevelCache::FindLoadedSpans() const {
   return !loaded_spans_.empty() || loaded_count_ == 0;
 }
 
+std::optional<std::size_t> LevelCache::FindByKey(uint64_t key) {
+  if (bucket_at_.empty()) {
+    by_key_ = ByKeyBuckets(
+        loaded_count_, 4, false, [this](std::size_t index) { return LoadedKey(index); },
+        &bucket_at_, &bucket_bits_);
+  }
+  const std::size_t bucket =
+      bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bucket_bits_));
+  for (std::size_t at = bucket_at_[bucket]; at < bucket_at_[bucket + 1]; ++at) {
+    if (LoadedKey(by_key_[at]) == key) return by_key_[at];
+  }
+  return std::nullopt;
+}
+
 std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
                                                   const FileIdentity& identity, bool with_texts) {
   if (loaded_count_ == 0) return std::nullopt;
   const uint64_t key = KeyOf(place, identity);
-  const std::size_t bucket = BucketOf(key);
-  // The first record of the bucket whose key is not below the one asked for.
-  std::size_t index = bucket_at_[bucket];
-  for (std::size_t end = bucket_at_[bucket + 1]; index < end;) {
-    const std::size_t middle = index + (end - index) / 2;
-    if (LoadedKey(middle) < key) {
-      index = middle + 1;
-    } else {
-      end = middle;
-    }
+  std::size_t index = cursor_;
+  const bool at_cursor = index < loaded_count_ && LoadedKey(index) == key;
+  if (!at_cursor) {
+    const std::optional<std::size_t> found = FindByKey(key);
+    if (!found) return std::nullopt;
+    index = *found;
   }
-  if (index == bucket_at_[bucket + 1] || LoadedKey(index) != key) return std::nullopt;
+  cursor_ = index + 1;
   const Record record = LoadedRecord(index);
   Level level{record.level, (record.flags & kLevelLine) != 0, {}};
   if (with_texts) {
     if (!FindLoadedSpans()) return std::nullopt;
     GetTexts(LoadedTexts(), loaded_spans_[index].at, &level.texts);
   }
-  found_[index] = true;
+  if (!found_[index]) {
+    found_[index] = true;
+    ++found_count_;
+    if (!at_cursor) ++found_elsewhere_;
+    Met(kLoadedRecord | static_cast<uint32_t>(index));
+  }
   level.texts.byte_order_mark = (record.flags & kByteOrderMark) != 0;
   level.texts.lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
   return level;
@@ -248,7 +329,7 @@ void LevelCache::Learn(std::string_view place, const FileIdentity& identity, con
 void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int32_t level,
                        bool level_line, const HeaderTexts& texts) {
   if (!learns_ || identity.modified_ns >= trusted_before_ns_ ||
-      identity.changed_ns >= trusted_before_ns_) {
+      identity.changed_ns >= trusted_before_ns_ || learned_.size() + 1 >= kLoadedRecord) {
     return;
   }
   learned_texts_at_.push_back(static_cast<uint32_t>(learned_texts_.size()));
@@ -256,69 +337,77 @@ void LevelCache::Learn(std::string_view place, const FileIdentity& identity, int
   const uint32_t flags = (level_line ? kLevelLine : 0) |
                          (texts.byte_order_mark ? kByteOrderMark : 0) |
                          (texts.lf_only_level_line ? kLfOnlyLevelLine : 0);
+  Met(static_cast<uint32_t>(learned_.size()));
   learned_.push_back({KeyOf(place, identity), level, flags});
 }
 
-bool LevelCache::WorthWriting() const {
-  const auto unmatched = std::count(found_.begin(), found_.end(), false);
-  return !learned_.empty() || static_cast<std::size_t>(unmatched) * 2 > found_.size();
+void LevelCache::Met(uint32_t record) {
+  if (!met_.empty() && met_.back().first + met_.back().count == record &&
+      ((met_.back().first ^ record) & kLoadedRecord) == 0) {
+    ++met_.back().count;
+  } else {
+    met_.push_back({record, 1});
+  }
 }
 
-std::vector<uint32_t> LevelCache::KeptInKeyOrder() const {
-  const std::size_t learned = learned_.size();
+bool LevelCache::WorthWriting() const {
+  return !learned_.empty() || (loaded_count_ - found_count_) * 2 > loaded_count_ ||
+         found_elsewhere_ * 4 > found_count_;
+}
+
+std::vector<uint32_t> LevelCache::KeptInWalkOrder() const {
   const bool loaded_kept = FindLoadedSpans();
-  // Learned records by their index, then loaded ones by theirs after them.
-  auto for_each_kept = [&](auto&& take) {
-    for (std::size_t i = 0; i < learned; ++i) take(static_cast<uint32_t>(i));
-    for (std::size_t i = 0; loaded_kept && i < loaded_count_; ++i) {
-      if (found_[i]) take(static_cast<uint32_t>(learned + i));
-    }
-  };
   std::size_t count = 0;
-  for_each_kept([&](uint32_t) { ++count; });
-  auto key_of = [&](uint32_t record) {
-    return record < learned ? learned_[record].key : LoadedKey(record - learned);
+  for (const MetRun& run : met_) {
+    if (loaded_kept || (run.first & kLoadedRecord) == 0) count += run.count;
+  }
+  std::vector<uint32_t> kept;
+  kept.reserve(count);
+  for (const MetRun& run : met_) {
+    if (!loaded_kept && (run.first & kLoadedRecord) != 0) continue;
+    for (uint32_t i = 0; i < run.count; ++i) kept.push_back(run.first + i);
+  }
+  auto key_of = [&](std::size_t at) {
+    const uint32_t record = kept[at];
+    return (record & kLoadedRecord) != 0 ? LoadedKey(record & ~kLoadedRecord)
+                                         : learned_[record].key;
   };
-  // The keys are a hash's, spread evenly: dealt out by their first bits into buckets of about
-  // two records each, and each bucket sorted on its own, they are sorted in a few passes.
+  // A file met twice (through two links) is one record, where the walk met it first: by key
+  // (equal keys by their place in the walk), every one after the first of its key goes.
+  std::vector<uint32_t> bucket_at;
   int bits = 0;
-  while (bits < 32 && (std::size_t{1} << bits) * 2 < count) ++bits;
-  auto bucket_of = [bits](uint64_t key) {
-    return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(key >> (64 - bits));
-  };
-  std::vector<uint32_t> bucket_at((std::size_t{1} << bits) + 1, 0);
-  for_each_kept([&](uint32_t record) { ++bucket_at[bucket_of(key_of(record)) + 1]; });
-  for (std::size_t bucket = 1; bucket < bucket_at.size(); ++bucket) {
-    bucket_at[bucket] += bucket_at[bucket - 1];
+  const std::vector<uint32_t> by_key =
+      ByKeyBuckets(kept.size(), 2, true, key_of, &bucket_at, &bits);
+  std::vector<bool> again(kept.size(), false);
+  bool any_again = false;
+  for (std::size_t i = 1; i < by_key.size(); ++i) {
+    if (key_of(by_key[i]) == key_of(by_key[i - 1])) {
+      again[by_key[i]] = true;
+      any_again = true;
+    }
   }
-  std::vector<uint32_t> sorted(count);
-  for_each_kept([&](uint32_t record) { sorted[bucket_at[bucket_of(key_of(record))]++] = record; });
-  // Each bucket's start moved to its end, which is the next one's start.
-  auto by_key = [&](uint32_t a, uint32_t b) { return key_of(a) < key_of(b); };
-  for (std::size_t bucket = 0, from = 0; bucket + 1 < bucket_at.size(); ++bucket) {
-    const std::size_t to = bucket_at[bucket];
-    if (to - from > 1) std::sort(sorted.begin() + from, sorted.begin() + to, by_key);
-    from = to;
+  if (any_again) {
+    std::size_t to = 0;
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+      if (!again[at]) kept[to++] = kept[at];
+    }
+    kept.resize(to);
   }
-  // A file met twice (through two links) is one record.
-  sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                           [&](uint32_t a, uint32_t b) { return key_of(a) == key_of(b); }),
-               sorted.end());
-  return sorted;
+  return kept;
 }
 
 std::string LevelCache::Serialize() const {
-  const std::vector<uint32_t> kept = KeptInKeyOrder();
+  const std::vector<uint32_t> kept = KeptInWalkOrder();
   const std::size_t learned = learned_.size();
   // Where a record's texts lie: in learned_texts_, or in the loaded file.
   auto texts_of = [&](uint32_t record) {
-    if (record < learned) {
+    if ((record & kLoadedRecord) == 0) {
       const std::size_t end =
           record + 1 < learned ? learned_texts_at_[record + 1] : learned_texts_.size();
       return std::string_view(learned_texts_)
           .substr(learned_texts_at_[record], end - learned_texts_at_[record]);
     }
-    const TextsSpan span = loaded_spans_[record - learned];
+    const TextsSpan span = loaded_spans_[record & ~kLoadedRecord];
     return LoadedTexts().substr(span.at, span.size);
   };
   std::size_t texts_size = 0;
@@ -331,7 +420,7 @@ std::string LevelCache::Serialize() const {
   PutAt(&out, &at, directory_key_, 8);
   PutAt(&out, &at, kept.size(), 8);
   for (uint32_t record : kept) {
-    if (record < learned) {
+    if ((record & kLoadedRecord) == 0) {
       const Record& learned_record = learned_[record];
       PutAt(&out, &at, learned_record.key, 8);
       PutAt(&out, &at, static_cast<uint32_t>(learned_record.level), 4);
@@ -339,7 +428,7 @@ std::string LevelCache::Serialize() const {
     } else {
       // As it stands in the loaded file.
       std::memcpy(out.data() + at,
-                  loaded_file_.data() + kHeaderSize + (record - learned) * kRecordSize,
+                  loaded_file_.data() + kHeaderSize + (record & ~kLoadedRecord) * kRecordSize,
                   kRecordSize);
       at += kRecordSize;
     }

@@ -19,7 +19,9 @@ namespace lumwick {
 // edit. One per game directory. Whatever is in doubt is read again: a file damaged, cut short,
 // written by another version or for another directory is taken as empty, and a chart whose identity
 // changed within the clock tick of the run that would keep it is not kept (as git treats its racy
-// index entries).
+// index entries). A file keeps its records in the order its run met their charts: a walk that
+// meets them in that order again finds each right after the one before, by one key's compare,
+// and one met elsewhere by its key.
 class LevelCache {
  public:
   struct Level {
@@ -50,11 +52,13 @@ class LevelCache {
   // Learns nothing more: for a run that will not write the file (a dry run), which would
   // only hold what it learned until it ends.
   void LearnNothing() { learns_ = false; }
-  // Whether the file is worth writing again: something was learned, or most of what was
-  // loaded matched no chart of this run. (Records nothing matched are harmless until then:
-  // a write costs a flush to the disk, which a run that learned nothing should not pay.)
+  // Whether the file is worth writing again: something was learned, most of what was loaded
+  // matched no chart of this run, or more than a quarter of the charts found were not where
+  // the walk met them (their folders list in another order now). (Records nothing matched, or
+  // out of the walk's order, are harmless until then: a write costs a flush to the disk, which
+  // a run that learned nothing should not pay.)
   bool WorthWriting() const;
-  // The file: every record found or learned in this run.
+  // The file: every record found or learned in this run, in the order the run met them.
   std::string Serialize() const;
 
   // The file's name for a game directory, the same for the same text.
@@ -77,21 +81,31 @@ class LevelCache {
   uint64_t directory_key_;
   int64_t trusted_before_ns_;
   bool learns_ = true;
-  // The first bits of a key: its bucket among those of bucket_at_.
-  std::size_t BucketOf(uint64_t key) const {
-    return bucket_bits_ == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bucket_bits_));
-  }
   // Finds where each loaded record's texts lie, once; false where the texts are not whole.
   bool FindLoadedSpans() const;
+  // The loaded record of this key, by the index of the loaded records by key (made when a
+  // chart is first not where the walk met it last time); none where no record has it.
+  std::optional<std::size_t> FindByKey(uint64_t key);
   // The records a written file keeps (every learned one, and the loaded ones that were
-  // found), by key and each once: a learned record by its index in learned_, a loaded one by
-  // its index plus learned_'s size.
-  std::vector<uint32_t> KeptInKeyOrder() const;
+  // found), in the order the run met them and each once (the first time): a learned record by
+  // its index in learned_, a loaded one by its index with kLoadedRecord set.
+  std::vector<uint32_t> KeptInWalkOrder() const;
 
-  // The loaded file's records, sorted by key, and its texts, in the records' order.
+  // The loaded file's records, in the order the run that wrote it met them, and its texts, in
+  // the records' order.
   uint64_t LoadedKey(std::size_t index) const;
   Record LoadedRecord(std::size_t index) const;
   std::string_view LoadedTexts() const;
+
+  static constexpr uint32_t kLoadedRecord = uint32_t{1} << 31;
+  // Records met one after another, as KeptInWalkOrder names them: `first` and the `count` - 1
+  // after it. A walk in the file's order meets the loaded ones in one run, and a first run's
+  // learned ones are one too.
+  struct MetRun {
+    uint32_t first;
+    uint32_t count;
+  };
+  void Met(uint32_t record);
 
   std::string loaded_file_;
   std::size_t loaded_count_ = 0;
@@ -100,12 +114,19 @@ class LevelCache {
   // By the loaded records' index, in LoadedTexts(): found when first wanted.
   mutable std::vector<TextsSpan> loaded_spans_;
   mutable bool spans_found_ = false;
-  // Where each bucket's records begin among the loaded ones, and one more for the end: the keys are
-  // spread evenly, so a lookup searches only the few records of its bucket.
+  // The next loaded record after the one found last: where a walk in the order of the run that
+  // wrote the file finds its next chart, at the cost of one key's compare.
+  std::size_t cursor_ = 0;
+  std::size_t found_elsewhere_ = 0;  // charts found, but not at the cursor
+  std::size_t found_count_ = 0;
+  // The loaded records' indices by the first bits of their keys, and where each bucket of them
+  // begins (about four a bucket), and one more for the end; made when first wanted.
+  std::vector<uint32_t> by_key_;
   std::vector<uint32_t> bucket_at_;
   int bucket_bits_ = 0;
   std::vector<bool> found_;      // which loaded records a chart of this run matched
   std::vector<Record> learned_;  // in walk order
+  std::vector<MetRun> met_;      // the records kept, in walk order
   // Where each learned record's texts begin in learned_texts_, by learned_'s index: they end
   // where the next one's begin.
   std::vector<uint32_t> learned_texts_at_;
