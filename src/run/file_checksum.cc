@@ -1,7 +1,6 @@
 #include "run/file_checksum.h"
 
 #include <bit>
-#include <cstring>
 
 #include "run/bit_mix.h"
 
@@ -11,17 +10,6 @@ namespace {
 
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
-
-// The word of eight bytes at `data`, the first byte the lowest, whatever the machine.
-uint64_t WordAt(const char* data) {
-  uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, data, 8);
-  } else {
-    for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(data[i]);
-  }
-  return word;
-}
 
 // For a given state, each word gives another state (multiplying by an odd number, a rotation
 // and an XOR can each be undone): two inputs that differ in one word end in different states.

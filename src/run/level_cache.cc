@@ -50,17 +50,6 @@ uint64_t HashBytes(std::string_view bytes) {
   return Combine(Combine(hash, word), bytes.size());
 }
 
-// The word of eight bytes at `data`, the first byte the lowest, whatever the machine.
-uint64_t WordAt(const char* data) {
-  uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, data, 8);
-  } else {
-    for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(data[i]);
-  }
-  return word;
-}
-
 // One word into a key's hash: for a given hash, each word gives another (adding, multiplying
 // by an odd number and rotating can each be undone), in one multiply on the chain of words.
 uint64_t KeyStep(uint64_t hash, uint64_t word) {

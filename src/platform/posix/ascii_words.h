@@ -6,10 +6,12 @@
 
 namespace lumwick::posix {
 
-// Copies the bytes of `in` to `out` (which may be `in`) eight at a time, ASCII letters
-// lowered, for as long as a whole word of eight holds only ASCII; returns how many it copied:
-// a multiple of eight, at most `size`. The rest is for the caller, byte by byte.
-inline std::size_t LowerAsciiWords(const char* in, char* out, std::size_t size) {
+namespace ascii_words {
+
+// The loop of both functions below: `kPrintableOnly` stops it, too, at a word holding a byte
+// outside 0x20 to 0x7E.
+template <bool kPrintableOnly>
+inline std::size_t Lower(const char* in, char* out, std::size_t size) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighBits = 0x80 * kOnes;
   std::size_t done = 0;
@@ -17,6 +19,11 @@ inline std::size_t LowerAsciiWords(const char* in, char* out, std::size_t size) 
     uint64_t word;
     std::memcpy(&word, in + done, 8);
     if ((word & kHighBits) != 0) break;
+    // With every byte below 0x80, the lowest byte below 0x20 borrows into its own high bit,
+    // and only 0x7F reaches 0x80 by one.
+    if constexpr (kPrintableOnly) {
+      if (((word - 0x20 * kOnes) | (word + kOnes)) & kHighBits) break;
+    }
     // Each byte is below 0x80, so no sum carries into the next byte: its high bit tells
     // whether the byte is at least 'A', and whether it is above 'Z'.
     const uint64_t from_a = word + (0x80 - 'A') * kOnes;
@@ -27,25 +34,19 @@ inline std::size_t LowerAsciiWords(const char* in, char* out, std::size_t size) 
   return done;
 }
 
+}  // namespace ascii_words
+
+// Copies the bytes of `in` to `out` (which may be `in`) eight at a time, ASCII letters
+// lowered, for as long as a whole word of eight holds only ASCII; returns how many it copied:
+// a multiple of eight, at most `size`. The rest is for the caller, byte by byte.
+inline std::size_t LowerAsciiWords(const char* in, char* out, std::size_t size) {
+  return ascii_words::Lower<false>(in, out, size);
+}
+
 // As LowerAsciiWords, for as long as a whole word of eight holds only printable ASCII, 0x20
 // to 0x7E: the bytes that every code page here holds as UTF-8 does.
 inline std::size_t LowerPrintableAsciiWords(const char* in, char* out, std::size_t size) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x80 * kOnes;
-  std::size_t done = 0;
-  for (; done + 8 <= size; done += 8) {
-    uint64_t word;
-    std::memcpy(&word, in + done, 8);
-    if ((word & kHighBits) != 0) break;
-    // With every byte below 0x80, the lowest byte below 0x20 borrows into its own high bit,
-    // and only 0x7F reaches 0x80 by one.
-    if (((word - 0x20 * kOnes) | (word + kOnes)) & kHighBits) break;
-    const uint64_t from_a = word + (0x80 - 'A') * kOnes;
-    const uint64_t above_z = word + (0x7F - 'Z') * kOnes;
-    word |= (from_a & ~above_z & kHighBits) >> 2;
-    std::memcpy(out + done, &word, 8);
-  }
-  return done;
+  return ascii_words::Lower<true>(in, out, size);
 }
 
 }  // namespace lumwick::posix
