@@ -130,6 +130,12 @@ class ListWindowTest : public ::testing::Test {
     EXPECT_EQ(windows.size(), 1u);
     return windows.empty() ? nullptr : windows.front();
   }
+  // The one list window that the preview of `game` opened.
+  QtListWindow* PreviewOf(const std::string& game) {
+    SetBoxes(game);
+    Choose("PreviewAction");
+    return OnlyListWindow();
+  }
   template <typename Control>
   static Control* In(QtListWindow* window, const char* name) {
     auto* control = window->findChild<Control*>(QString::fromLatin1(name));
@@ -237,9 +243,7 @@ TEST_F(ListWindowTest, TheUnmatchedLinesOfAClearRecordWithAByteOrderMarkSayWhy) 
   tree_.Write("g/clear.dat",
               "\xEF\xBB\xBF"
               "song\\a.bms\r\ngone\\x.bms\r\n");
-  SetBoxes(game);
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(game);
   ASSERT_NE(window, nullptr);
   auto* notice = In<QLabel>(window, "NoticeLabel");
   EXPECT_TRUE(notice->isHidden());
@@ -256,9 +260,7 @@ TEST_F(ListWindowTest, TheUnmatchedLinesOfAClearRecordWithAByteOrderMarkSayWhy) 
 }
 
 TEST_F(ListWindowTest, HeadersSortAndTheFilterAndSearchNarrow) {
-  SetBoxes(MakeGame());
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(MakeGame());
   ASSERT_NE(window, nullptr);
   auto* table = In<QTableView>(window, "ChartTable");
   ClickHeader(window, ListColumn::kLevel);
@@ -284,9 +286,7 @@ TEST_F(ListWindowTest, HeadersSortAndTheFilterAndSearchNarrow) {
 
 TEST_F(ListWindowTest, ExportWritesTheCommandLinesDryRunList) {
   const std::string game = MakeGame();
-  SetBoxes(game);
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(game);
   ASSERT_NE(window, nullptr);
   In<QComboBox>(window, "FilterBox")->setCurrentIndex(static_cast<int>(ListFilter::kAll));
   const struct {
@@ -348,9 +348,7 @@ TEST_F(ListWindowTest, ExportIntoTheGameDirectoryIsRefusedInABoxThatNamesTheFile
 }
 
 TEST_F(ListWindowTest, CopyPlacesTheSelectedPaths) {
-  SetBoxes(MakeGame());
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(MakeGame());
   ASSERT_NE(window, nullptr);
   auto* table = In<QTableView>(window, "ChartTable");
   table->sortByColumn(static_cast<int>(ListColumn::kPath), Qt::AscendingOrder);
@@ -387,9 +385,7 @@ TEST_F(ListWindowTest, EscapeClosesTheListWindow) {
 // Where the rows have the focus, Ctrl with a column's number is a click on its header (whose
 // sort mark follows; 0 for the tenth); a third click or key goes back to the walk's order.
 TEST_F(ListWindowTest, TheKeysSortAsTheHeadersClicksAndAThirdClickGoesBack) {
-  SetBoxes(MakeGame());
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(MakeGame());
   ASSERT_NE(window, nullptr);
   auto* table = In<QTableView>(window, "ChartTable");
   QHeaderView* header = table->horizontalHeader();
@@ -532,9 +528,7 @@ TEST_F(ListWindowTest, CancelInTheProgressWindowStopsAPreviewWithoutAWord) {
 
 TEST_F(ListWindowTest, TheListsRunButtonRunsAndBecomesTheLastRun) {
   const std::string game = MakeGame();
-  SetBoxes(game);
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(game);
   ASSERT_NE(window, nullptr);
   auto* run = In<QPushButton>(window, "RunButton");
   ASSERT_TRUE(run->isVisible());
@@ -760,9 +754,7 @@ TEST_F(ListWindowInCodePage932Test, ARunWithThePreviewRedrawnThroughoutRenamesAs
 // A list shown after another leaves nothing of the first behind: the table's selection
 // model of the old rows goes with them.
 TEST_F(ListWindowTest, ARunShownInThePreviewsWindowLeavesNoOldSelectionBehind) {
-  SetBoxes(MakeGame());
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(MakeGame());
   ASSERT_NE(window, nullptr);
   auto* table = In<QTableView>(window, "ChartTable");
   EXPECT_EQ(table->findChildren<QItemSelectionModel*>(Qt::FindDirectChildrenOnly).size(), 1);
@@ -777,9 +769,7 @@ TEST_F(ListWindowTest, ARunShownInThePreviewsWindowLeavesNoOldSelectionBehind) {
 // The rows are told anew only where the search changes what they hold: a text that differs
 // only in the case of its ASCII letters keeps the selection.
 TEST_F(ListWindowTest, ASearchThatChangesNothingKeepsTheRowsAndTheSelection) {
-  SetBoxes(MakeGame());
-  Choose("PreviewAction");
-  QtListWindow* window = OnlyListWindow();
+  QtListWindow* window = PreviewOf(MakeGame());
   ASSERT_NE(window, nullptr);
   In<QComboBox>(window, "FilterBox")->setCurrentIndex(static_cast<int>(ListFilter::kAll));
   auto* search = In<QLineEdit>(window, "SearchEdit");

@@ -116,32 +116,30 @@ export_to export.jsonl
 cmp "$work/cli.json" "$work/export.jsonl" ||
   fail "JSON: $(diff "$work/cli.json" "$work/export.jsonl")"
 
-# The order from the keyboard (Ctrl+2: a click on the level's header) and from the header:
-# the levels up, down, then the walk's order again, as the export writes the rows shown.
+# The order from the keyboard (Ctrl+2: a click on the level's header) and from the header
+# (340 to 400 across, right of the path's): each thrice, the levels up, down, then the walk's
+# order again, as the export writes the rows shown.
 levels_of() { tail -n +2 "$work/$1" | cut -f3 | paste -sd '|'; }
-for step in '|0|3|5|16' '16|5|3|0|' walk; do
+by_key() {
   xdotool windowfocus --sync "$list"
   xdotool mousemove --window "$list" 300 400 click 1 # the rows' empty space: their focus
   xdotool key ctrl+2
-  rm -f "$work/sorted.tsv"
-  export_to sorted.tsv
-  if [[ $step == walk ]]; then
-    cmp "$work/cli.tsv" "$work/sorted.tsv" || fail "Ctrl+2 thrice: $(cat "$work/sorted.tsv")"
-  else
-    [[ $(levels_of sorted.tsv) == "$step" ]] || fail "Ctrl+2: $(levels_of sorted.tsv), not $step"
-  fi
-done
-# The level's header (340 to 400 across, right of the path's), clicked thrice.
-for step in '|0|3|5|16' '16|5|3|0|' walk; do
+}
+by_click() {
   xdotool mousemove --window "$list" 370 131 click 1
   sleep 0.3
-  rm -f "$work/sorted.tsv"
-  export_to sorted.tsv
-  if [[ $step == walk ]]; then
-    cmp "$work/cli.tsv" "$work/sorted.tsv" || fail "a third click: $(cat "$work/sorted.tsv")"
-  else
-    [[ $(levels_of sorted.tsv) == "$step" ]] || fail "a click: $(levels_of sorted.tsv), not $step"
-  fi
+}
+for how in by_key by_click; do
+  for step in '|0|3|5|16' '16|5|3|0|' walk; do
+    "$how"
+    rm -f "$work/sorted.tsv"
+    export_to sorted.tsv
+    if [[ $step == walk ]]; then
+      cmp "$work/cli.tsv" "$work/sorted.tsv" || fail "$how, thrice: $(cat "$work/sorted.tsv")"
+    else
+      [[ $(levels_of sorted.tsv) == "$step" ]] || fail "$how: $(levels_of sorted.tsv), not $step"
+    fi
+  done
 done
 
 # Every row selected and its path copied: the whole paths in the system's form (the game
