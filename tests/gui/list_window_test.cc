@@ -130,6 +130,24 @@ class ListWindowTest : public ::testing::Test {
     EXPECT_EQ(windows.size(), 1u);
     return windows.empty() ? nullptr : windows.front();
   }
+  // A run's list window of `listing`, shown; `runner` makes its jobs.
+  QtListWindow* ShowRunListing(std::shared_ptr<const RunListing> listing, JobRunner& runner) {
+    auto* window = new QtListWindow(
+        desktop_, runner,
+        std::make_unique<ListWindow>("Lumwick", std::move(listing), ListKind::kRun, nullptr),
+        form_.get());
+    window->show();
+    return window;
+  }
+  // A chart "a.bms" of `level` that the run keeps as it is.
+  static ChartEvent KeptChartAt(int32_t level) {
+    ChartEvent event;
+    event.relative_path = "a.bms";
+    event.level = level;
+    event.level_line = true;
+    event.rule = DecisionRule::kKept;
+    return event;
+  }
   // The one list window that the preview of `game` opened.
   QtListWindow* PreviewOf(const std::string& game) {
     SetBoxes(game);
@@ -422,17 +440,9 @@ TEST_F(ListWindowTest, TheKeysSortAsTheHeadersClicksAndAThirdClickGoesBack) {
 // The per-level table's columns hold their numbers: six digits at 146,000 charts of a level.
 TEST_F(ListWindowTest, TheLevelTableHoldsItsNumbers) {
   auto listing = std::make_shared<RunListing>(platform_);
-  ChartEvent event;
-  event.relative_path = "a.bms";
-  event.level = 5;
-  event.level_line = true;
-  event.rule = DecisionRule::kKept;
-  for (int chart = 0; chart < 146000; ++chart) listing->Add(event);
+  for (int chart = 0; chart < 146000; ++chart) listing->Add(KeptChartAt(5));
   JobRunner runner;
-  auto* window = new QtListWindow(
-      desktop_, runner, std::make_unique<ListWindow>("Lumwick", listing, ListKind::kRun, nullptr),
-      form_.get());
-  window->show();
+  QtListWindow* window = ShowRunListing(listing, runner);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   auto* levels = In<QTableWidget>(window, "LevelTable");
   for (int column = 0; column < levels->columnCount(); ++column) {
@@ -453,19 +463,9 @@ TEST_F(ListWindowTest, TheLevelTableHoldsItsNumbers) {
 
 TEST_F(ListWindowTest, ASmallLibrarysLevelTableIsWholeInTheWindowAsItOpens) {
   auto listing = std::make_shared<RunListing>(platform_);
-  ChartEvent event;
-  event.relative_path = "a.bms";
-  event.level_line = true;
-  event.rule = DecisionRule::kKept;
-  for (int32_t level = 0; level <= 16; ++level) {
-    event.level = level;
-    listing->Add(event);
-  }
+  for (int32_t level = 0; level <= 16; ++level) listing->Add(KeptChartAt(level));
   JobRunner runner;
-  auto* window = new QtListWindow(
-      desktop_, runner, std::make_unique<ListWindow>("Lumwick", listing, ListKind::kRun, nullptr),
-      form_.get());
-  window->show();
+  QtListWindow* window = ShowRunListing(listing, runner);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   QApplication::processEvents();
   auto* levels = In<QTableWidget>(window, "LevelTable");
