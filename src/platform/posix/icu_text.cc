@@ -554,7 +554,43 @@ std::string IcuText::ToUtf8(std::string_view text) const {
   return out;
 }
 
-std::u16string IcuText::FoldDiskName(std::string_view disk_name) const {
+std::size_t IcuText::FoldBmpDiskName(std::string_view disk_name, char* out) {
+  const auto* s = reinterpret_cast<const uint8_t*>(disk_name.data());
+  auto* folded = reinterpret_cast<uint8_t*>(out);
+  const int32_t length = static_cast<int32_t>(disk_name.size());
+  int32_t at = 0;
+  for (int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {
+      if (std::size_t words =
+              LowerAsciiWords(disk_name.data() + i, out + at, disk_name.size() - i)) {
+        i += static_cast<int32_t>(words);
+        at += static_cast<int32_t>(words);
+        continue;
+      }
+      // Fewer than eight bytes, or some not ASCII among them: byte by byte up to the next.
+      do {
+        folded[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i])));
+        ++i;
+      } while (i < length && s[i] < 0x80);
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0 || !U_IS_BMP(c)) return std::string_view::npos;
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (!U_IS_BMP(c)) return std::string_view::npos;
+    U8_APPEND_UNSAFE(folded, at, c);
+  }
+  return static_cast<std::size_t>(at);
+}
+
+std::string IcuText::FoldDiskName(std::string_view disk_name) const {
+  if (disk_name.size() <= kShortName) {
+    char folded[3 * kShortName];
+    if (std::size_t size = FoldBmpDiskName(disk_name, folded); size != std::string_view::npos) {
+      return std::string(folded, size);
+    }
+  }
   std::u16string text;
   DecodeUtf8(disk_name, &text);
   bool undecodable = false;
@@ -564,7 +600,11 @@ std::u16string IcuText::FoldDiskName(std::string_view disk_name) const {
     Decode(disk_name, &text);
   }
   FoldInPlace(&text);
-  return text;
+  // Unit by unit, a surrogate too, so that no two folds give the same bytes.
+  std::string fold;
+  fold.reserve(text.size() * 3);
+  for (char16_t unit : text) AppendUtf8(unit, &fold);
+  return fold;
 }
 
 std::u16string IcuText::DecodeExactly(std::string_view text) const {
@@ -635,18 +675,10 @@ bool IcuText::EncodeByUnits(std::string_view utf8_text, std::string* out) const 
 }
 
 NameForm IcuText::DiskNameToText(std::string_view disk_name, std::string* text) const {
-  if (IsAscii(disk_name)) {
-    text->assign(disk_name);
-    return NameForm::kExact;
-  }
-  if (!IsUtf8(disk_name)) {
-    text->assign(disk_name);
-    return NameForm::kRaw;
-  }
-  if (utf8()) {
-    text->assign(disk_name);
-    return NameForm::kExact;
-  }
+  text->assign(disk_name);
+  if (IsAscii(disk_name)) return NameForm::kExact;
+  if (!IsUtf8(disk_name)) return NameForm::kRaw;
+  if (utf8()) return NameForm::kExact;
   if (EncodeByUnits(disk_name, text)) return NameForm::kExact;
   std::u16string units;
   DecodeUtf8(disk_name, &units);

@@ -50,8 +50,16 @@ class IcuText {
   // The disk name for a name the run built: UTF-8 where the bytes decode, else the bytes.
   std::string TextToDiskName(std::string_view text) const;
   // The simple case folding of a disk name, for matching names without regard to case: a
-  // name that is not UTF-8 is folded as the code page text the run takes it for.
-  std::u16string FoldDiskName(std::string_view disk_name) const;
+  // name that is not UTF-8 is folded as the code page text the run takes it for. Each folded
+  // UTF-16 unit stands in the bytes UTF-8 gives it (a lone surrogate too), so two folds are
+  // equal exactly when their units are, and an ASCII name's fold is its lowercase.
+  std::string FoldDiskName(std::string_view disk_name) const;
+  // FoldDiskName's fold without memory of its own, for the common name: UTF-8 whose
+  // characters and their folds all lie in the Basic Multilingual Plane. Into `out`, room for
+  // three bytes a byte of the name; its size, or npos for any other name.
+  static std::size_t FoldBmpDiskName(std::string_view disk_name, char* out);
+  // Names up to this long are folded in memory of the caller's stack.
+  static constexpr std::size_t kShortName = 255;
 
  private:
   bool utf8() const { return converter_ == nullptr; }

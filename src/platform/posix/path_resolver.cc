@@ -28,7 +28,7 @@ bool FindCaseBlind(const IcuText& text, const std::string& directory, const std:
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
                                           closedir);
   if (!dir) return false;
-  const std::u16string wanted = text.FoldDiskName(name);
+  const std::string wanted = text.FoldDiskName(name);
   bool any = false;
   while (dirent* entry = readdir(dir.get())) {
     std::string candidate = entry->d_name;

@@ -5,8 +5,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -362,77 +360,13 @@ void PosixDirectory::ForEachName(const std::function<void(std::string_view key)>
   close(fd);
 }
 
-namespace {
-
-// Names up to this long are folded in memory of the caller's stack.
-constexpr std::size_t kShortName = 255;
-
-// The fold of a name (NameFold) where it is UTF-8 whose characters, and their folds, are all
-// of the Basic Multilingual Plane, the common case: folded straight from its bytes, each
-// character's fold being its one UTF-16 unit in the bytes UTF-8 gives it. Into `out`, room
-// for three bytes a byte; its size, or npos for any other name.
-std::size_t FoldBmpName(std::string_view key, char* out) {
-  const auto* s = reinterpret_cast<const uint8_t*>(key.data());
-  auto* folded = reinterpret_cast<uint8_t*>(out);
-  const int32_t length = static_cast<int32_t>(key.size());
-  int32_t at = 0;
-  for (int32_t i = 0; i < length;) {
-    if (s[i] < 0x80) {
-      if (std::size_t words = LowerAsciiWords(key.data() + i, out + at, key.size() - i)) {
-        i += static_cast<int32_t>(words);
-        at += static_cast<int32_t>(words);
-        continue;
-      }
-      // Fewer than eight bytes, or some not ASCII among them: byte by byte up to the next.
-      do {
-        folded[at++] = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<uint8_t>(s[i] - 'A' + 'a') : s[i];
-        ++i;
-      } while (i < length && s[i] < 0x80);
-      continue;
-    }
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0 || !U_IS_BMP(c)) return std::string_view::npos;
-    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-    if (!U_IS_BMP(c)) return std::string_view::npos;
-    U8_APPEND_UNSAFE(folded, at, c);
-  }
-  return static_cast<std::size_t>(at);
-}
-
-}  // namespace
-
-// The folded name's UTF-16 units, each in the bytes UTF-8 would give it (a lone surrogate
-// too): equal exactly when the folds are, and an ASCII name, the most common, is its own
-// lowercase.
-std::string PosixDirectory::NameFold(std::string_view key) const {
-  if (key.size() <= kShortName) {
-    char folded[3 * kShortName];
-    if (std::size_t size = FoldBmpName(key, folded); size != std::string_view::npos) {
-      return std::string(folded, size);
-    }
-  }
-  std::string fold;
-  for (char16_t unit : text_.FoldDiskName(key)) {
-    if (unit < 0x80) {
-      fold += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      fold += static_cast<char>(0xC0 | (unit >> 6));
-      fold += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      fold += static_cast<char>(0xE0 | (unit >> 12));
-      fold += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      fold += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return fold;
-}
+std::string PosixDirectory::NameFold(std::string_view key) const { return text_.FoldDiskName(key); }
 
 std::size_t PosixDirectory::NameFoldHash(std::string_view key) const {
   // A short name's fold is made here without taking memory for it.
-  if (key.size() <= kShortName) {
-    char folded[3 * kShortName];
-    if (std::size_t size = FoldBmpName(key, folded); size != std::string_view::npos) {
+  if (key.size() <= IcuText::kShortName) {
+    char folded[3 * IcuText::kShortName];
+    if (std::size_t size = IcuText::FoldBmpDiskName(key, folded); size != std::string_view::npos) {
       return std::hash<std::string_view>{}(std::string_view(folded, size));
     }
   }
