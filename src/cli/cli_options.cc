@@ -46,14 +46,29 @@ std::string TakeText(const std::string&, const std::string& value, CliOptions& o
   return {};
 }
 
-CliOption LevelOption(std::string name, decltype(CliOption::take) take, const std::string& which,
-                      const std::string& start, int otherwise) {
+// An option that takes the next argument (or what follows "=") as its value.
+CliOption ValueOption(std::string name, std::string value_name, decltype(CliOption::take) take,
+                      std::string help) {
   return {.long_name = std::move(name),
           .value = CliValue::kNext,
-          .value_name = "TEXT",
+          .value_name = std::move(value_name),
           .take = take,
-          .help = which + " level (default " + start + "; text that is not a number counts as " +
-                  std::to_string(otherwise) + ")"};
+          .help = std::move(help)};
+}
+
+CliOption Flag(std::string name, bool CliOptions::*flag, std::string help,
+               std::string short_name = {}) {
+  return {.short_name = std::move(short_name),
+          .long_name = std::move(name),
+          .flag = flag,
+          .help = std::move(help)};
+}
+
+CliOption LevelOption(std::string name, decltype(CliOption::take) take, const std::string& which,
+                      const std::string& start, int otherwise) {
+  return ValueOption(std::move(name), "TEXT", take,
+                     which + " level (default " + start + "; text that is not a number counts as " +
+                         std::to_string(otherwise) + ")");
 }
 
 std::vector<CliOption> MakeTable() {
@@ -62,12 +77,9 @@ std::vector<CliOption> MakeTable() {
                   kEasyLevelOtherwise),
       LevelOption("--hard", TakeText<&CliOptions::hard>, "hard", kHardStartText,
                   kHardLevelOtherwise),
-      {.long_name = "--no-report",
-       .flag = &CliOptions::no_report,
-       .help = "do not print the per-level report"},
-      {.long_name = "--dry-run",
-       .flag = &CliOptions::dry_run,
-       .help = "decide and report every chart as a run would, rename nothing"},
+      Flag("--no-report", &CliOptions::no_report, "do not print the per-level report"),
+      Flag("--dry-run", &CliOptions::dry_run,
+           "decide and report every chart as a run would, rename nothing"),
       // Its format only after "=", so that "--list" never takes the game directory for one.
       {.long_name = "--list",
        .value = CliValue::kAfterEquals,
@@ -76,34 +88,20 @@ std::vector<CliOption> MakeTable() {
        .take = TakeListFormat,
        .help = "print what became of each chart, in walk order, in place of the report: "
                "FORMAT tsv (the default) or json (one object per line)"},
-      {.long_name = "--list-file",
-       .value = CliValue::kNext,
-       .value_name = "FILE",
-       .take = TakeListFile,
-       .help = "write that list to FILE; the report stays on standard output"},
-      {.long_name = "--unmatched",
-       .flag = &CliOptions::unmatched,
-       .help = "tell the lines of clear.dat that name no chart of the tree: on standard "
-               "error, or at the end of the list"},
+      ValueOption("--list-file", "FILE", TakeListFile,
+                  "write that list to FILE; the report stays on standard output"),
+      Flag("--unmatched", &CliOptions::unmatched,
+           "tell the lines of clear.dat that name no chart of the tree: on standard error, or "
+           "at the end of the list"),
       // Not taken from SupportedCodePages(): on Windows that holds only the system's own.
-      {.long_name = "--code-page",
-       .value = CliValue::kNext,
-       .value_name = "N",
-       .take = TakeCodePage,
-       .help = "work as if the system's ANSI code page were N (874, 932, 936, 949, 950, 1250 "
-               "to 1258, 65001), not the one the locale implies"},
-      {.long_name = "--no-cache",
-       .flag = &CliOptions::no_cache,
-       .help = "read every chart: take no level from the cache of earlier runs, and keep none"},
-      {.short_name = "-q",
-       .long_name = "--quiet",
-       .flag = &CliOptions::quiet,
-       .help = "show no progress line on a terminal"},
-      {.short_name = "-h",
-       .long_name = "--help",
-       .flag = &CliOptions::help,
-       .help = "show this help"},
-      {.long_name = "--version", .flag = &CliOptions::version, .help = "show the version"},
+      ValueOption("--code-page", "N", TakeCodePage,
+                  "work as if the system's ANSI code page were N (874, 932, 936, 949, 950, 1250 "
+                  "to 1258, 65001), not the one the locale implies"),
+      Flag("--no-cache", &CliOptions::no_cache,
+           "read every chart: take no level from the cache of earlier runs, and keep none"),
+      Flag("--quiet", &CliOptions::quiet, "show no progress line on a terminal", "-q"),
+      Flag("--help", &CliOptions::help, "show this help", "-h"),
+      Flag("--version", &CliOptions::version, "show the version"),
   };
 }
 
