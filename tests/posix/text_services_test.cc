@@ -185,6 +185,31 @@ TEST(CompareKeyTest, FoldKeyIsTheCompareKeysTail) {
   }
 }
 
+// In UTF-8, every character of the Basic Multilingual Plane folds as the general way folds
+// it, alone, between ASCII letters, and cut short, whichever way of the fold its bytes take
+// (characters without case are kept as their bytes stand).
+TEST(CompareKeyTest, EveryBmpCharacterFoldsAsTheGeneralWayFoldsIt) {
+  IcuText utf8(65001, "en_US");
+  std::size_t differ = 0;
+  for (UChar32 c = 0x80; c < 0x10000; ++c) {
+    if (U_IS_SURROGATE(c)) continue;
+    char bytes[4];
+    int32_t size = 0;
+    U8_APPEND_UNSAFE(bytes, size, c);
+    const std::string character(bytes, static_cast<std::size_t>(size));
+    for (const std::string& t : {character, "Ab" + character + "C", character + character,
+                                 character.substr(0, character.size() - 1) + "D"}) {
+      const std::string compare = utf8.CompareKey(t);
+      std::string appended = "x";
+      utf8.AppendFoldKey(t, &appended);
+      if (appended != "x" + compare.substr(compare.find('\0') + 1) && ++differ <= 5) {
+        ADD_FAILURE() << "U+" << std::hex << c << ": \"" << t << "\"";
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0u);
+}
+
 // The ways straight from the code page's tables give what the general ones give: a fold key
 // the compare key's tail, a disk name the UTF-8 of text that decodes and the bytes of text
 // that does not, a lowercase text that of its characters one by one. On every byte and byte

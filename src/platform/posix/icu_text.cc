@@ -402,6 +402,18 @@ bool IcuText::IsAsciiAsInUtf8(std::string_view text) const {
 
 namespace {
 
+// Whether a character that UTF-8 writes in three bytes belongs to the scripts without letter
+// case that Japanese, Chinese and Korean names are mostly written in: CJK symbols, kana, the
+// ideographs, Hangul syllables and half-width kana. Each range holds only characters assigned
+// since Unicode 14, and case folding never changes for an assigned character, so each folds to
+// itself in every Unicode that ICU may bring (and one that knows it not yet leaves it alone).
+bool HasNoCase(UChar32 c) {
+  if (c < 0x3000) return false;
+  if (c <= 0x30FF) return c <= 0x303F || (c >= 0x3041 && c <= 0x3096) || c >= 0x3099;
+  return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xFF61 && c <= 0xFF9F);
+}
+
 // The fold key of UTF-8 text straight from its bytes, as Decode, FoldInPlace and
 // AppendCodePoints give it: each character folded alone, each byte of no character as the
 // lone surrogate Decode makes of it, written as three bytes.
@@ -421,7 +433,21 @@ void AppendFoldUtf8(std::string_view text, std::string* appended) {
         at += static_cast<int32_t>(words);
         continue;
       }
-      out[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i++])));
+      // Fewer than eight bytes, or some not ASCII among them: byte by byte up to the next.
+      do {
+        out[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i++])));
+      } while (i < length && s[i] < 0x80);
+      continue;
+    }
+    // A whole character of three bytes that has no case is its own fold, bytes and all.
+    if ((s[i] & 0xF0) == 0xE0 && i + 2 < length && (s[i + 1] & 0xC0) == 0x80 &&
+        (s[i + 2] & 0xC0) == 0x80 &&
+        HasNoCase((s[i] & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F))) {
+      out[at] = s[i];
+      out[at + 1] = s[i + 1];
+      out[at + 2] = s[i + 2];
+      at += 3;
+      i += 3;
       continue;
     }
     const int32_t start = i;
