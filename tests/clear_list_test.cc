@@ -187,6 +187,34 @@ TEST(ClearListFoldersTest, SearchesAnswerAlikeInEveryFolderAndOrder) {
   }
 }
 
+// Folder and name parts of every length up to a few words of eight bytes, below a folder of
+// one letter, so that the last separator and the one before it fall at every place of a word
+// and of two: each line is found in any letter case, and no path that cuts it at another
+// place, or adds to its name, is.
+TEST(ClearListFoldersTest, LinesOfEveryLengthAreCutAtTheirLastSeparator) {
+  std::string record;
+  for (int f = 0; f <= 19; ++f) {
+    for (int n = 0; n <= 19; ++n) {
+      record += "P\\" + std::string(f, 'F') + "\\" + std::string(n, 'N') + "\n";
+    }
+  }
+  ClearList list(testing::SystemPlatformIn(65001), record, "/g");
+  EXPECT_EQ(list.size(), 400u);
+  for (int f = 0; f <= 19; ++f) {
+    for (int n = 0; n <= 19; ++n) {
+      const std::string folder = "/g\\p\\" + std::string(f, 'f'), name(n, 'n');
+      EXPECT_TRUE(list.Contains(folder + "\\" + name)) << f << " " << n;
+      EXPECT_FALSE(list.Contains(folder + "\\" + name + "x")) << f << " " << n;
+      EXPECT_FALSE(list.Contains(folder + "\\f\\" + name)) << f << " " << n;
+      EXPECT_FALSE(list.Contains(folder + name)) << f << " " << n;
+      if (f > 0) {
+        EXPECT_FALSE(list.Contains(folder.substr(0, folder.size() - 1) + "\\f" + name))
+            << f << " " << n;
+      }
+    }
+  }
+}
+
 // Folders that hold no line of their own but begin deeper ones, a line deeper than the list
 // keeps every folder of, equal lines in other letter case, and a folder of many lines: each
 // search answers as the lines say, whatever folder came before it.

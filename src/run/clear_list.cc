@@ -1,8 +1,8 @@
 #include "run/clear_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <functional>
 #include <unordered_set>
 
 #include "platform/platform.h"
@@ -60,11 +60,60 @@ std::size_t SlotsFor(std::size_t entries) {
   return slots;
 }
 
-std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+uint64_t Load8(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
 
-// Where a key's name part begins: after its last "\" byte.
+uint64_t Load4(const char* bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
+// The tables' hash of a key, made in place: its bytes taken eight at a time (the last eight
+// perhaps overlapping the word before), each multiplied in, and the whole mixed at the end,
+// so that the low bits, which pick a slot, depend on every byte and on the key's length.
+std::size_t HashOf(std::string_view key) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  const char* bytes = key.data();
+  std::size_t size = key.size();
+  uint64_t hash = size * kMultiplier;
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+  };
+  if (size >= 8) {
+    for (; size > 8; bytes += 8, size -= 8) mix(Load8(bytes));
+    mix(Load8(bytes + size - 8));
+  } else if (size >= 4) {
+    mix(Load4(bytes) | Load4(bytes + size - 4) << 32);
+  } else if (size > 0) {
+    mix(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[size / 2]) << 8 |
+        static_cast<unsigned char>(bytes[size - 1]) << 16);
+  }
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9;
+  return static_cast<std::size_t>(hash ^ hash >> 32);
+}
+
+// Where a key's name part begins: after its last "\" byte, looked for eight bytes at a time
+// from the end, a name being short and the folders before it long.
 std::size_t NameStart(std::string_view key) {
-  const std::size_t cut = key.rfind('\\');
+  std::size_t end = key.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kLow7 = 0x7F * kOnes;
+    for (; end >= 8; end -= 8) {
+      const uint64_t word = Load8(key.data() + end - 8) ^ ('\\' * kOnes);
+      // The high bit of every byte that was a "\", and of no other (no borrow from below).
+      const uint64_t found = ~(((word & kLow7) + kLow7) | word | kLow7);
+      if (found != 0)
+        return end - 8 + 7 - static_cast<std::size_t>(std::countl_zero(found)) / 8 + 1;
+    }
+  }
+  const std::size_t cut = key.substr(0, end).rfind('\\');
   return cut == std::string_view::npos ? 0 : cut + 1;
 }
 
@@ -80,27 +129,28 @@ ClearList::ClearList(const TextServices& text, std::string_view record, std::str
       prefix_(std::string(game_dir) + '\\'),
       prefix_key_(text.FoldKey(prefix_)),
       keys_join_(text.FoldKeysJoin()) {
-  ForEachClearLine(record, [&](std::string_view) { ++lines_; });
   // M1: every line, the first one too, is taken below the game directory. Each key is made
   // in one string kept for them all (making a key may take room for more than it keeps); its
-  // folder part goes to keys_ where it is new, its name part to `names`, which grows only by
-  // them, until the names are filed folder by folder.
-  std::vector<PendingName> pending;
-  pending.reserve(lines_);
-  std::string names;
-  // Room for names as long as the lines, the common case, is taken up only as they come.
-  names.reserve(record.size());
+  // folder part goes to keys_ where it is new, its name part to `pending`, which grows only
+  // by them, each after its folder's place and its size, until the names are filed folder by
+  // folder. Room for names and notes as long as the lines, the common case, is taken up only
+  // as they come; so is room for keys_ as long, which then never moves as it grows.
+  std::string pending;
+  pending.reserve(record.size());
+  keys_.reserve(record.size());
   std::string line_key;
   ForEachClearLine(record, [&](std::string_view line) {
+    ++lines_;
     line_key.clear();
     text.AppendFoldKey(line, &line_key);
     const std::string_view key = line_key;
     const std::size_t cut = NameStart(key);
-    const uint32_t folder = AddFolder(key.substr(0, cut));
-    pending.push_back({folder, static_cast<uint32_t>(key.size() - cut)});
-    names += key.substr(cut);
+    const PendingName name = {AddFolder(key.substr(0, cut)),
+                              static_cast<uint32_t>(key.size() - cut)};
+    pending.append(reinterpret_cast<const char*>(&name), sizeof name);
+    pending += key.substr(cut);
   });
-  FileNames(pending, names);
+  FileNames(pending);
 }
 
 uint32_t* ClearList::FolderSlot(std::string_view folder) {
@@ -153,12 +203,22 @@ uint32_t ClearList::AddFolder(std::string_view folder) {
 // distinct name once, with a table of open addressing for each folder. Room is made for every
 // line's name in its folder's part of keys_ and of names_, so that the names go straight to
 // their places in the order of the lines; an equal line's room is left empty.
-void ClearList::FileNames(const std::vector<PendingName>& pending, std::string_view bytes) {
+void ClearList::FileNames(std::string_view pending) {
+  // Calls `filed` with each line's note and name, in the order of the lines.
+  auto for_each_pending = [pending](auto&& filed) {
+    for (std::size_t from = 0; from < pending.size();) {
+      PendingName name;
+      std::memcpy(&name, pending.data() + from, sizeof name);
+      from += sizeof name;
+      filed(name, pending.substr(from, name.size));
+      from += name.size;
+    }
+  };
   std::vector<std::size_t> bytes_at(folders_.size(), 0);  // each folder's next name's place
-  for (const PendingName& name : pending) {
+  for_each_pending([&](const PendingName& name, std::string_view) {
     ++folders_[name.folder].names;
     bytes_at[name.folder] += name.size;
-  }
+  });
   std::size_t slots = 0, at = keys_.size();
   uint32_t names_at = 0;
   for (std::size_t f = 0; f < folders_.size(); ++f) {
@@ -177,10 +237,7 @@ void ClearList::FileNames(const std::vector<PendingName>& pending, std::string_v
   keys_.resize(at);
   names_.resize(names_at);
   name_slots_.assign(slots, kNone);
-  std::size_t from = 0;
-  for (const PendingName& pending_name : pending) {
-    const std::string_view name = bytes.substr(from, pending_name.size);
-    from += pending_name.size;
+  for_each_pending([&](const PendingName& pending_name, std::string_view name) {
     Folder& folder = folders_[pending_name.folder];
     std::size_t slot = HashOf(name) & folder.slots_mask;
     while (name_slots_[folder.slots_at + slot] != kNone &&
@@ -188,13 +245,13 @@ void ClearList::FileNames(const std::vector<PendingName>& pending, std::string_v
       slot = (slot + 1) & folder.slots_mask;
     }
     uint32_t& held = name_slots_[folder.slots_at + slot];
-    if (held != kNone) continue;  // an equal line came before
+    if (held != kNone) return;  // an equal line came before
     held = folder.names_at + folder.names++;
     names_[held] = {bytes_at[pending_name.folder], name.size()};
     std::copy(name.begin(), name.end(),
               keys_.begin() + static_cast<std::ptrdiff_t>(names_[held].start));
     bytes_at[pending_name.folder] += name.size();
-  }
+  });
 }
 
 uint32_t ClearList::FindFolder(std::string_view folder) const {

@@ -92,13 +92,13 @@ class ClearList {
   // is new.
   uint32_t AddFolder(std::string_view folder);
   static constexpr int kDeepest = 64;
-  // Files the name parts, `bytes` in the order of their lines, with their folders; see the
-  // constructor.
+  // Files the name parts with their folders: `pending` holds each line's note, then its name
+  // part, in the order of the lines; see the constructor.
   struct PendingName {
     uint32_t folder;
     uint32_t size;
   };
-  void FileNames(const std::vector<PendingName>& pending, std::string_view bytes);
+  void FileNames(std::string_view pending);
 
   // A folder's path with its last "\" and, when that "\" is a character of its own (in a
   // double-byte code page it may be a character's second byte), its fold key and the place
