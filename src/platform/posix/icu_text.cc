@@ -182,7 +182,7 @@ std::string LowerUtf8(std::string_view text) {
 }
 
 IcuText::IcuText(int code_page_id, const std::string& collation_locale_id)
-    : code_page_(CodePageFor(code_page_id)) {
+    : code_page_(CodePageFor(code_page_id)), collation_locale_id_(collation_locale_id) {
   UErrorCode status = U_ZERO_ERROR;
   if (const char* name = ConverterName(code_page_id)) {
     converter_ = ucnv_open(name, &status);
@@ -192,8 +192,6 @@ IcuText::IcuText(int code_page_id, const std::string& collation_locale_id)
   } else {
     code_page_ = CodePageFor(65001);
   }
-  collator_ = ucol_open(collation_locale_id.c_str(), &status);
-  Check(status, "ucol_open");
 }
 
 IcuText::~IcuText() {
@@ -378,18 +376,29 @@ std::string IcuText::CompareKey(std::string_view text) const {
   int32_t size = static_cast<int32_t>(folded.size());
   std::string key(folded.size() * 4 + 32, '\0');
   auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+  const UCollator* collator = Collator();
   int32_t length =
-      ucol_getSortKey(collator_, folded.data(), size, bytes, static_cast<int32_t>(key.size()));
+      ucol_getSortKey(collator, folded.data(), size, bytes, static_cast<int32_t>(key.size()));
   if (static_cast<std::size_t>(length) + folded.size() * 3 > key.size()) {
     key.resize(static_cast<std::size_t>(length) + folded.size() * 3);
     bytes = reinterpret_cast<uint8_t*>(key.data());
-    length = ucol_getSortKey(collator_, folded.data(), size, bytes, length);
+    length = ucol_getSortKey(collator, folded.data(), size, bytes, length);
   }
   // The sort key ends in its NUL, its only one. UTF-16 order differs from code point order
   // (between surrogates and U+E000..U+FFFF); UTF-8, lone surrogates written as three bytes
   // like any other BMP code point, keeps code point order, in a byte for ASCII.
   key.resize(static_cast<std::size_t>(AppendCodePoints(folded, bytes, length)));
   return key;
+}
+
+const UCollator* IcuText::Collator() const {
+  std::call_once(collator_opened_, [this] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* opened = ucol_open(collation_locale_id_.c_str(), &status);
+    Check(status, "ucol_open");
+    collator_ = opened;
+  });
+  return collator_;
 }
 
 bool IcuText::IsAsciiAsInUtf8(std::string_view text) const {

@@ -20,7 +20,9 @@ namespace lumwick::posix {
 // construction it reads only its own tables and the collator (ICU's calls that take a
 // collator as const may share it), and learns each character's bytes in the code page once,
 // in a table of atomic entries; its one converter keeps state between calls (the callback it
-// was last given), so it is used under a lock, call by call.
+// was last given), so it is used under a lock, call by call. The collator is opened by the
+// first call that needs it (most runs need none, and opening it reads ICU's collation data),
+// once for all threads.
 class IcuText {
  public:
   IcuText(int code_page_id, const std::string& collation_locale_id);
@@ -95,7 +97,11 @@ class IcuText {
   CodePage code_page_;
   UConverter* converter_ = nullptr;    // null for UTF-8
   mutable std::mutex converter_lock_;  // held by each call that uses the converter
-  UCollator* collator_ = nullptr;
+  // The collator of the locale, opened on first use, or an exception where it cannot be.
+  const UCollator* Collator() const;
+  std::string collation_locale_id_;
+  mutable std::once_flag collator_opened_;
+  mutable UCollator* collator_ = nullptr;
   // Code pages other than UTF-8: single bytes and byte pairs to UTF-16 (kInvalid where they
   // do not decode), and their lowercase forms in the code page.
   static constexpr char16_t kInvalid = 0xFFFF;
