@@ -186,7 +186,8 @@ TEST(CompareKeyTest, FoldKeyIsTheCompareKeysTail) {
 }
 
 // In UTF-8, every character of the Basic Multilingual Plane folds as the general way folds
-// it, alone, between ASCII letters, and cut short, whichever way of the fold its bytes take
+// it, alone, between ASCII letters (fewer than a word's eight of them, and more, the last
+// eight all ASCII or not), and cut short, whichever way of the fold its bytes take
 // (characters without case are kept as their bytes stand).
 TEST(CompareKeyTest, EveryBmpCharacterFoldsAsTheGeneralWayFoldsIt) {
   IcuText utf8(65001, "en_US");
@@ -198,7 +199,8 @@ TEST(CompareKeyTest, EveryBmpCharacterFoldsAsTheGeneralWayFoldsIt) {
     U8_APPEND_UNSAFE(bytes, size, c);
     const std::string character(bytes, static_cast<std::size_t>(size));
     for (const std::string& t : {character, "Ab" + character + "C", character + character,
-                                 character.substr(0, character.size() - 1) + "D"}) {
+                                 character.substr(0, character.size() - 1) + "D",
+                                 character + "JkLmNoPqR", "AbCdEfGhI" + character + "JkLm"}) {
       const std::string compare = utf8.CompareKey(t);
       std::string appended = "x";
       utf8.AppendFoldKey(t, &appended);

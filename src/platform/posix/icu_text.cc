@@ -442,7 +442,16 @@ void AppendFoldUtf8(std::string_view text, std::string* appended) {
         at += static_cast<int32_t>(words);
         continue;
       }
-      // Fewer than eight bytes, or some not ASCII among them: byte by byte up to the next.
+      // Fewer than eight bytes left: where the last eight are all ASCII, each of them before
+      // these took one byte of the key, so the last word is lowered again over those bytes.
+      if (const int32_t left = length - i; left < 8 && length >= 8) {
+        const int32_t again = 8 - left;
+        if (LowerAsciiWords(text.data() + length - 8, key.data() + before + at - again, 8) != 0) {
+          at += left;
+          break;
+        }
+      }
+      // Some not ASCII among the next eight: byte by byte up to the next.
       do {
         out[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i++])));
       } while (i < length && s[i] < 0x80);
