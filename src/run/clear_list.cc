@@ -214,28 +214,31 @@ void ClearList::FileNames(std::string_view pending) {
       from += name.size;
     }
   };
-  std::vector<std::size_t> bytes_at(folders_.size(), 0);  // each folder's next name's place
+  // Counted first: each folder's lines in `names`, and the bytes of their names, for now, in
+  // `slots_at`.
   for_each_pending([&](const PendingName& name, std::string_view) {
-    ++folders_[name.folder].names;
-    bytes_at[name.folder] += name.size;
+    Folder& folder = folders_[name.folder];
+    ++folder.names;
+    folder.slots_at += name.size;
   });
+  names_.resize(lines_);
   std::size_t slots = 0, at = keys_.size();
   uint32_t names_at = 0;
-  for (std::size_t f = 0; f < folders_.size(); ++f) {
-    Folder& folder = folders_[f];
-    const std::size_t folder_bytes = bytes_at[f];
-    bytes_at[f] = at;
-    at += folder_bytes;
+  for (Folder& folder : folders_) {
+    const std::size_t folder_bytes = folder.slots_at;
     folder.names_at = names_at;
-    names_at += folder.names;
+    folder.slots_at = 0;
     if (folder.names == 0) continue;
+    // The folder's first name goes where its room begins, each next one after the one before.
+    names_[names_at].start = at;
+    at += folder_bytes;
+    names_at += folder.names;
     folder.slots_at = slots;
     folder.slots_mask = SlotsFor(folder.names) - 1;
     slots += folder.slots_mask + 1;
     folder.names = 0;  // counted again as they are filed, each distinct one once
   }
   keys_.resize(at);
-  names_.resize(names_at);
   name_slots_.assign(slots, kNone);
   for_each_pending([&](const PendingName& pending_name, std::string_view name) {
     Folder& folder = folders_[pending_name.folder];
@@ -247,10 +250,10 @@ void ClearList::FileNames(std::string_view pending) {
     uint32_t& held = name_slots_[folder.slots_at + slot];
     if (held != kNone) return;  // an equal line came before
     held = folder.names_at + folder.names++;
-    names_[held] = {bytes_at[pending_name.folder], name.size()};
-    std::copy(name.begin(), name.end(),
-              keys_.begin() + static_cast<std::ptrdiff_t>(names_[held].start));
-    bytes_at[pending_name.folder] += name.size();
+    KeySpan& span = names_[held];
+    if (held != folder.names_at) span.start = names_[held - 1].start + names_[held - 1].size;
+    span.size = name.size();
+    std::copy(name.begin(), name.end(), keys_.begin() + static_cast<std::ptrdiff_t>(span.start));
   });
 }
 
@@ -311,7 +314,8 @@ void ClearList::MakeFolderKey(std::string_view folder, FolderKey* made) const {
 
 bool ClearList::ContainsRelative(std::string_view relative) const {
   uint32_t place = kNone;
-  const std::size_t cut = keys_join_ ? relative.rfind('\\') : std::string_view::npos;
+  const std::size_t name_start = keys_join_ ? NameStart(relative) : 0;
+  const std::size_t cut = name_start != 0 ? name_start - 1 : std::string_view::npos;
   if (cut != std::string_view::npos) {
     const std::string_view folder = relative.substr(0, cut + 1);
     if (folder != last_folder_.folder) MakeFolderKey(folder, &last_folder_);
