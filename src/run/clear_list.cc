@@ -302,13 +302,17 @@ bool ClearList::Contains(std::string_view path) const {
 
 void ClearList::MakeFolderKey(std::string_view folder, FolderKey* made) const {
   made->folder.assign(folder);
-  made->key = text_->FoldKey(folder);
+  made->key.clear();
+  text_->AppendFoldKey(folder, &made->key);
   // The "\" is a character of its own exactly when the folder's key is that of the folder
-  // without it, and a "\".
+  // without it, and a "\". That key is made in the search's string, free until the search.
   const std::string_view key = made->key;
-  made->joins =
-      !key.empty() && key.back() == '\\' &&
-      key.substr(0, key.size() - 1) == text_->FoldKey(folder.substr(0, folder.size() - 1));
+  made->joins = false;
+  if (!key.empty() && key.back() == '\\') {
+    search_key_.clear();
+    text_->AppendFoldKey(folder.substr(0, folder.size() - 1), &search_key_);
+    made->joins = key.substr(0, key.size() - 1) == search_key_;
+  }
   made->place = made->joins ? FindFolder(key) : kNone;
 }
 
