@@ -370,6 +370,29 @@ TEST(CodePageTablesTest, DiskNamesConvertAsWholeNamesDo) {
 
 // Two threads that convert disk names at once, each learning characters' bytes as it goes,
 // one forwards and one backwards, get what a converter that learnt them alone gives.
+// The collator is opened by the first compare key: threads that ask for their first keys at
+// once share one and get what one thread gets alone, in the locale's order.
+TEST(IcuTextThreadTest, TwoThreadsOpeningTheCollatorAtOnceGetWhatOneGetsAlone) {
+  const std::vector<std::string> texts = {"apple",    "Banana",       "\xC3\xA9t\xC3\xA9",
+                                          "song.BMS", "\xE6\x9B\xB2", ""};
+  auto keys = [&](const IcuText& text) {
+    std::vector<std::string> made;
+    for (const std::string& t : texts) made.push_back(text.CompareKey(t));
+    return made;
+  };
+  const std::vector<std::string> alone = keys(IcuText(65001, "en_US"));
+  EXPECT_LT(alone[0], alone[1]);  // collation, not byte order
+  for (int round = 0; round < 8; ++round) {
+    const IcuText text(65001, "en_US");
+    std::vector<std::string> second_keys;
+    std::thread second([&] { second_keys = keys(text); });
+    const std::vector<std::string> first_keys = keys(text);
+    second.join();
+    EXPECT_EQ(first_keys, alone) << "round " << round;
+    EXPECT_EQ(second_keys, alone) << "round " << round;
+  }
+}
+
 TEST(IcuTextThreadTest, TwoThreadsLearningAtOnceGetWhatOneGetsAlone) {
   std::vector<std::string> names(1, "");
   for (UChar32 c = 0x80; c < 0x10000; ++c) {
