@@ -104,15 +104,18 @@ class Walk {
     relative_.resize(frame.relative_size);
     real_names_.resize(stack_.size() - 1);
     // M8: a name the walk gave in this listing is not handled again; nor one it removed.
-    if (frame.handled.Holds(entry.key) || frame.names.WasRemoved(entry.key)) return;
-    std::string name = platform_.Lowercase(entry.name);
+    listed_hash_ = HandledNames::HashOf(entry.key);
+    if (frame.handled.Holds(entry.key, listed_hash_) || frame.names.WasRemoved(entry.key)) return;
+    // Lowered into the walk's one buffer for it: an entry's name costs no memory of its own.
+    name_.clear();
+    platform_.AppendLowercase(entry.name, &name_);
     // M2: every entry but these two is handled in full, the first listed included.
-    if (name == "." || name == "..") return;
+    if (name_ == "." || name_ == "..") return;
     // M3: a directory is only walked, whatever its name.
     if (entry.kind == EntryKind::kDirectory) {
-      EnterDirectory(frame, entry, name);
+      EnterDirectory(frame, entry, name_);
     } else if (entry.kind == EntryKind::kFile) {
-      HandleFile(frame, entry, std::move(name));
+      HandleFile(frame, entry, name_);
     }
   }
 
@@ -141,8 +144,9 @@ class Walk {
     if (listener_) listener_->DirectoryEntered();
   }
 
-  // A chart, enabled or disabled; any other file is passed over. `name` lowercased.
-  void HandleFile(Frame& frame, DirEntry& entry, std::string name) {
+  // A chart, enabled or disabled; any other file is passed over. `name` lowercased; a restore
+  // gives it the restored name.
+  void HandleFile(Frame& frame, DirEntry& entry, std::string& name) {
     std::string_view ext = ExtensionOf(code_page_, name);
     const bool was_disabled = ext == kDisabledExt;
     if (!was_disabled && ext != kChartExt) return;
@@ -210,8 +214,10 @@ class Walk {
   // rename the restore would finish).
   bool RestoreIsFree(Frame& frame, const DirEntry& entry, const std::string& restored) {
     Directory& directory = *frame.directory;
-    NameHolders back =
-        frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored));
+    const std::string target = RenameTarget(directory, entry, restored);
+    // As a rule no other entry holds it in any letter case, and it is free without more ado.
+    if (frame.names.NoOtherHolds(directory, entry, target)) return true;
+    NameHolders back = frame.names.HoldersOf(directory, entry, target);
     return JudgeName(back, NameClash::kExactName).kind == NameVerdict::Kind::kFree;
   }
 
@@ -284,7 +290,8 @@ class Walk {
         event.disabled_after = true;
       }
     }
-    frame.handled.Add(entry.key);
+    frame.handled.Add(entry.key,
+                      entry.key == listed_key_ ? listed_hash_ : HandledNames::HashOf(entry.key));
     Tell(frame, entry, event);
   }
 
@@ -300,9 +307,15 @@ class Walk {
       read_ahead_->IdentityAsked();
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
-      if (identity) {
-        if (std::optional<LevelCache::Level> known =
-                record_.level_cache->Find(place, *identity, wants_titles_)) {
+      if (identity && !wants_titles_) {
+        // Its level alone: the texts are for a listener that takes them.
+        if (std::optional<int32_t> known =
+                record_.level_cache->FindLevel(place, *identity, has_level_line, &header_)) {
+          read_ahead_->ChartKnown();
+          return *known;
+        }
+      } else if (identity) {
+        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(place, *identity)) {
           *has_level_line = known->level_line;
           header_ = std::move(known->texts);
           read_ahead_->ChartKnown();
@@ -442,6 +455,8 @@ class Walk {
   // The names on disk of relative_'s names where the code page cannot hold them, else empty.
   std::vector<std::string> real_names_;
   std::string listed_key_;                // the key the chart being handled was listed under
+  std::size_t listed_hash_ = 0;           // HandledNames::HashOf(the key of the entry listed last)
+  std::string name_;                      // the lowercased name of the entry being handled
   std::optional<RefusedRename> refused_;  // a refused rename of a chart that stays hidden
   std::string new_name_, new_real_name_;  // what Tell last told of a renamed chart
   HeaderTexts header_;                    // the header of the chart last read

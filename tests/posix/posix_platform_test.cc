@@ -341,9 +341,7 @@ TEST_F(PosixPlatformTest, NamesFoldAsOneExactlyWhenTheyDifferInLetterCaseOnly) {
                                long_name.substr(0, 257),
                                long_name};
   for (const std::string& name : names) {
-    EXPECT_EQ(directory->NameFoldHash(name),
-              std::hash<std::string_view>{}(directory->NameFold(name)))
-        << name;
+    EXPECT_EQ(directory->NameFoldHash(name), HashOfBytes(directory->NameFold(name))) << name;
   }
 }
 
