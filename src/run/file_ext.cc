@@ -30,8 +30,11 @@ std::string_view ExtensionOf(const CodePage& code_page, std::string_view name) {
 std::string ReplaceExtension(const CodePage& code_page, std::string_view name,
                              std::string_view extension) {
   std::size_t at = FindExtensionDelimiter(code_page, name);
-  std::string result(
-      name.substr(0, at != std::string_view::npos && name[at] == '.' ? at : name.size()));
+  const std::string_view stem =
+      name.substr(0, at != std::string_view::npos && name[at] == '.' ? at : name.size());
+  std::string result;
+  result.reserve(stem.size() + extension.size());
+  result += stem;
   result += extension;
   return result;
 }

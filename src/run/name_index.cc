@@ -47,11 +47,21 @@ void NameIndex::Load(Directory& directory) {
 
 bool NameIndex::NoOtherHolds(Directory& directory, const DirEntry& entry,
                              const std::string& target) {
-  Load(directory);
+  const std::size_t hash = directory.NameFoldHash(target);
+  if (!loaded_) {
+    if (fold_hashes_seen_.empty()) {
+      fold_hashes_seen_.assign(kFilterBits / 64, 0);
+      directory.ForEachName([&](std::string_view key) {
+        const std::size_t bit = FilterBit(directory.NameFoldHash(key));
+        fold_hashes_seen_[bit / 64] |= uint64_t{1} << (bit % 64);
+      });
+    }
+    if (!Seen(hash)) return true;
+    Load(directory);
+  }
   const std::string& own = NameOf(entry);
   bool other = false;
-  ForEachOfHash(directory.NameFoldHash(target),
-                [&](std::size_t place) { other |= KeyAt(place) != own; });
+  ForEachOfHash(hash, [&](std::size_t place) { other |= KeyAt(place) != own; });
   return !other;
 }
 
@@ -86,6 +96,8 @@ const std::string& NameIndex::NameOf(const DirEntry& entry) const {
 
 void NameIndex::Renamed(const Directory& directory, const DirEntry& entry, const std::string& from,
                         const std::string& to) {
+  // Names not read yet are read from the disk when first wanted, as they are then.
+  if (!loaded_) fold_hashes_seen_.clear();
   if (loaded_) {
     if (auto old = PlaceOf(directory.NameFoldHash(from), from)) names_[*old].size = kGone;
     const std::size_t hash = directory.NameFoldHash(to);
@@ -99,6 +111,7 @@ void NameIndex::Renamed(const Directory& directory, const DirEntry& entry, const
 }
 
 void NameIndex::Removed(const Directory& directory, const std::string& key) {
+  if (!loaded_) fold_hashes_seen_.clear();
   if (auto held = PlaceOf(directory.NameFoldHash(key), key)) names_[*held].size = kGone;
   removed_.insert(key);
 }

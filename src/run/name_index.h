@@ -35,7 +35,7 @@ class NameIndex {
   // Its names are kept in `pool`: a directory's names are many small pieces, made and let go
   // of at once.
   explicit NameIndex(std::pmr::memory_resource* pool = std::pmr::get_default_resource())
-      : bytes_(pool), names_(pool), slots_(pool) {}
+      : fold_hashes_seen_(pool), bytes_(pool), names_(pool), slots_(pool) {}
 
   NameHolders HoldersOf(Directory& directory, const DirEntry& entry, const std::string& target);
   // Whether no entry but `entry` may hold `target`, in any letter case: true only where
@@ -80,13 +80,24 @@ class NameIndex {
       if (name.hash == hash && name.size != kGone) held(slots_[slot] - 1);
     }
   }
-  // Reads the directory's names, at the first question.
+  // Reads the directory's names, at the first question that needs them.
   void Load(Directory& directory);
+  // Before that, the first question of NoOtherHolds reads only which hashes the folds of the
+  // directory's names have, in a filter of kFilterBits bits, no name kept: a question of a
+  // hash that no name has is answered by it. Every rename of the run there asks HoldersOf
+  // first, so the names read later are still those of the first question.
+  static constexpr std::size_t kFilterBits = 4096;
+  static std::size_t FilterBit(std::size_t hash) { return (hash >> 40) % kFilterBits; }
+  bool Seen(std::size_t hash) const {
+    const std::size_t bit = FilterBit(hash);
+    return (fold_hashes_seen_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
   // The place in names_ of `key`, held under the hash of its fold; none when it is not held.
   std::optional<std::size_t> PlaceOf(std::size_t hash, std::string_view key) const;
 
-  bool loaded_ = false;     // read at the first question
-  std::pmr::string bytes_;  // the names' bytes, one after another
+  bool loaded_ = false;                          // read at the first question that needs the names
+  std::pmr::vector<uint64_t> fold_hashes_seen_;  // the filter; empty until it is read
+  std::pmr::string bytes_;                       // the names' bytes, one after another
   std::pmr::vector<Name> names_;
   std::pmr::vector<uint32_t> slots_;  // places in names_ plus one; 0 for an empty slot
   // By the key on disk of an entry renamed only in thought: the name it would have.

@@ -1,6 +1,7 @@
 #include "run/walk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -45,16 +46,25 @@ bool EndsTheRun(int listing_error) { return listing_error == kErrorTooManyOpenFi
 // new name, and a rename that finishes one cut off between its two names (a file under both)
 // lands on the other name, which may have been handled already: neither is handled twice.
 struct Frame {
-  Frame(std::unique_ptr<Directory> listing, std::size_t path_end, std::size_t relative_end)
-      : directory(std::move(listing)), path_size(path_end), relative_size(relative_end) {}
+  // `room`: memory of the walk's own for the directory's pool to begin with, kRoom bytes.
+  Frame(std::unique_ptr<Directory> listing, std::size_t path_end, std::size_t relative_end,
+        std::byte* room)
+      : directory(std::move(listing)),
+        path_size(path_end),
+        relative_size(relative_end),
+        pool(std::make_unique<std::pmr::monotonic_buffer_resource>(room, kRoom)) {}
+
+  // What most directories keep while they are listed, their charts' names and the tables of
+  // them: room that the walk hands on from one directory to the next at the same depth, so
+  // that a directory of a few dozen charts takes no memory of the system's.
+  static constexpr std::size_t kRoom = 8192;
 
   std::unique_ptr<Directory> directory;
   std::size_t path_size;
   std::size_t relative_size;
   // What the walk keeps of a directory while it lists it is many small pieces, made and let
   // go of at once: from one pool of the directory's own, which grows as it must.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> pool =
-      std::make_unique<std::pmr::monotonic_buffer_resource>();
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> pool;
   HandledNames handled{pool.get()};
   NameIndex names{pool.get()};  // the names the directory holds, as the walk's renames leave them
   std::optional<bool> tells_every_edit;  // Walk::TellsEveryEdit of the directory, once asked
@@ -81,7 +91,7 @@ class Walk {
       read_ahead.KnowChartsByIdentity();
     }
     path_ = top_;
-    stack_.emplace_back(std::move(directory), path_.size(), 0);
+    stack_.emplace_back(std::move(directory), path_.size(), 0, RoomAtDepth(0));
     if (listener_) listener_->DirectoryEntered();
     DirEntry entry;
     while (!stack_.empty()) {
@@ -139,7 +149,8 @@ class Walk {
     relative_ += entry.name;
     real_names_.push_back(entry.real_name);
     guard_->Enter(sub.directory->Facts());
-    stack_.emplace_back(std::move(sub.directory), path_.size(), relative_.size());
+    stack_.emplace_back(std::move(sub.directory), path_.size(), relative_.size(),
+                        RoomAtDepth(stack_.size()));
     read_ahead_->DirectoryEntered();
     if (listener_) listener_->DirectoryEntered();
   }
@@ -346,6 +357,13 @@ class Walk {
     }
   }
 
+  // The room for the pool of the directory listed at `depth` (0 for the game directory): the
+  // one there before it is done with.
+  std::byte* RoomAtDepth(std::size_t depth) {
+    while (rooms_.size() <= depth) rooms_.push_back(std::make_unique<std::byte[]>(Frame::kRoom));
+    return rooms_[depth].get();
+  }
+
   // Whether the directory's file system tells every edit by a file's identity (so that the
   // level cache may know its charts by their identities, and no rename there goes by
   // reservation): decided by its kind, once per volume.
@@ -448,6 +466,7 @@ class Walk {
   const bool wants_titles_;          // the listener takes the charts' header texts
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   WalkGuard* guard_ = nullptr;       // which directories are listed
+  std::vector<std::unique_ptr<std::byte[]>> rooms_;  // by depth: see RoomAtDepth
   std::vector<Frame> stack_;
   std::vector<std::pair<uint64_t, bool>> trusted_volumes_;  // by volume: whether TellsEveryEdit
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
