@@ -163,6 +163,7 @@ class Walk {
     if (!was_disabled && ext != kChartExt) return;
     ChartEvent event;
     listed_key_ = entry.key;
+    renamed_ = false;
     event.was_disabled = was_disabled;
     event.disabled_after = was_disabled;
     if (!relative_.empty()) relative_ += '/';
@@ -301,8 +302,7 @@ class Walk {
         event.disabled_after = true;
       }
     }
-    frame.handled.Add(entry.key,
-                      entry.key == listed_key_ ? listed_hash_ : HandledNames::HashOf(entry.key));
+    frame.handled.Add(entry.key, renamed_ ? HandledNames::HashOf(entry.key) : listed_hash_);
     Tell(frame, entry, event);
   }
 
@@ -393,6 +393,7 @@ class Walk {
     RenameResult result =
         RenameEntry(*frame.directory, frame.names, &entry, target, clash, restore_name);
     if (result.renamed) {
+      renamed_ = true;
       const bool fresh = frame.handled.Add(entry.key);
       if (handled_already) *handled_already = !fresh;
       return std::nullopt;
@@ -447,13 +448,15 @@ class Walk {
   void Tell(const Frame& frame, const DirEntry& entry, ChartEvent& event) {
     if (!listener_) return;
     // The name a rename of this run gave it, where it has another than the one it was listed
-    // under.
-    const std::string& now = frame.names.NameOf(entry);
-    if (now != listed_key_) {
-      new_name_ = frame.directory->TextOf(now);
-      new_real_name_ = frame.directory->RealNameOf(now);
-      event.new_name = new_name_;
-      event.new_real_name = new_real_name_;
+    // under (a chart not renamed has its listed one).
+    if (renamed_) {
+      const std::string& now = frame.names.NameOf(entry);
+      if (now != listed_key_) {
+        new_name_ = frame.directory->TextOf(now);
+        new_real_name_ = frame.directory->RealNameOf(now);
+        event.new_name = new_name_;
+        event.new_real_name = new_real_name_;
+      }
     }
     listener_->ChartHandled(event);
   }
@@ -473,9 +476,10 @@ class Walk {
   std::string relative_;  // its listed names below the game directory ("/")
   // The names on disk of relative_'s names where the code page cannot hold them, else empty.
   std::vector<std::string> real_names_;
-  std::string listed_key_;                // the key the chart being handled was listed under
-  std::size_t listed_hash_ = 0;           // HandledNames::HashOf(the key of the entry listed last)
-  std::string name_;                      // the lowercased name of the entry being handled
+  std::string listed_key_;       // the key the chart being handled was listed under
+  bool renamed_ = false;         // the chart being handled was renamed (on disk, or in thought)
+  std::size_t listed_hash_ = 0;  // HandledNames::HashOf(the key of the entry listed last)
+  std::string name_;             // the lowercased name of the entry being handled
   std::optional<RefusedRename> refused_;  // a refused rename of a chart that stays hidden
   std::string new_name_, new_real_name_;  // what Tell last told of a renamed chart
   HeaderTexts header_;                    // the header of the chart last read

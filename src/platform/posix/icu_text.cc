@@ -157,9 +157,17 @@ std::string LowerUtf8(std::string_view text) {
 }
 
 void LowerUtf8InPlace(char* text, std::size_t size) {
+  // The common name, ASCII alone and a word long at least: word by word, the last word over
+  // the end of the one before it (a byte lowered again stays as it is).
+  std::size_t lowered = 0;
+  if (size >= 8) {
+    lowered = LowerAsciiWords(text, text, size);
+    if (lowered == size) return;
+    if (lowered + 8 > size && LowerAsciiWords(text + size - 8, text + size - 8, 8) == 8) return;
+  }
   auto* s = reinterpret_cast<uint8_t*>(text);
   int32_t length = static_cast<int32_t>(size);
-  for (int32_t i = 0; i < length;) {
+  for (int32_t i = static_cast<int32_t>(lowered); i < length;) {
     if (s[i] < 0x80) {
       if (int32_t words = static_cast<int32_t>(LowerAsciiWords(text + i, text + i, size - i))) {
         i += words;
