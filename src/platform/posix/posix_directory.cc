@@ -368,6 +368,11 @@ std::size_t PosixDirectory::NameFoldHash(std::string_view key) const {
   if (key.size() <= IcuText::kShortName) {
     char folded[3 * IcuText::kShortName];
     std::size_t lowered = LowerAsciiWords(key.data(), folded, key.size());
+    // The last bytes, fewer than eight, as the last eight (a byte lowered again stays as it is).
+    if (lowered != key.size() && lowered + 8 > key.size() && lowered >= 8 &&
+        LowerAsciiWords(key.data() + key.size() - 8, folded + key.size() - 8, 8) == 8) {
+      lowered = key.size();
+    }
     for (; lowered < key.size() && static_cast<unsigned char>(key[lowered]) < 0x80; ++lowered) {
       const char c = key[lowered];
       folded[lowered] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
