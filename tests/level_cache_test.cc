@@ -116,8 +116,16 @@ TEST(LevelCacheTest, ARecordBelongsToItsPlaceAsWellAsItsFile) {
   EXPECT_FALSE(second.Find("\\a\\tun", same).has_value());
 }
 
+// What a cache of `file`'s records knows of the chart of file number `number`, with its texts.
+LevelCache::Level KnownWithTexts(const LevelCache& file, uint64_t number) {
+  LevelCache reader("/games/bm98", kStart + 3600 * kSecond);
+  EXPECT_TRUE(reader.Load(file.Serialize()));
+  return reader.Find(kPlace, Identity(number, kStart - 60 * kSecond)).value_or(LevelCache::Level{});
+}
+
 // The header's texts come back as the chart held them: absent and empty ones apart, with the
-// byte order mark and the lines ended in LF alone.
+// byte order mark and the lines ended in LF alone; or the level and the flags alone, for a walk
+// that takes no texts.
 TEST(LevelCacheTest, KeepsTheHeadersTextsWithTheLevel) {
   HeaderTexts texts;
   texts.fields = {std::string("\x95\x5C\x8E\xA6"), std::nullopt, std::string(""),
@@ -143,6 +151,30 @@ TEST(LevelCacheTest, KeepsTheHeadersTextsWithTheLevel) {
     }
     ASSERT_TRUE(first.Load(second.Serialize()));
   }
+  // Without its texts: the level and the header's flags alone, into texts a walk held for the
+  // chart before, whose texts go.
+  LevelCache levels_only("/games/bm98", kStart + 3600 * kSecond);
+  ASSERT_TRUE(levels_only.Load(first.Serialize()));
+  HeaderTexts held = texts;
+  held.lf_only_level_line = true;
+  for (uint64_t file = 1; file <= 3; ++file) {
+    SCOPED_TRACE(file);
+    const auto full = KnownWithTexts(first, file);
+    bool level_line = !full.level_line;
+    const std::optional<int32_t> level =
+        levels_only.FindLevel(kPlace, Identity(file, kStart - 60 * kSecond), &level_line, &held);
+    ASSERT_TRUE(level.has_value());
+    EXPECT_EQ(*level, full.level);
+    EXPECT_EQ(level_line, full.level_line);
+    HeaderTexts flags_only;
+    flags_only.byte_order_mark = full.texts.byte_order_mark;
+    flags_only.lf_only_level_line = full.texts.lf_only_level_line;
+    EXPECT_EQ(held, flags_only);
+  }
+  bool level_line = false;
+  EXPECT_FALSE(
+      levels_only.FindLevel(kPlace, Identity(4, kStart - 60 * kSecond), &level_line, &held));
+  EXPECT_FALSE(levels_only.WorthWriting());  // every record found, as Find finds them
 }
 
 // Of files of any number of records, each record is found, with its own level, and nothing

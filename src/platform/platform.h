@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/word_hash.h"
 
 namespace lumwick {
 
@@ -196,9 +197,9 @@ class Directory {
   // letter case aside (on POSIX, as Windows would): made from the names on disk, since two
   // names the code page cannot hold may look alike in it ("?.bms") and still be two names.
   virtual std::string NameFold(std::string_view key) const = 0;
-  // The standard hash of NameFold(key), which a directory may tell without making the fold.
+  // HashOfBytes(NameFold(key)), which a directory may tell without making the fold.
   virtual std::size_t NameFoldHash(std::string_view key) const {
-    return std::hash<std::string_view>{}(NameFold(key));
+    return HashOfBytes(NameFold(key));
   }
   // Whether two keys of equal NameFold are one name to the file system, where the fold only
   // narrows the search.
@@ -340,6 +341,10 @@ class TextServices {
   virtual const CodePage& code_page() const = 0;
   // A lowercased copy of the same byte length, by the user's locale.
   virtual std::string Lowercase(std::string_view text) const = 0;
+  // Appends Lowercase(text) to `lower`, whose memory a caller lowering many texts keeps.
+  virtual void AppendLowercase(std::string_view text, std::string* lower) const {
+    *lower += Lowercase(text);
+  }
   // A byte string whose plain byte order is the list comparison: equal keys exactly when the
   // texts differ in letter case only, otherwise the locale's collation.
   virtual std::string CompareKey(std::string_view text) const = 0;
@@ -475,6 +480,9 @@ class ForwardingPlatform : public TextForwardedTo<FileSystemForwardedTo<Platform
   ForwardingPlatform(Platform& inner, FileSystem& files)
       : TextForwardedTo(inner, files), inner_(inner) {}
 
+  void AppendLowercase(std::string_view text, std::string* lower) const override {
+    inner_.AppendLowercase(text, lower);
+  }
   std::string FoldKey(std::string_view text) const override { return inner_.FoldKey(text); }
   void AppendFoldKey(std::string_view text, std::string* key) const override {
     inner_.AppendFoldKey(text, key);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory_resource>
 #include <string_view>
 #include <vector>
+
+#include "platform/word_hash.h"
 
 namespace lumwick {
 
@@ -19,9 +20,11 @@ class HandledNames {
  public:
   explicit HandledNames(std::pmr::memory_resource* pool) : pool_(pool), slots_(pool) {}
 
-  bool Holds(std::string_view key) const {
+  bool Holds(std::string_view key) const { return Holds(key, HashOf(key)); }
+  // The same, `hash` being HashOf(key): a caller that asks of a name and then adds it hashes
+  // it once.
+  bool Holds(std::string_view key, std::size_t hash) const {
     if (count_ == 0) return false;
-    const std::size_t hash = HashOf(key);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot].bytes != nullptr; slot = (slot + 1) & mask) {
       if (slots_[slot].Is(hash, key)) return true;
@@ -30,10 +33,10 @@ class HandledNames {
   }
 
   // Keeps `key`; false where it was kept already.
-  bool Add(std::string_view key) {
+  bool Add(std::string_view key) { return Add(key, HashOf(key)); }
+  bool Add(std::string_view key, std::size_t hash) {
     // At most half full, so that a search ends within a slot or two.
     if (2 * (count_ + 1) > slots_.size()) Grow();
-    const std::size_t hash = HashOf(key);
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
     for (; slots_[slot].bytes != nullptr; slot = (slot + 1) & mask) {
@@ -47,6 +50,8 @@ class HandledNames {
     return true;
   }
 
+  static std::size_t HashOf(std::string_view key) { return HashOfBytes(key); }
+
  private:
   struct Held {
     const char* bytes = nullptr;  // none: an empty slot
@@ -56,8 +61,6 @@ class HandledNames {
       return hash == static_cast<uint32_t>(key_hash) && std::string_view(bytes, size) == key;
     }
   };
-  static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
-
   void Grow() {
     // Room for 32 names at first: most folders hold fewer charts, and never grow it.
     std::pmr::vector<Held> grown(std::max<std::size_t>(64, 2 * slots_.size()), pool_);

@@ -282,33 +282,58 @@ std::optional<std::size_t> LevelCache::FindByKey(uint64_t key) {
   return std::nullopt;
 }
 
-std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
-                                                  const FileIdentity& identity, bool with_texts) {
+std::optional<std::size_t> LevelCache::Locate(std::string_view place, const FileIdentity& identity,
+                                              bool* at_cursor) {
   if (loaded_count_ == 0) return std::nullopt;
   const uint64_t key = KeyOf(place, identity);
   std::size_t index = cursor_;
-  const bool at_cursor = index < loaded_count_ && LoadedKey(index) == key;
-  if (!at_cursor) {
+  *at_cursor = index < loaded_count_ && LoadedKey(index) == key;
+  if (!*at_cursor) {
     const std::optional<std::size_t> found = FindByKey(key);
     if (!found) return std::nullopt;
     index = *found;
   }
   cursor_ = index + 1;
-  const Record record = LoadedRecord(index);
+  return index;
+}
+
+void LevelCache::KeepFound(std::size_t index, bool at_cursor) {
+  if (found_[index]) return;
+  found_[index] = true;
+  ++found_count_;
+  if (!at_cursor) ++found_elsewhere_;
+  Met(kLoadedRecord | static_cast<uint32_t>(index));
+}
+
+std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
+                                                  const FileIdentity& identity, bool with_texts) {
+  bool at_cursor = false;
+  const std::optional<std::size_t> index = Locate(place, identity, &at_cursor);
+  if (!index) return std::nullopt;
+  const Record record = LoadedRecord(*index);
   Level level{record.level, (record.flags & kLevelLine) != 0, {}};
   if (with_texts) {
     if (!FindLoadedSpans()) return std::nullopt;
-    GetTexts(LoadedTexts(), loaded_spans_[index].at, &level.texts);
+    GetTexts(LoadedTexts(), loaded_spans_[*index].at, &level.texts);
   }
-  if (!found_[index]) {
-    found_[index] = true;
-    ++found_count_;
-    if (!at_cursor) ++found_elsewhere_;
-    Met(kLoadedRecord | static_cast<uint32_t>(index));
-  }
+  KeepFound(*index, at_cursor);
   level.texts.byte_order_mark = (record.flags & kByteOrderMark) != 0;
   level.texts.lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
   return level;
+}
+
+std::optional<int32_t> LevelCache::FindLevel(std::string_view place, const FileIdentity& identity,
+                                             bool* level_line, HeaderTexts* texts) {
+  bool at_cursor = false;
+  const std::optional<std::size_t> index = Locate(place, identity, &at_cursor);
+  if (!index) return std::nullopt;
+  const Record record = LoadedRecord(*index);
+  KeepFound(*index, at_cursor);
+  *level_line = (record.flags & kLevelLine) != 0;
+  for (auto& field : texts->fields) field.reset();
+  texts->byte_order_mark = (record.flags & kByteOrderMark) != 0;
+  texts->lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
+  return record.level;
 }
 
 void LevelCache::Learn(std::string_view place, const FileIdentity& identity, const Level& level) {

@@ -43,6 +43,11 @@ class LevelCache {
   // `with_texts`: they are kept all the same); it is then kept.
   std::optional<Level> Find(std::string_view place, const FileIdentity& identity,
                             bool with_texts = true);
+  // The same without the texts: the level, whether the chart has a level line into
+  // `level_line`, and into `texts` the flags of its header, its texts absent. A walk that
+  // takes no texts keeps one HeaderTexts for every chart.
+  std::optional<int32_t> FindLevel(std::string_view place, const FileIdentity& identity,
+                                   bool* level_line, HeaderTexts* texts);
   // Keeps what the chart at `place` of this identity holds, unless the identity is too young
   // to trust.
   void Learn(std::string_view place, const FileIdentity& identity, const Level& level);
@@ -83,6 +88,12 @@ class LevelCache {
   bool learns_ = true;
   // Finds where each loaded record's texts lie, once; false where the texts are not whole.
   bool FindLoadedSpans() const;
+  // The loaded record of the chart at `place` of this identity, the cursor moved past it;
+  // none where no record has it. `at_cursor`: it was found at the cursor.
+  std::optional<std::size_t> Locate(std::string_view place, const FileIdentity& identity,
+                                    bool* at_cursor);
+  // The loaded record a chart of this run matched is kept.
+  void KeepFound(std::size_t index, bool at_cursor);
   // The loaded record of this key, by the index of the loaded records by key (made when a
   // chart is first not where the walk met it last time); none where no record has it.
   std::optional<std::size_t> FindByKey(uint64_t key);

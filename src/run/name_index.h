@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <memory_resource>
 #include <optional>
 #include <string>
@@ -35,9 +35,12 @@ class NameIndex {
   // Its names are kept in `pool`: a directory's names are many small pieces, made and let go
   // of at once.
   explicit NameIndex(std::pmr::memory_resource* pool = std::pmr::get_default_resource())
-      : pool_(pool), names_(pool), slots_(pool) {}
+      : fold_hashes_seen_(pool), bytes_(pool), names_(pool), slots_(pool) {}
 
   NameHolders HoldersOf(Directory& directory, const DirEntry& entry, const std::string& target);
+  // Whether no entry but `entry` may hold `target`, in any letter case: true only where
+  // HoldersOf would find no holders, which it then needs not be asked for.
+  bool NoOtherHolds(Directory& directory, const DirEntry& entry, const std::string& target);
   // The name the entry has now, as far as the run's renames go.
   const std::string& NameOf(const DirEntry& entry) const;
   // The entry, which had the name `from`, has the name `to` now (`entry` as the rename left
@@ -58,9 +61,13 @@ class NameIndex {
   // are met.
   struct Name {
     std::size_t hash;
-    std::string_view key;  // its bytes in keys_; no data once the name is gone
+    uint32_t at;    // where its bytes begin in bytes_
+    uint32_t size;  // kGone once the name is gone
   };
-  static std::size_t HashOf(std::string_view fold) { return std::hash<std::string_view>{}(fold); }
+  static constexpr uint32_t kGone = UINT32_MAX;
+  std::string_view KeyAt(std::size_t place) const {
+    return std::string_view(bytes_).substr(names_[place].at, names_[place].size);
+  }
   // Keeps `key`, under the hash of its fold.
   void Add(std::size_t hash, std::string_view key);
   // Calls `held` with the place in names_ of each name of that hash, in the order they came.
@@ -70,15 +77,27 @@ class NameIndex {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
       const Name& name = names_[slots_[slot] - 1];
-      if (name.hash == hash && name.key.data() != nullptr) held(slots_[slot] - 1);
+      if (name.hash == hash && name.size != kGone) held(slots_[slot] - 1);
     }
+  }
+  // Reads the directory's names, at the first question that needs them.
+  void Load(Directory& directory);
+  // Before that, the first question of NoOtherHolds reads only which hashes the folds of the
+  // directory's names have, in a filter of kFilterBits bits, no name kept: a question of a
+  // hash that no name has is answered by it. Every rename of the run there asks HoldersOf
+  // first, so the names read later are still those of the first question.
+  static constexpr std::size_t kFilterBits = 4096;
+  static std::size_t FilterBit(std::size_t hash) { return (hash >> 40) % kFilterBits; }
+  bool Seen(std::size_t hash) const {
+    const std::size_t bit = FilterBit(hash);
+    return (fold_hashes_seen_[bit / 64] >> (bit % 64) & 1) != 0;
   }
   // The place in names_ of `key`, held under the hash of its fold; none when it is not held.
   std::optional<std::size_t> PlaceOf(std::size_t hash, std::string_view key) const;
 
-  bool loaded_ = false;  // read at the first question
-  std::pmr::memory_resource* pool_;
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> keys_;  // the names' bytes, from pool_
+  bool loaded_ = false;                          // read at the first question that needs the names
+  std::pmr::vector<uint64_t> fold_hashes_seen_;  // the filter; empty until it is read
+  std::pmr::string bytes_;                       // the names' bytes, one after another
   std::pmr::vector<Name> names_;
   std::pmr::vector<uint32_t> slots_;  // places in names_ plus one; 0 for an empty slot
   // By the key on disk of an entry renamed only in thought: the name it would have.

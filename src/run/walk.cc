@@ -1,6 +1,7 @@
 #include "run/walk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <memory_resource>
@@ -45,16 +46,25 @@ bool EndsTheRun(int listing_error) { return listing_error == kErrorTooManyOpenFi
 // new name, and a rename that finishes one cut off between its two names (a file under both)
 // lands on the other name, which may have been handled already: neither is handled twice.
 struct Frame {
-  Frame(std::unique_ptr<Directory> listing, std::size_t path_end, std::size_t relative_end)
-      : directory(std::move(listing)), path_size(path_end), relative_size(relative_end) {}
+  // `room`: memory of the walk's own for the directory's pool to begin with, kRoom bytes.
+  Frame(std::unique_ptr<Directory> listing, std::size_t path_end, std::size_t relative_end,
+        std::byte* room)
+      : directory(std::move(listing)),
+        path_size(path_end),
+        relative_size(relative_end),
+        pool(std::make_unique<std::pmr::monotonic_buffer_resource>(room, kRoom)) {}
+
+  // What most directories keep while they are listed, their charts' names and the tables of
+  // them: room that the walk hands on from one directory to the next at the same depth, so
+  // that a directory of a few dozen charts takes no memory of the system's.
+  static constexpr std::size_t kRoom = 8192;
 
   std::unique_ptr<Directory> directory;
   std::size_t path_size;
   std::size_t relative_size;
   // What the walk keeps of a directory while it lists it is many small pieces, made and let
   // go of at once: from one pool of the directory's own, which grows as it must.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> pool =
-      std::make_unique<std::pmr::monotonic_buffer_resource>();
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> pool;
   HandledNames handled{pool.get()};
   NameIndex names{pool.get()};  // the names the directory holds, as the walk's renames leave them
   std::optional<bool> tells_every_edit;  // Walk::TellsEveryEdit of the directory, once asked
@@ -81,7 +91,7 @@ class Walk {
       read_ahead.KnowChartsByIdentity();
     }
     path_ = top_;
-    stack_.emplace_back(std::move(directory), path_.size(), 0);
+    stack_.emplace_back(std::move(directory), path_.size(), 0, RoomAtDepth(0));
     if (listener_) listener_->DirectoryEntered();
     DirEntry entry;
     while (!stack_.empty()) {
@@ -104,15 +114,18 @@ class Walk {
     relative_.resize(frame.relative_size);
     real_names_.resize(stack_.size() - 1);
     // M8: a name the walk gave in this listing is not handled again; nor one it removed.
-    if (frame.handled.Holds(entry.key) || frame.names.WasRemoved(entry.key)) return;
-    std::string name = platform_.Lowercase(entry.name);
+    listed_hash_ = HandledNames::HashOf(entry.key);
+    if (frame.handled.Holds(entry.key, listed_hash_) || frame.names.WasRemoved(entry.key)) return;
+    // Lowered into the walk's one buffer for it: an entry's name costs no memory of its own.
+    name_.clear();
+    platform_.AppendLowercase(entry.name, &name_);
     // M2: every entry but these two is handled in full, the first listed included.
-    if (name == "." || name == "..") return;
+    if (name_ == "." || name_ == "..") return;
     // M3: a directory is only walked, whatever its name.
     if (entry.kind == EntryKind::kDirectory) {
-      EnterDirectory(frame, entry, name);
+      EnterDirectory(frame, entry, name_);
     } else if (entry.kind == EntryKind::kFile) {
-      HandleFile(frame, entry, std::move(name));
+      HandleFile(frame, entry, name_);
     }
   }
 
@@ -136,18 +149,21 @@ class Walk {
     relative_ += entry.name;
     real_names_.push_back(entry.real_name);
     guard_->Enter(sub.directory->Facts());
-    stack_.emplace_back(std::move(sub.directory), path_.size(), relative_.size());
+    stack_.emplace_back(std::move(sub.directory), path_.size(), relative_.size(),
+                        RoomAtDepth(stack_.size()));
     read_ahead_->DirectoryEntered();
     if (listener_) listener_->DirectoryEntered();
   }
 
-  // A chart, enabled or disabled; any other file is passed over. `name` lowercased.
-  void HandleFile(Frame& frame, DirEntry& entry, std::string name) {
+  // A chart, enabled or disabled; any other file is passed over. `name` lowercased; a restore
+  // gives it the restored name.
+  void HandleFile(Frame& frame, DirEntry& entry, std::string& name) {
     std::string_view ext = ExtensionOf(code_page_, name);
     const bool was_disabled = ext == kDisabledExt;
     if (!was_disabled && ext != kChartExt) return;
     ChartEvent event;
     listed_key_ = entry.key;
+    renamed_ = false;
     event.was_disabled = was_disabled;
     event.disabled_after = was_disabled;
     if (!relative_.empty()) relative_ += '/';
@@ -210,8 +226,10 @@ class Walk {
   // rename the restore would finish).
   bool RestoreIsFree(Frame& frame, const DirEntry& entry, const std::string& restored) {
     Directory& directory = *frame.directory;
-    NameHolders back =
-        frame.names.HoldersOf(directory, entry, RenameTarget(directory, entry, restored));
+    const std::string target = RenameTarget(directory, entry, restored);
+    // As a rule no other entry holds it in any letter case, and it is free without more ado.
+    if (frame.names.NoOtherHolds(directory, entry, target)) return true;
+    NameHolders back = frame.names.HoldersOf(directory, entry, target);
     return JudgeName(back, NameClash::kExactName).kind == NameVerdict::Kind::kFree;
   }
 
@@ -284,7 +302,7 @@ class Walk {
         event.disabled_after = true;
       }
     }
-    frame.handled.Add(entry.key);
+    frame.handled.Add(entry.key, renamed_ ? HandledNames::HashOf(entry.key) : listed_hash_);
     Tell(frame, entry, event);
   }
 
@@ -300,9 +318,15 @@ class Walk {
       read_ahead_->IdentityAsked();
       identity = frame.directory->IdentityOf(entry);
       read_ahead_->IdentityTaken();
-      if (identity) {
-        if (std::optional<LevelCache::Level> known =
-                record_.level_cache->Find(place, *identity, wants_titles_)) {
+      if (identity && !wants_titles_) {
+        // Its level alone: the texts are for a listener that takes them.
+        if (std::optional<int32_t> known =
+                record_.level_cache->FindLevel(place, *identity, has_level_line, &header_)) {
+          read_ahead_->ChartKnown();
+          return *known;
+        }
+      } else if (identity) {
+        if (std::optional<LevelCache::Level> known = record_.level_cache->Find(place, *identity)) {
           *has_level_line = known->level_line;
           header_ = std::move(known->texts);
           read_ahead_->ChartKnown();
@@ -331,6 +355,13 @@ class Walk {
       error.set_path(PathOnDisk(frame, entry));
       throw;
     }
+  }
+
+  // The room for the pool of the directory listed at `depth` (0 for the game directory): the
+  // one there before it is done with.
+  std::byte* RoomAtDepth(std::size_t depth) {
+    while (rooms_.size() <= depth) rooms_.push_back(std::make_unique<std::byte[]>(Frame::kRoom));
+    return rooms_[depth].get();
   }
 
   // Whether the directory's file system tells every edit by a file's identity (so that the
@@ -362,6 +393,7 @@ class Walk {
     RenameResult result =
         RenameEntry(*frame.directory, frame.names, &entry, target, clash, restore_name);
     if (result.renamed) {
+      renamed_ = true;
       const bool fresh = frame.handled.Add(entry.key);
       if (handled_already) *handled_already = !fresh;
       return std::nullopt;
@@ -416,13 +448,15 @@ class Walk {
   void Tell(const Frame& frame, const DirEntry& entry, ChartEvent& event) {
     if (!listener_) return;
     // The name a rename of this run gave it, where it has another than the one it was listed
-    // under.
-    const std::string& now = frame.names.NameOf(entry);
-    if (now != listed_key_) {
-      new_name_ = frame.directory->TextOf(now);
-      new_real_name_ = frame.directory->RealNameOf(now);
-      event.new_name = new_name_;
-      event.new_real_name = new_real_name_;
+    // under (a chart not renamed has its listed one).
+    if (renamed_) {
+      const std::string& now = frame.names.NameOf(entry);
+      if (now != listed_key_) {
+        new_name_ = frame.directory->TextOf(now);
+        new_real_name_ = frame.directory->RealNameOf(now);
+        event.new_name = new_name_;
+        event.new_real_name = new_real_name_;
+      }
     }
     listener_->ChartHandled(event);
   }
@@ -435,13 +469,17 @@ class Walk {
   const bool wants_titles_;          // the listener takes the charts' header texts
   ReadAhead* read_ahead_ = nullptr;  // fetches into the cache what comes next; changes nothing
   WalkGuard* guard_ = nullptr;       // which directories are listed
+  std::vector<std::unique_ptr<std::byte[]>> rooms_;  // by depth: see RoomAtDepth
   std::vector<Frame> stack_;
   std::vector<std::pair<uint64_t, bool>> trusted_volumes_;  // by volume: whether TellsEveryEdit
   std::string path_;      // the working path of the entry being handled ("\", lowercased)
   std::string relative_;  // its listed names below the game directory ("/")
   // The names on disk of relative_'s names where the code page cannot hold them, else empty.
   std::vector<std::string> real_names_;
-  std::string listed_key_;                // the key the chart being handled was listed under
+  std::string listed_key_;       // the key the chart being handled was listed under
+  bool renamed_ = false;         // the chart being handled was renamed (on disk, or in thought)
+  std::size_t listed_hash_ = 0;  // HandledNames::HashOf(the key of the entry listed last)
+  std::string name_;             // the lowercased name of the entry being handled
   std::optional<RefusedRename> refused_;  // a refused rename of a chart that stays hidden
   std::string new_name_, new_real_name_;  // what Tell last told of a renamed chart
   HeaderTexts header_;                    // the header of the chart last read

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -33,14 +32,18 @@ class WalkGuard {
   void Leave();
 
  private:
-  struct IdentityHash {
-    std::size_t operator()(const DirectoryIdentity& id) const {
-      return std::hash<uint64_t>()(id.file) ^ (std::hash<uint64_t>()(id.volume) << 1);
-    }
+  // The directories walked, in a table of open addressing: a power of two of slots, at most
+  // half of them taken, so that a search ends within a slot or two.
+  struct Slot {
+    DirectoryIdentity id;
+    bool taken = false;
   };
+  bool Walked(const DirectoryIdentity& id) const;
+  void KeepWalked(const DirectoryIdentity& id);
 
   std::vector<std::optional<DirectoryIdentity>> path_;  // the directories open on the way down
-  std::unordered_set<DirectoryIdentity, IdentityHash> walked_;
+  std::vector<Slot> walked_;
+  std::size_t walked_count_ = 0;
   std::string top_;  // the real path where the walk began; empty when the system cannot say
 };
 

@@ -20,6 +20,7 @@
 #include "platform/posix/head_reads.h"
 #include "platform/posix/posix_directory.h"
 #include "run/errors.h"
+#include "run/name_index.h"
 #include "run/rename_entry.h"
 #include "run/rename_target.h"
 #include "support/listing.h"
@@ -332,6 +333,9 @@ TEST_F(PosixPlatformTest, NamesFoldAsOneExactlyWhenTheyDifferInLetterCaseOnly) {
                                long_japanese.substr(long_japanese.size() - 255),
                                long_japanese,
                                "Song.BMS",
+                               "Track_15449.BMS",
+                               "Track_15449.B\u00C9",
+                               "ABCDEFGHI",
                                "\u212A.bms",
                                "SONGS OF THE YEAR [Another].BMS",
                                "SONGS OF THE YEAR [\u00C9].BMS",
@@ -341,9 +345,7 @@ TEST_F(PosixPlatformTest, NamesFoldAsOneExactlyWhenTheyDifferInLetterCaseOnly) {
                                long_name.substr(0, 257),
                                long_name};
   for (const std::string& name : names) {
-    EXPECT_EQ(directory->NameFoldHash(name),
-              std::hash<std::string_view>{}(directory->NameFold(name)))
-        << name;
+    EXPECT_EQ(directory->NameFoldHash(name), HashOfBytes(directory->NameFold(name))) << name;
   }
 }
 
@@ -357,6 +359,49 @@ TEST_F(PosixPlatformTest, ARestoreTakesANameHeldOnlyInOtherLetterCase) {
   EXPECT_TRUE(RenameEntry(*directory, names, &hidden, "a.bms", NameClash::kExactName).renamed);
   EXPECT_EQ(tree_.Read("g/a.bms"), "hidden");
   EXPECT_EQ(tree_.Read("g/A.BMS"), "twin");
+}
+
+// Whether another entry holds a restore's name in any letter case, told by the index's filter
+// of fold hashes before it reads the names (as a walk asks of each hidden chart), is what the
+// holders say: twins in other letter case, by characters that fold to ASCII letters, by
+// letters beyond ASCII, the very name; and none where no twin stands. In a small directory
+// and in one of many listing blocks, whose filter is crowded, asked before and after the
+// index has read the names.
+TEST_F(PosixPlatformTest, ANameHeldByNoOtherEntryIsToldAsTheHoldersTellIt) {
+  const std::vector<std::pair<std::string, std::string>> twins = {{"a", "A.BMS"},
+                                                                  {"k", "\u212A.bms"},
+                                                                  {"s", "\u017F.BMS"},
+                                                                  {"\u00E9", "\u00C9.bms"},
+                                                                  {"d", "d.bms"},
+                                                                  {"c", "c.bms.txt"},
+                                                                  {"b", ""}};
+  for (const int extra : {0, 3000}) {
+    SCOPED_TRACE(extra);
+    const std::string folder = "g" + std::to_string(extra);
+    std::map<std::string, bool> held;  // by the hidden chart's stem: whether a twin holds it
+    for (const auto& [stem, twin] : twins) {
+      tree_.Write(folder + "/" + stem + ".$$$", "hidden");
+      if (!twin.empty()) tree_.Write(folder + "/" + twin, "twin");
+      held[stem] = !twin.empty() && twin != "c.bms.txt";
+    }
+    for (int i = 0; i < extra; ++i) {
+      const std::string stem = "n" + std::to_string(i);
+      tree_.Write(folder + "/" + stem + ".$$$", "hidden");
+      if (i % 7 == 0) tree_.Write(folder + "/" + "N" + std::to_string(i) + ".bms", "twin");
+      held[stem] = i % 7 == 0;
+    }
+    auto directory = platform_.OpenDirectory(tree_.Path(folder));
+    auto entries = ListEntries(*directory);
+    NameIndex filtered, read;
+    for (const auto& [stem, holds] : held) {
+      SCOPED_TRACE(stem);
+      const DirEntry& hidden = entries[stem + ".$$$"];
+      const std::string target = RenameTarget(*directory, hidden, stem + ".bms");
+      EXPECT_EQ(read.HoldersOf(*directory, hidden, target).letter_case_aside.empty(), !holds);
+      EXPECT_EQ(filtered.NoOtherHolds(*directory, hidden, target), !holds);
+      EXPECT_EQ(read.NoOtherHolds(*directory, hidden, target), !holds);
+    }
+  }
 }
 
 TEST_F(PosixPlatformTest, AnotherFileOrAnotherLinkHoldingTheNameIsNoSecondName) {

@@ -66,6 +66,17 @@ TEST(LowercaseTest, KeepsTheByteLength) {
   EXPECT_EQ(utf8.Lowercase("\xE2\x84\xAA"), "\xE2\x84\xAA");
   EXPECT_EQ(utf8.Lowercase("A\xFF\xC3"), "a\xFF\xC3");
   EXPECT_EQ(utf8.Lowercase(""), "");
+  // Names longer than a word of eight bytes, ASCII or not after it.
+  EXPECT_EQ(utf8.Lowercase("Track_15449.BMS"), "track_15449.bms");
+  EXPECT_EQ(utf8.Lowercase("SONGS OF THE YEAR.BMS"), "songs of the year.bms");
+  EXPECT_EQ(utf8.Lowercase("ABCDEFGHÄ.BMS"), "abcdefghä.bms");
+  EXPECT_EQ(utf8.Lowercase("ABCDEFGHIJKLMNÄ"), "abcdefghijklmnä");
+  EXPECT_EQ(utf8.Lowercase("ÄBCDEFGHIJ.BMS"), "äbcdefghij.bms");
+  EXPECT_EQ(utf8.Lowercase("ABCDEFGH\xFFIJ"), "abcdefgh\xFFij");
+  // Appended to what a caller holds, which stays as it is.
+  std::string lower = "Kept/";
+  utf8.AppendLowercase("Tune_0001.BMS", &lower);
+  EXPECT_EQ(lower, "Kept/tune_0001.bms");
 
   IcuText cp932(932, "ja");
   // Fullwidth "ＡＢ" lowers as whole characters; "ソ" (0x83 0x5C) keeps its 0x5C, and a
@@ -78,6 +89,9 @@ TEST(LowercaseTest, KeepsTheByteLength) {
             "\xB1"
             "a");                              // halfwidth katakana, single byte
   EXPECT_EQ(cp932.Lowercase("\x83"), "\x83");  // a lead byte at the very end
+  lower = "\x83";
+  cp932.AppendLowercase("\x83\x41X", &lower);
+  EXPECT_EQ(lower, "\x83\x83\x41x");  // a lead byte before it pairs with nothing appended
 }
 
 TEST(CompareKeyTest, OrdersCaseBlindAndEqualsOnlyCaseVariants) {

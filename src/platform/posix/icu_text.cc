@@ -152,12 +152,24 @@ void Check(UErrorCode status, const char* what) {
 
 std::string LowerUtf8(std::string_view text) {
   std::string out(text);
-  auto* s = reinterpret_cast<uint8_t*>(out.data());
-  int32_t length = static_cast<int32_t>(out.size());
-  for (int32_t i = 0; i < length;) {
+  LowerUtf8InPlace(out.data(), out.size());
+  return out;
+}
+
+void LowerUtf8InPlace(char* text, std::size_t size) {
+  // The common name, ASCII alone and a word long at least: word by word, the last word over
+  // the end of the one before it (a byte lowered again stays as it is).
+  std::size_t lowered = 0;
+  if (size >= 8) {
+    lowered = LowerAsciiWords(text, text, size);
+    if (lowered == size) return;
+    if (lowered + 8 > size && LowerAsciiWords(text + size - 8, text + size - 8, 8) == 8) return;
+  }
+  auto* s = reinterpret_cast<uint8_t*>(text);
+  int32_t length = static_cast<int32_t>(size);
+  for (int32_t i = static_cast<int32_t>(lowered); i < length;) {
     if (s[i] < 0x80) {
-      if (int32_t words = static_cast<int32_t>(
-              LowerAsciiWords(out.data() + i, out.data() + i, out.size() - i))) {
+      if (int32_t words = static_cast<int32_t>(LowerAsciiWords(text + i, text + i, size - i))) {
         i += words;
         continue;
       }
@@ -178,7 +190,6 @@ std::string LowerUtf8(std::string_view text) {
       U8_APPEND_UNSAFE(s, at, lower);  // same length as the character it replaces
     }
   }
-  return out;
 }
 
 IcuText::IcuText(int code_page_id, const std::string& collation_locale_id)
@@ -325,28 +336,39 @@ void IcuText::Decode(std::string_view text, std::u16string* out) const {
 }
 
 std::string IcuText::Lowercase(std::string_view text) const {
-  if (utf8()) return LowerUtf8(text);
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  std::string out;
+  AppendLowercase(text, &out);
+  return out;
+}
+
+void IcuText::AppendLowercase(std::string_view text, std::string* lower) const {
+  const std::size_t from = lower->size();
+  lower->append(text);
+  char* out = lower->data() + from;
+  const std::size_t size = text.size();
+  if (utf8()) {
+    LowerUtf8InPlace(out, size);
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
     auto byte = static_cast<unsigned char>(out[i]);
     if (byte < 0x80) {
       // No lead byte is ASCII, so a word of ASCII bytes holds single-byte characters only.
-      if (std::size_t words = LowerAsciiWords(out.data() + i, out.data() + i, out.size() - i)) {
+      if (std::size_t words = LowerAsciiWords(out + i, out + i, size - i)) {
         i += words - 1;
         continue;
       }
       out[i] = AsciiLower(out[i]);
-    } else if (code_page_.IsLeadByte(byte) && i + 1 < out.size()) {
+    } else if (code_page_.IsLeadByte(byte) && i + 1 < size) {
       // A double-byte character is lowered as one, never its second byte alone.
-      uint16_t lower = lower_pair_[byte << 8 | static_cast<unsigned char>(out[i + 1])];
-      out[i] = static_cast<char>(lower >> 8);
-      out[i + 1] = static_cast<char>(lower & 0xFF);
+      uint16_t lower_pair = lower_pair_[byte << 8 | static_cast<unsigned char>(out[i + 1])];
+      out[i] = static_cast<char>(lower_pair >> 8);
+      out[i + 1] = static_cast<char>(lower_pair & 0xFF);
       ++i;
     } else {
       out[i] = static_cast<char>(lower_single_[byte]);
     }
   }
-  return out;
 }
 
 namespace {

@@ -32,6 +32,7 @@ class IcuText {
 
   const CodePage& code_page() const { return code_page_; }
   std::string Lowercase(std::string_view text) const;
+  void AppendLowercase(std::string_view text, std::string* lower) const;
   std::string CompareKey(std::string_view text) const;
   // The case-folded text in UTF-8: equal exactly when CompareKey is, without the collation.
   std::string FoldKey(std::string_view text) const;
@@ -123,5 +124,7 @@ class IcuText {
 // UTF-8 lowercased where a character's lowercase form has the same length; bytes that are
 // not UTF-8 stay as they are.
 std::string LowerUtf8(std::string_view text);
+// The same where the text stands.
+void LowerUtf8InPlace(char* text, std::size_t size);
 
 }  // namespace lumwick::posix

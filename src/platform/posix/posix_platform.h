@@ -17,6 +17,9 @@ class PosixPlatform : public TextForwardedTo<Platform, IcuText> {
   PosixPlatform();
   PosixPlatform(int code_page_id, const std::string& collation_locale_id);
 
+  void AppendLowercase(std::string_view text, std::string* lower) const override {
+    text_.AppendLowercase(text, lower);
+  }
   std::string FoldKey(std::string_view text) const override { return text_.FoldKey(text); }
   void AppendFoldKey(std::string_view text, std::string* key) const override {
     text_.AppendFoldKey(text, key);
