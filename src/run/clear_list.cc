@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/platform.h"
+#include "platform/word_hash.h"
 
 namespace lumwick {
 
@@ -66,37 +67,8 @@ uint64_t Load8(const char* bytes) {
   return word;
 }
 
-uint64_t Load4(const char* bytes) {
-  uint32_t word;
-  std::memcpy(&word, bytes, 4);
-  return word;
-}
-
-// The tables' hash of a key, made in place: its bytes taken eight at a time (the last eight
-// perhaps overlapping the word before), each multiplied in, and the whole mixed at the end,
-// so that the low bits, which pick a slot, depend on every byte and on the key's length.
-std::size_t HashOf(std::string_view key) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-  const char* bytes = key.data();
-  std::size_t size = key.size();
-  uint64_t hash = size * kMultiplier;
-  auto mix = [&hash](uint64_t word) {
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 32;
-  };
-  if (size >= 8) {
-    for (; size > 8; bytes += 8, size -= 8) mix(Load8(bytes));
-    mix(Load8(bytes + size - 8));
-  } else if (size >= 4) {
-    mix(Load4(bytes) | Load4(bytes + size - 4) << 32);
-  } else if (size > 0) {
-    mix(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[size / 2]) << 8 |
-        static_cast<unsigned char>(bytes[size - 1]) << 16);
-  }
-  hash ^= hash >> 29;
-  hash *= 0xBF58476D1CE4E5B9;
-  return static_cast<std::size_t>(hash ^ hash >> 32);
-}
+// The tables' hash of a key.
+std::size_t HashOf(std::string_view key) { return HashOfBytes(key); }
 
 // Where a key's name part begins: after its last "\" byte, looked for eight bytes at a time
 // from the end, a name being short and the folders before it long.
