@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/error_codes.h"
@@ -58,21 +59,25 @@ TEST(LocaleEnvTest, FirstSetVariableWins) {
 
 TEST(LowercaseTest, KeepsTheByteLength) {
   IcuText utf8(65001, "");
-  EXPECT_EQ(utf8.Lowercase("Song.BMS"), "song.bms");
-  EXPECT_EQ(utf8.Lowercase("ÄÖÜ.BMS"), "äöü.bms");
-  EXPECT_EQ(utf8.Lowercase("ＡＢ.BMS"), "ａｂ.bms");
-  // U+0130 lowers to "i", and the Kelvin sign to "k": other lengths, so they stay.
-  EXPECT_EQ(utf8.Lowercase("\xC4\xB0.BMS"), "\xC4\xB0.bms");
-  EXPECT_EQ(utf8.Lowercase("\xE2\x84\xAA"), "\xE2\x84\xAA");
-  EXPECT_EQ(utf8.Lowercase("A\xFF\xC3"), "a\xFF\xC3");
-  EXPECT_EQ(utf8.Lowercase(""), "");
-  // Names longer than a word of eight bytes, ASCII or not after it.
-  EXPECT_EQ(utf8.Lowercase("Track_15449.BMS"), "track_15449.bms");
-  EXPECT_EQ(utf8.Lowercase("SONGS OF THE YEAR.BMS"), "songs of the year.bms");
-  EXPECT_EQ(utf8.Lowercase("ABCDEFGHÄ.BMS"), "abcdefghä.bms");
-  EXPECT_EQ(utf8.Lowercase("ABCDEFGHIJKLMNÄ"), "abcdefghijklmnä");
-  EXPECT_EQ(utf8.Lowercase("ÄBCDEFGHIJ.BMS"), "äbcdefghij.bms");
-  EXPECT_EQ(utf8.Lowercase("ABCDEFGH\xFFIJ"), "abcdefgh\xFFij");
+  // Each name and its lowercase.
+  const std::pair<const char*, const char*> utf8_cases[] = {
+      {"Song.BMS", "song.bms"},
+      {"ÄÖÜ.BMS", "äöü.bms"},
+      {"ＡＢ.BMS", "ａｂ.bms"},
+      // U+0130 lowers to "i", and the Kelvin sign to "k": other lengths, so they stay.
+      {"\xC4\xB0.BMS", "\xC4\xB0.bms"},
+      {"\xE2\x84\xAA", "\xE2\x84\xAA"},
+      {"A\xFF\xC3", "a\xFF\xC3"},
+      {"", ""},
+      // Names longer than a word of eight bytes, ASCII or not after it.
+      {"Track_15449.BMS", "track_15449.bms"},
+      {"SONGS OF THE YEAR.BMS", "songs of the year.bms"},
+      {"ABCDEFGHÄ.BMS", "abcdefghä.bms"},
+      {"ABCDEFGHIJKLMNÄ", "abcdefghijklmnä"},
+      {"ÄBCDEFGHIJ.BMS", "äbcdefghij.bms"},
+      {"ABCDEFGH\xFFIJ", "abcdefgh\xFFij"},
+  };
+  for (const auto& [name, lowered] : utf8_cases) EXPECT_EQ(utf8.Lowercase(name), lowered) << name;
   // Appended to what a caller holds, which stays as it is.
   std::string lower = "Kept/";
   utf8.AppendLowercase("Tune_0001.BMS", &lower);
