@@ -420,15 +420,19 @@ TEST(LevelCacheTest, TextsThatDoNotFitTheirRecordsAreNone) {
   for (int i = 0; i < 8; ++i) bytes[bytes.size() - 8 + i] = static_cast<char>(sum >> (8 * i));
   LevelCache cache("/games/bm98", kStart);
   ASSERT_TRUE(cache.Load(bytes));
-  const std::optional<LevelCache::Level> level =
-      cache.Find(kPlace, Identity(1, kStart - kSecond * 9), false);
+  // The level alone, as a run that lists nothing asks for it.
+  bool level_line = false;
+  HeaderTexts texts;
+  const std::optional<int32_t> level =
+      cache.FindLevel(kPlace, Identity(1, kStart - kSecond * 9), &level_line, &texts);
   ASSERT_TRUE(level.has_value());
-  EXPECT_EQ(level->level, 3);
+  EXPECT_EQ(*level, 3);
   EXPECT_FALSE(cache.Find(kPlace, Identity(2, kStart - kSecond * 9)).has_value());
   // Nor does a file written from it keep them.
   LevelCache again("/games/bm98", kStart);
   ASSERT_TRUE(again.Load(cache.Serialize()));
-  EXPECT_FALSE(again.Find(kPlace, Identity(1, kStart - kSecond * 9), false).has_value());
+  EXPECT_FALSE(
+      again.FindLevel(kPlace, Identity(1, kStart - kSecond * 9), &level_line, &texts).has_value());
 }
 
 // Runs on real trees with the cache in a folder of the test's own.

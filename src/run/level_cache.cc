@@ -305,20 +305,25 @@ void LevelCache::KeepFound(std::size_t index, bool at_cursor) {
   Met(kLoadedRecord | static_cast<uint32_t>(index));
 }
 
+int32_t LevelCache::TakeFound(std::size_t index, bool at_cursor, bool* level_line,
+                              HeaderTexts* texts) {
+  const Record record = LoadedRecord(index);
+  KeepFound(index, at_cursor);
+  *level_line = (record.flags & kLevelLine) != 0;
+  for (auto& field : texts->fields) field.reset();
+  texts->byte_order_mark = (record.flags & kByteOrderMark) != 0;
+  texts->lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
+  return record.level;
+}
+
 std::optional<LevelCache::Level> LevelCache::Find(std::string_view place,
-                                                  const FileIdentity& identity, bool with_texts) {
+                                                  const FileIdentity& identity) {
   bool at_cursor = false;
   const std::optional<std::size_t> index = Locate(place, identity, &at_cursor);
-  if (!index) return std::nullopt;
-  const Record record = LoadedRecord(*index);
-  Level level{record.level, (record.flags & kLevelLine) != 0, {}};
-  if (with_texts) {
-    if (!FindLoadedSpans()) return std::nullopt;
-    GetTexts(LoadedTexts(), loaded_spans_[*index].at, &level.texts);
-  }
-  KeepFound(*index, at_cursor);
-  level.texts.byte_order_mark = (record.flags & kByteOrderMark) != 0;
-  level.texts.lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
+  if (!index || !FindLoadedSpans()) return std::nullopt;
+  Level level;
+  level.level = TakeFound(*index, at_cursor, &level.level_line, &level.texts);
+  GetTexts(LoadedTexts(), loaded_spans_[*index].at, &level.texts);
   return level;
 }
 
@@ -327,13 +332,7 @@ std::optional<int32_t> LevelCache::FindLevel(std::string_view place, const FileI
   bool at_cursor = false;
   const std::optional<std::size_t> index = Locate(place, identity, &at_cursor);
   if (!index) return std::nullopt;
-  const Record record = LoadedRecord(*index);
-  KeepFound(*index, at_cursor);
-  *level_line = (record.flags & kLevelLine) != 0;
-  for (auto& field : texts->fields) field.reset();
-  texts->byte_order_mark = (record.flags & kByteOrderMark) != 0;
-  texts->lf_only_level_line = (record.flags & kLfOnlyLevelLine) != 0;
-  return record.level;
+  return TakeFound(*index, at_cursor, level_line, texts);
 }
 
 void LevelCache::Learn(std::string_view place, const FileIdentity& identity, const Level& level) {

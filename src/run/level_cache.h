@@ -39,10 +39,8 @@ class LevelCache {
   bool Load(std::string file);
   // Whether the file held records: charts may be known without reading them.
   bool HasRecords() const { return loaded_count_ != 0; }
-  // What the chart at `place` of this identity held, if it is known (its texts only where
-  // `with_texts`: they are kept all the same); it is then kept.
-  std::optional<Level> Find(std::string_view place, const FileIdentity& identity,
-                            bool with_texts = true);
+  // What the chart at `place` of this identity held, if it is known; it is then kept.
+  std::optional<Level> Find(std::string_view place, const FileIdentity& identity);
   // The same without the texts: the level, whether the chart has a level line into
   // `level_line`, and into `texts` the flags of its header, its texts absent. A walk that
   // takes no texts keeps one HeaderTexts for every chart.
@@ -94,6 +92,9 @@ class LevelCache {
                                     bool* at_cursor);
   // The loaded record a chart of this run matched is kept.
   void KeepFound(std::size_t index, bool at_cursor);
+  // Keeps the loaded record at `index`, gives its level and its header's flags, its texts
+  // absent.
+  int32_t TakeFound(std::size_t index, bool at_cursor, bool* level_line, HeaderTexts* texts);
   // The loaded record of this key, by the index of the loaded records by key (made when a
   // chart is first not where the walk met it last time); none where no record has it.
   std::optional<std::size_t> FindByKey(uint64_t key);
