@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ascii_case.h"
+
 namespace lumwick {
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The extension of the path's last name, ASCII letters lowercased, or empty.
 std::string ExtensionOf(std::string_view path) {

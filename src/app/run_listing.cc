@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/listing_texts.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 #include "run/errors.h"
@@ -13,8 +14,6 @@
 namespace lumwick {
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string AsciiLowered(std::string_view text) {
   std::string lowered(text);

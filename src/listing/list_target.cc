@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace lumwick {
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameLetterCaseAside(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

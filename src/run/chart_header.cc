@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 
 namespace lumwick {
@@ -42,8 +43,6 @@ constexpr Keyword kLevelKeyword = MakeKeyword("#playlevel");
 // By HeaderTexts::Field.
 constexpr Keyword kKeywords[HeaderTexts::kFieldCount] = {
     MakeKeyword("#title"), MakeKeyword("#subtitle"), MakeKeyword("#artist"), MakeKeyword("#genre")};
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "run/errors.h"
 
@@ -16,7 +17,6 @@ constexpr char kKeyword[] = "#playlevel";
 // Only ASCII letters can lower to the keyword's bytes, because lowering keeps each
 // character's byte length; so comparing ASCII-lowered bytes gives what lowering the line's
 // first ten bytes would.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The first CR or Ctrl-Z from `from` on, or the block's end: two memchr scans, much faster
 // than a byte-by-byte search on the long lines of a chart's data.
