@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ascii_case.h"
+
 namespace lumwick::posix {
 
 namespace ascii_words {
@@ -47,6 +49,22 @@ inline std::size_t LowerAsciiWords(const char* in, char* out, std::size_t size) 
 // to 0x7E: the bytes that every code page here holds as UTF-8 does.
 inline std::size_t LowerPrintableAsciiWords(const char* in, char* out, std::size_t size) {
   return ascii_words::Lower<true>(in, out, size);
+}
+
+// Lowers into `out` the ASCII bytes of `in` (a text of `size` bytes) from `from` on, up to the
+// first byte that is not ASCII or the end; returns how many. `out` is where in[from] goes, and
+// each ASCII byte before it took one byte just before `out`: so where fewer than eight bytes
+// are left and the last eight are all ASCII, they are lowered as one word again over the bytes
+// before (a byte lowered again stays as it is).
+inline std::size_t LowerAsciiRun(const char* in, std::size_t from, std::size_t size, char* out) {
+  std::size_t done = LowerAsciiWords(in + from, out, size - from);
+  if (const std::size_t left = size - from - done; left != 0 && left < 8 && size >= 8) {
+    if (LowerAsciiWords(in + size - 8, out + done + left - 8, 8) == 8) return done + left;
+  }
+  for (; from + done < size && static_cast<unsigned char>(in[from + done]) < 0x80; ++done) {
+    out[done] = AsciiLower(in[from + done]);
+  }
+  return done;
 }
 
 }  // namespace lumwick::posix

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ascii_case.h"
 #include "platform/posix/ascii_words.h"
 
 namespace lumwick::posix {
@@ -69,8 +70,6 @@ bool IsUtf8(std::string_view text) {
   }
   return true;
 }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void DecodeUtf8(std::string_view text, std::u16string* out) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
@@ -157,24 +156,11 @@ std::string LowerUtf8(std::string_view text) {
 }
 
 void LowerUtf8InPlace(char* text, std::size_t size) {
-  // The common name, ASCII alone and a word long at least: word by word, the last word over
-  // the end of the one before it (a byte lowered again stays as it is).
-  std::size_t lowered = 0;
-  if (size >= 8) {
-    lowered = LowerAsciiWords(text, text, size);
-    if (lowered == size) return;
-    if (lowered + 8 > size && LowerAsciiWords(text + size - 8, text + size - 8, 8) == 8) return;
-  }
   auto* s = reinterpret_cast<uint8_t*>(text);
   int32_t length = static_cast<int32_t>(size);
-  for (int32_t i = static_cast<int32_t>(lowered); i < length;) {
+  for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
-      if (int32_t words = static_cast<int32_t>(LowerAsciiWords(text + i, text + i, size - i))) {
-        i += words;
-        continue;
-      }
-      s[i] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i])));
-      ++i;
+      i += static_cast<int32_t>(LowerAsciiRun(text, static_cast<std::size_t>(i), size, text + i));
       continue;
     }
     int32_t start = i;
@@ -458,25 +444,10 @@ void AppendFoldUtf8(std::string_view text, std::string* appended) {
   int32_t at = 0;
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
-      if (std::size_t words =
-              LowerAsciiWords(text.data() + i, key.data() + before + at, text.size() - i)) {
-        i += static_cast<int32_t>(words);
-        at += static_cast<int32_t>(words);
-        continue;
-      }
-      // Fewer than eight bytes left: where the last eight are all ASCII, each of them before
-      // these took one byte of the key, so the last word is lowered again over those bytes.
-      if (const int32_t left = length - i; left < 8 && length >= 8) {
-        const int32_t again = 8 - left;
-        if (LowerAsciiWords(text.data() + length - 8, key.data() + before + at - again, 8) != 0) {
-          at += left;
-          break;
-        }
-      }
-      // Some not ASCII among the next eight: byte by byte up to the next.
-      do {
-        out[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i++])));
-      } while (i < length && s[i] < 0x80);
+      const auto run = static_cast<int32_t>(LowerAsciiRun(text.data(), static_cast<std::size_t>(i),
+                                                          text.size(), key.data() + before + at));
+      i += run;
+      at += run;
       continue;
     }
     // A whole character of three bytes that has no case is its own fold, bytes and all.
@@ -627,17 +598,10 @@ std::size_t IcuText::FoldBmpDiskName(std::string_view disk_name, char* out) {
   int32_t at = 0;
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
-      if (std::size_t words =
-              LowerAsciiWords(disk_name.data() + i, out + at, disk_name.size() - i)) {
-        i += static_cast<int32_t>(words);
-        at += static_cast<int32_t>(words);
-        continue;
-      }
-      // Fewer than eight bytes, or some not ASCII among them: byte by byte up to the next.
-      do {
-        folded[at++] = static_cast<uint8_t>(AsciiLower(static_cast<char>(s[i])));
-        ++i;
-      } while (i < length && s[i] < 0x80);
+      const auto run = static_cast<int32_t>(
+          LowerAsciiRun(disk_name.data(), static_cast<std::size_t>(i), disk_name.size(), out + at));
+      i += run;
+      at += run;
       continue;
     }
     UChar32 c;

@@ -363,21 +363,9 @@ void PosixDirectory::ForEachName(const std::function<void(std::string_view key)>
 std::string PosixDirectory::NameFold(std::string_view key) const { return text_.FoldDiskName(key); }
 
 std::size_t PosixDirectory::NameFoldHash(std::string_view key) const {
-  // A short name's fold is made here without taking memory for it; an ASCII name's fold is its
-  // lowercase, which asks no tables.
+  // A short name's fold is made here without taking memory for it.
   if (key.size() <= IcuText::kShortName) {
     char folded[3 * IcuText::kShortName];
-    std::size_t lowered = LowerAsciiWords(key.data(), folded, key.size());
-    // The last bytes, fewer than eight, as the last eight (a byte lowered again stays as it is).
-    if (lowered != key.size() && lowered + 8 > key.size() && lowered >= 8 &&
-        LowerAsciiWords(key.data() + key.size() - 8, folded + key.size() - 8, 8) == 8) {
-      lowered = key.size();
-    }
-    for (; lowered < key.size() && static_cast<unsigned char>(key[lowered]) < 0x80; ++lowered) {
-      const char c = key[lowered];
-      folded[lowered] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (lowered == key.size()) return HashOfBytes(std::string_view(folded, key.size()));
     if (std::size_t size = IcuText::FoldBmpDiskName(key, folded); size != std::string_view::npos) {
       return HashOfBytes(std::string_view(folded, size));
     }
