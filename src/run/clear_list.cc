@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/word_hash.h"
+#include "run/bit_mix.h"
 
 namespace lumwick {
 
@@ -61,12 +62,6 @@ std::size_t SlotsFor(std::size_t entries) {
   return slots;
 }
 
-uint64_t Load8(const char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return word;
-}
-
 // The tables' hash of a key.
 std::size_t HashOf(std::string_view key) { return HashOfBytes(key); }
 
@@ -78,7 +73,7 @@ std::size_t NameStart(std::string_view key) {
     constexpr uint64_t kOnes = 0x0101010101010101;
     constexpr uint64_t kLow7 = 0x7F * kOnes;
     for (; end >= 8; end -= 8) {
-      const uint64_t word = Load8(key.data() + end - 8) ^ ('\\' * kOnes);
+      const uint64_t word = WordAt(key.data() + end - 8) ^ ('\\' * kOnes);
       // The high bit of every byte that was a "\", and of no other (no borrow from below).
       const uint64_t found = ~(((word & kLow7) + kLow7) | word | kLow7);
       if (found != 0)
